@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+// The window's controls as the motor panel logic sees them. The Qt adapters implement them for
+// the program, the fakes of tests/sim for the tests. Texts are UTF-8.
+namespace motion {
+
+// Something that runs a handler: a click, a change, a timer tick.
+class Event
+{
+public:
+    void setHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+    // Runs the handler as a plain call: what it throws reaches the caller.
+    void fire() const
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+class Control
+{
+public:
+    virtual ~Control() = default;
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+};
+
+class TextField : public Control
+{
+public:
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string &text) = 0;
+    // The typing limit in characters; 0 is none. It limits typing only, never setText.
+    virtual int maxLength() const = 0;
+    virtual void setMaxLength(int length) = 0;
+};
+
+class Button : public Control
+{
+public:
+    Event clicked;
+};
+
+class CheckBox : public Control
+{
+public:
+    virtual bool checked() const = 0;
+    // A new state runs the click handler as a plain call, so that what it throws reaches the
+    // code that made the change; setting the state the box already has runs nothing.
+    void setChecked(bool value)
+    {
+        if (value == checked())
+            return;
+        applyChecked(value);
+        clicked.fire();
+    }
+    Event clicked;
+
+protected:
+    // Changes the box without running its handler.
+    virtual void applyChecked(bool value) = 0;
+};
+
+// A timer with the window system's rules: setting the interval of an enabled timer to a new
+// value starts its countdown anew, the same value changes nothing; enabling a disabled timer
+// starts its countdown, enabling an enabled one changes nothing; interval 0 never fires. Ticks
+// that came due while a handler ran coalesce into one.
+class Timer
+{
+public:
+    virtual ~Timer() = default;
+    virtual std::uint32_t interval() const = 0;
+    virtual void setInterval(std::uint32_t milliseconds) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    Event timeout;
+};
+
+// The multi-line edit that holds the sequence, as its lines show.
+class Memo : public Control
+{
+public:
+    // The number of lines, leaving out one final empty line: an empty text has none, the text
+    // of a single line break has one.
+    virtual int lineCount() const = 0;
+    // Line `index`; an empty memo reads as an empty line.
+    virtual std::string line(int index) const = 0;
+    // Deletes the line together with its line break.
+    virtual void deleteLine(int index) = 0;
+    // The whole text, lines separated by CR LF.
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string &text) = 0;
+    virtual bool readOnly() const = 0;
+    virtual void setReadOnly(bool readOnly) = 0;
+};
+
+enum class Colour { Red, Lime };
+
+class Indicator
+{
+public:
+    virtual ~Indicator() = default;
+    virtual Colour colour() const = 0;
+    virtual void setColour(Colour colour) = 0;
+};
+
+class Slider
+{
+public:
+    virtual ~Slider() = default;
+    virtual int position() const = 0;
+    virtual int max() const = 0;
+    Event changed;
+};
+
+// The hidden drop-down list whose item index is the width of every port write.
+class WidthSelector
+{
+public:
+    virtual ~WidthSelector() = default;
+    virtual int itemIndex() const = 0;
+    // Selecting from the program runs no handler.
+    virtual void setItemIndex(int index) = 0;
+    virtual int tag() const = 0;
+    virtual void setTag(int tag) = 0;
+    Event changed; // the user selected an item
+};
+
+// How a routine that pauses lets the window live: sleep one unit of delay (1 ms), then deliver
+// every pending message, each handler running to its end (and possibly pausing itself).
+class MessagePump
+{
+public:
+    virtual ~MessagePump() = default;
+    virtual void sleepUnit() = 0;
+    virtual void deliverPending() = 0;
+};
+
+} // namespace motion

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "motion/Controls.h"
+#include "platform/WinApi.h"
+
+namespace motion {
+
+// The controls of the main window that the motion logic reads and changes. They are the state:
+// nothing here keeps a copy of a value.
+struct Panel
+{
+    TextField &ePort;
+    TextField &Edit1;
+    TextField &Edit2;
+    TextField &Edit3;
+    TextField &Edit4;
+    TextField &Edit5;
+    TextField &Edit6;
+    TextField &Edit7;
+    TextField &Edit8;
+    TextField &Edit9;
+    WidthSelector &coDataType;
+    CheckBox &cbDirect;
+    CheckBox &CheckBox1; // ON
+    CheckBox &CheckBox2; // "Inverti moto"
+    CheckBox &CheckBox3; // "Ripeti ciclo"
+    CheckBox &CheckBox4; // "Edit mod"
+    CheckBox &abil;
+    Slider &TrackBar1;
+    Button &BitBtn1; // "&Avvia"
+    Button &BitBtn3; // "&STOP"
+    Button &BitBtn4; // "Clear all"
+    Button &BitBtn7; // sequence "Avvia"
+    Button &BitBtn8; // "Ferma"
+    Button &Button2; // "Azzera porta"
+    Memo &Memo1;
+    Timer &Timer1;
+    Timer &Timer2;
+    Indicator &Shape1;
+    MessagePump &pump;
+};
+
+// The motor panel's handlers, written against the controls above. The constructor wires each
+// control's event to its handler; handlers throw as the panel's rules say, and the caller (the
+// window's error report, or the code that changed a check box) receives what they throw.
+class MotorPanel
+{
+public:
+    MotorPanel(const Panel &panel, platform::WinApi &api);
+    MotorPanel(const MotorPanel &) = delete;
+    MotorPanel &operator=(const MotorPanel &) = delete;
+
+    const Panel &panel() const { return m_p; }
+
+    // count times: sleep one unit, then deliver the pending messages.
+    void Pause(int count);
+
+    void btnAzzeraClick();
+    void coDataTypeChange();
+    void cbDirectClick();
+
+private:
+    Panel m_p;
+    platform::WinApi &m_api;
+};
+
+} // namespace motion

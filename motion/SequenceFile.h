@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Sequence text files: single-byte (Latin-1) text, CR LF between lines. Texts in memory are UTF-8.
+namespace motion {
+
+class EFOpenError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EFCreateError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole text of the file, every lone CR or lone LF turned into CR LF. Throws EFOpenError
+// "Cannot open file "%s". %s" with the full path and the system's text for the reason.
+std::string LoadSequenceFile(const std::string &path);
+
+// Writes the text byte for byte, replacing the file atomically. Throws EFCreateError
+// "Cannot create file "%s". %s"; the previous file is then left as it was.
+void SaveSequenceFile(const std::string &path, const std::string &text);
+
+} // namespace motion

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/WinApi.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// What the program runs on: an in-process service table with the service control manager's
+// rules, the port driver that StartServiceA loads from its driver file, and that driver's device.
+class LinuxHost : public WinApi
+{
+public:
+    LinuxHost();
+    ~LinuxHost() override;
+    LinuxHost(const LinuxHost &) = delete;
+    LinuxHost &operator=(const LinuxHost &) = delete;
+
+    // Why the driver could not be started, one line in Italian with the fix; empty while it runs.
+    std::string driverFailure() const;
+    // What the running driver drives, one line in Italian; empty when none runs.
+    std::string driverDescription() const;
+
+    BOOL GetVersionExA(OSVERSIONINFOA *info) override;
+    DWORD GetModuleFileNameA(HMODULE module, char *fileName, DWORD size) override;
+    DWORD GetLastError() override;
+    SC_HANDLE OpenSCManagerA(const char *machine, const char *database, DWORD access) override;
+    SC_HANDLE CreateServiceA(SC_HANDLE manager, const char *name, const char *displayName,
+                             DWORD access, DWORD serviceType, DWORD startType, DWORD errorControl,
+                             const char *binaryPath, const char *loadOrderGroup, DWORD *tagId,
+                             const char *dependencies, const char *startName,
+                             const char *password) override;
+    SC_HANDLE OpenServiceA(SC_HANDLE manager, const char *name, DWORD access) override;
+    BOOL StartServiceA(SC_HANDLE service, DWORD argc, const char **argv) override;
+    BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status) override;
+    BOOL DeleteService(SC_HANDLE service) override;
+    BOOL CloseServiceHandle(SC_HANDLE handle) override;
+    HANDLE CreateFileA(const char *fileName, DWORD access, DWORD shareMode, void *security,
+                       DWORD disposition, DWORD flags, HANDLE templateFile) override;
+    BOOL DeviceIoControl(HANDLE device, DWORD code, void *in, DWORD inSize, void *out,
+                         DWORD outSize, DWORD *returned, void *overlapped) override;
+    void PortOutByte(WORD port, BYTE value) override;
+    void PortOutWord(WORD port, WORD value) override;
+    void PortOutDword(WORD port, DWORD value) override;
+    HANDLE GetCurrentThread() override;
+    BOOL SetThreadPriority(HANDLE thread, int priority) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform

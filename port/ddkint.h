@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/WinApi.h"
+
+// Registers, starts, stops and unregisters a kernel-mode driver as a system service. Each
+// operation opens the handles it needs, closes all of them and returns a system error code.
+namespace ddkint {
+
+using platform::DWORD;
+
+constexpr DWORD CTL_CODE(DWORD DeviceType, DWORD Function, DWORD Method, DWORD Access)
+{
+    return (DeviceType << 16) | (Access << 14) | (Function << 2) | Method;
+}
+
+DWORD InstallDriverService(platform::WinApi &api, const char *driverPath, const char *serviceName);
+DWORD StartDriverService(platform::WinApi &api, const char *serviceName);
+DWORD StopDriverService(platform::WinApi &api, const char *serviceName);
+DWORD RemoveDriverService(platform::WinApi &api, const char *serviceName);
+
+} // namespace ddkint

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the panel and starts it on the virtual port, from the folder that holds its driver file
+# and help page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target moradel
+cd build/bin
+exec ./moradel
