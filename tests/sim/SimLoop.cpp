@@ -1,1 +1,162 @@
-// placeholder
+#include "tests/sim/SimLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace sim {
+
+void SimPump::sleepUnit()
+{
+    m_loop.sleepUnit();
+}
+
+void SimPump::deliverPending()
+{
+    m_loop.deliverPending();
+}
+
+SimLoop::SimLoop()
+    : m_pump(*this)
+{}
+
+void SimLoop::at(std::uint64_t ms, std::function<void()> action)
+{
+    m_actions.emplace(std::make_pair(ms, m_sequence++), std::move(action));
+}
+
+void SimLoop::sleepUnit()
+{
+    ++m_now;
+    if (m_now > timeLimit) {
+        std::fprintf(stderr, "simulated time passed its limit of %llu ms\n",
+                     static_cast<unsigned long long>(timeLimit));
+        throw SimTimeLimitExceeded{m_now};
+    }
+}
+
+void SimLoop::deliverPending()
+{
+    while (deliverOne()) {
+    }
+}
+
+void SimLoop::runUntil(std::uint64_t ms)
+{
+    for (;;) {
+        deliverPending();
+        std::uint64_t next = 0;
+        if (!nextDue(next) || next > ms)
+            break;
+        m_now = std::max(m_now, next);
+    }
+    m_now = std::max(m_now, ms);
+}
+
+bool SimLoop::nextDue(std::uint64_t &time) const
+{
+    bool found = false;
+    if (!m_actions.empty()) {
+        time = m_actions.begin()->first.first;
+        found = true;
+    }
+    for (const FakeTimer *timer : m_timers) {
+        if (timer->canFire() && (!found || timer->dueAt() < time)) {
+            time = timer->dueAt();
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool SimLoop::deliverOne()
+{
+    FakeTimer *timer = nullptr;
+    for (FakeTimer *candidate : m_timers) {
+        if (candidate->canFire() && candidate->dueAt() <= m_now &&
+            (!timer || candidate->dueAt() < timer->dueAt()))
+            timer = candidate;
+    }
+    const bool actionDue = !m_actions.empty() && m_actions.begin()->first.first <= m_now;
+    if (actionDue && (!timer || m_actions.begin()->first.first <= timer->dueAt())) {
+        auto action = std::move(m_actions.begin()->second);
+        m_actions.erase(m_actions.begin());
+        report(action);
+        return true;
+    }
+    if (!timer)
+        return false;
+    // The next tick is planned before this one runs: a handler that pauses gets the timer's
+    // later ticks inside its pauses.
+    timer->takeTick();
+    report([timer] { timer->timeout.fire(); });
+    return true;
+}
+
+void SimLoop::removeTimer(FakeTimer *timer)
+{
+    m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), timer), m_timers.end());
+}
+
+void SimLoop::report(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        errors.emplace_back(error.what());
+    }
+}
+
+void SimLoop::click(motion::Button &button)
+{
+    if (button.enabled())
+        report([&button] { button.clicked.fire(); });
+}
+
+void SimLoop::click(motion::CheckBox &box)
+{
+    if (box.enabled())
+        report([&box] { box.setChecked(!box.checked()); });
+}
+
+void SimLoop::setBox(motion::CheckBox &box, bool checked)
+{
+    if (box.checked() != checked)
+        click(box);
+}
+
+void SimLoop::type(motion::TextField &field, const std::string &text)
+{
+    if (!field.enabled())
+        return;
+    std::string typed = text;
+    if (field.maxLength() > 0) {
+        // Cut after maxLength characters, not bytes.
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            if ((static_cast<unsigned char>(typed[i]) & 0xC0) != 0x80 &&
+                ++characters > std::size_t(field.maxLength())) {
+                typed.resize(i);
+                break;
+            }
+        }
+    }
+    field.setText(typed);
+}
+
+void SimLoop::moveSlider(FakeSlider &slider, int position)
+{
+    position = std::clamp(position, 0, slider.max());
+    if (position == slider.position())
+        return;
+    slider.setPosition(position);
+    report([&slider] { slider.changed.fire(); });
+}
+
+void SimLoop::select(motion::WidthSelector &selector, int index)
+{
+    selector.setItemIndex(index);
+    report([&selector] { selector.changed.fire(); });
+}
+
+} // namespace sim

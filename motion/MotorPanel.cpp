@@ -1,0 +1,67 @@
+#include "motion/MotorPanel.h"
+
+#include "motion/Convert.h"
+#include "port/tavrenio.h"
+
+namespace motion {
+
+namespace {
+
+// The byte offset at which the last `count` characters of a UTF-8 text begin.
+std::size_t offsetOfLast(const std::string &text, std::size_t count)
+{
+    std::size_t offset = text.size();
+    while (offset > 0 && count > 0) {
+        --offset;
+        if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80)
+            --count;
+    }
+    return offset;
+}
+
+} // namespace
+
+MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
+    : m_p(panel)
+    , m_api(api)
+{
+    m_p.Button2.clicked.setHandler([this] { btnAzzeraClick(); });
+    m_p.coDataType.changed.setHandler([this] { coDataTypeChange(); });
+    m_p.cbDirect.clicked.setHandler([this] { cbDirectClick(); });
+}
+
+void MotorPanel::Pause(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_p.pump.sleepUnit();
+        m_p.pump.deliverPending();
+    }
+}
+
+void MotorPanel::btnAzzeraClick()
+{
+    const std::int32_t port = ParseNumber(m_p.ePort.text(), true);
+    tavrenio::PortWriteX(port, m_p.coDataType.itemIndex(), 0);
+}
+
+void MotorPanel::coDataTypeChange()
+{
+    const int index = m_p.coDataType.itemIndex();
+    // The list holds three items; anything else is no width to take a digit count from.
+    if (index < 0 || index > 2)
+        return;
+    const int digits = 2 << index;
+    m_p.coDataType.setTag(digits);
+    m_p.Edit1.setMaxLength(digits);
+    const std::string text = m_p.Edit1.text();
+    const std::size_t keep = offsetOfLast(text, std::size_t(digits));
+    if (keep > 0)
+        m_p.Edit1.setText(text.substr(keep));
+}
+
+void MotorPanel::cbDirectClick()
+{
+    tavrenio::SetDirectIO(m_p.cbDirect.checked());
+}
+
+} // namespace motion

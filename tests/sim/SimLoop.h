@@ -1,0 +1,111 @@
+#pragma once
+
+#include "motion/Controls.h"
+#include "tests/sim/FakeControls.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+class SimLoop;
+
+// Thrown when simulated time passes the loop's limit: a routine that never ends would otherwise
+// hang the test. Deliberately no std::exception, so that no handler's catch swallows it.
+struct SimTimeLimitExceeded
+{
+    std::uint64_t now;
+};
+
+// The message pump of the simulated loop: a unit of sleep is one simulated millisecond.
+class SimPump final : public motion::MessagePump
+{
+public:
+    explicit SimPump(SimLoop &loop)
+        : m_loop(loop)
+    {}
+    void sleepUnit() override;
+    void deliverPending() override;
+
+private:
+    SimLoop &m_loop;
+};
+
+// A message loop on a simulated clock, in milliseconds from 0. User actions are scheduled at
+// simulated times and timers come due by the clock; both are delivered only inside
+// deliverPending (from a pause, or from runFor/runUntil, the loop idling), in time order, a user
+// action before a timer due at the same time. Each handler runs to its end, pausing and so
+// nesting further deliveries as it likes, before the next is delivered. What a delivered handler
+// throws goes to the error report, as the window's standard error report would show it.
+class SimLoop
+{
+public:
+    SimLoop();
+    SimLoop(const SimLoop &) = delete;
+    SimLoop &operator=(const SimLoop &) = delete;
+
+    std::uint64_t now() const { return m_now; }
+    SimPump &pump() { return m_pump; }
+
+    // Sleeping past this time throws SimTimeLimitExceeded.
+    std::uint64_t timeLimit = 10 * 60 * 1000;
+
+    // --- scheduling ---
+    // Runs `action` as a message delivered at simulated time `ms` (or at once when delivered
+    // later than that, if a handler held the loop).
+    void at(std::uint64_t ms, std::function<void()> action);
+    void after(std::uint64_t ms, std::function<void()> action)
+    {
+        at(m_now + ms, std::move(action));
+    }
+
+    // --- the loop idling ---
+    // Delivers what comes due up to `ms`, jumping the clock between deliveries; the clock ends at
+    // `ms`, or later when a handler ran past it.
+    void runUntil(std::uint64_t ms);
+    void runFor(std::uint64_t ms) { runUntil(m_now + ms); }
+
+    // --- user actions, to be called at top level or from a scheduled action ---
+    // A click on an enabled button runs its handler.
+    void click(motion::Button &button);
+    // A click on an enabled check box toggles it and runs its handler.
+    void click(motion::CheckBox &box);
+    // Sets the box as the user would by clicking it when its state differs.
+    void tick(motion::CheckBox &box) { setBox(box, true); }
+    void untick(motion::CheckBox &box) { setBox(box, false); }
+    // Replaces the text of an enabled field, cut to its typing limit.
+    void type(motion::TextField &field, const std::string &text);
+    // Moves the slider (clamped to its range) and runs its handler when the position changes.
+    void moveSlider(FakeSlider &slider, int position);
+    // Selects an item of the width selector and runs its change handler.
+    void select(motion::WidthSelector &selector, int index);
+
+    // --- the standard error report ---
+    std::vector<std::string> errors;
+
+    // --- for the pump and the timers ---
+    void sleepUnit();
+    void deliverPending();
+    void addTimer(FakeTimer *timer) { m_timers.push_back(timer); }
+    void removeTimer(FakeTimer *timer);
+
+private:
+    void report(const std::function<void()> &handler);
+    void setBox(motion::CheckBox &box, bool checked);
+    // Delivers the earliest message due now; false when none is.
+    bool deliverOne();
+    // When the next message comes due, if any.
+    bool nextDue(std::uint64_t &time) const;
+
+    std::uint64_t m_now = 0;
+    std::uint64_t m_sequence = 0;
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> m_actions;
+    std::vector<FakeTimer *> m_timers;
+    SimPump m_pump;
+};
+
+} // namespace sim

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "motion/MotorPanel.h"
+#include "platform/test/TestHost.h"
+#include "tests/sim/FakeControls.h"
+#include "tests/sim/SimLoop.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+// The whole motor panel on the simulated loop: the controls as the window's design starts them,
+// the port access layer opened on a recording test host whose clock is the loop's, and the
+// panel's handlers wired. One at a time: the port access layer is a single unit.
+struct SimPanel
+{
+    SimPanel();
+    ~SimPanel();
+    SimPanel(const SimPanel &) = delete;
+    SimPanel &operator=(const SimPanel &) = delete;
+
+    // (simulated time, value) of every port write, in order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
+
+    SimLoop loop;
+    platform::test::TestHost host;
+
+    FakeTextField ePort{"378", 4};
+    FakeTextField Edit1{"00"};
+    FakeTextField Edit2{"00"};
+    FakeTextField Edit3{"00"};
+    FakeTextField Edit4{"00"};
+    FakeTextField Edit5{"1"};
+    FakeTextField Edit6{"2"};
+    FakeTextField Edit7{"100"};
+    FakeTextField Edit8{"1"};
+    FakeTextField Edit9{"0", 0, false};
+    FakeWidthSelector coDataType;
+    FakeCheckBox cbDirect;
+    FakeCheckBox CheckBox1;
+    FakeCheckBox CheckBox2;
+    FakeCheckBox CheckBox3;
+    FakeCheckBox CheckBox4;
+    FakeCheckBox abil;
+    FakeSlider TrackBar1{50, 0};
+    FakeButton BitBtn1{false};
+    FakeButton BitBtn3;
+    FakeButton BitBtn4{false};
+    FakeButton BitBtn7{false};
+    FakeButton BitBtn8{false};
+    FakeButton Button2;
+    FakeMemo Memo1{"\r\n"};
+    FakeTimer Timer1{loop, 1000};
+    FakeTimer Timer2{loop, 500};
+    FakeIndicator Shape1;
+
+    motion::Panel panel;
+    motion::MotorPanel motor;
+};
+
+} // namespace sim

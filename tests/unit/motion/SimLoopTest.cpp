@@ -1,0 +1,213 @@
+#include "motion/Convert.h"
+#include "port/tavrenio.h"
+#include "tests/sim/SimPanel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+namespace {
+
+// A routine in the manner of a motion loop: a write, a pause, a write.
+void writePauseWrite(sim::SimPanel &p, std::uint32_t first, int pause, std::uint32_t second)
+{
+    tavrenio::PortWriteX(888, 0, std::int32_t(first));
+    p.motor.Pause(pause);
+    tavrenio::PortWriteX(888, 0, std::int32_t(second));
+}
+
+} // namespace
+
+TEST(SimLoop, AzzeraPressedInsideAPauseWritesAtOnceAndTheRoutineGoesOn)
+{
+    sim::SimPanel p;
+    p.BitBtn1.setEnabled(true);
+    p.BitBtn1.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
+    p.loop.at(10, [&] { p.loop.click(p.BitBtn1); });
+    p.loop.at(50, [&] { p.loop.click(p.Button2); });
+    p.loop.runFor(1000);
+    EXPECT_THAT(p.writes(), ElementsAre(Pair(10, 1), Pair(50, 0), Pair(110, 2)));
+}
+
+TEST(SimLoop, NestedRoutineRunsToItsEndThenTheOuterFinishesItsPause)
+{
+    sim::SimPanel p;
+    p.BitBtn1.setEnabled(true);
+    p.BitBtn1.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
+    p.loop.at(0, [&] { p.loop.click(p.BitBtn1); });
+    p.loop.at(30, [&] { p.loop.click(p.BitBtn1); });
+    p.loop.runFor(1000);
+    // The outer pause has 70 units left when the inner routine returns at 130.
+    EXPECT_THAT(p.writes(), ElementsAre(Pair(0, 1), Pair(30, 1), Pair(130, 2), Pair(200, 2)));
+}
+
+TEST(SimLoop, ErrorOfAHandlerInsideAPauseIsReportedAndDoesNotReachThePausingRoutine)
+{
+    sim::SimPanel p;
+    p.ePort.setText("");
+    p.loop.at(5, [&] { p.loop.click(p.Button2); });
+    tavrenio::PortWriteX(888, 0, 1);
+    p.motor.Pause(10);
+    tavrenio::PortWriteX(888, 0, 2);
+    EXPECT_THAT(p.writes(), ElementsAre(Pair(0, 1), Pair(10, 2)));
+    EXPECT_THAT(p.loop.errors, ElementsAre("'$' is not a valid integer value"));
+}
+
+TEST(SimLoop, UserActionsFollowTheControlsRules)
+{
+    sim::SimPanel p;
+    int clicks = 0;
+    p.BitBtn1.clicked.setHandler([&] { ++clicks; });
+    p.loop.click(p.BitBtn1); // disabled
+    int changes = 0;
+    p.CheckBox1.clicked.setHandler([&] { ++changes; });
+    p.loop.untick(p.CheckBox1); // already unticked
+    p.loop.tick(p.CheckBox1);
+    p.loop.click(p.CheckBox1);
+    p.loop.type(p.ePort, "12345");
+    int moves = 0;
+    p.TrackBar1.changed.setHandler([&] { ++moves; });
+    p.loop.moveSlider(p.TrackBar1, 80);
+    p.loop.moveSlider(p.TrackBar1, 50);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(p.CheckBox1.checked());
+    EXPECT_EQ(p.ePort.text(), "1234");
+    EXPECT_EQ(p.TrackBar1.position(), 50);
+    EXPECT_EQ(moves, 1);
+}
+
+namespace {
+
+struct TimerFixture
+{
+    sim::SimLoop loop;
+    sim::FakeTimer timer{loop, 100};
+    std::vector<std::uint64_t> ticks;
+    TimerFixture()
+    {
+        timer.timeout.setHandler([this] { ticks.push_back(loop.now()); });
+    }
+};
+
+} // namespace
+
+TEST(SimTimer, CountdownRules)
+{
+    {
+        SCOPED_TRACE("enabling starts the countdown; enabling again changes nothing");
+        TimerFixture f;
+        f.loop.runFor(50);
+        f.timer.setEnabled(true);
+        f.loop.at(120, [&] { f.timer.setEnabled(true); });
+        f.loop.runUntil(360);
+        EXPECT_THAT(f.ticks, ElementsAre(150, 250, 350));
+    }
+    {
+        SCOPED_TRACE("a new interval restarts the countdown; the same interval does not");
+        TimerFixture f;
+        f.timer.setEnabled(true);
+        f.loop.at(150, [&] { f.timer.setInterval(100); });
+        f.loop.at(250, [&] { f.timer.setInterval(40); });
+        f.loop.runUntil(340);
+        EXPECT_THAT(f.ticks, ElementsAre(100, 200, 290, 330));
+    }
+    {
+        SCOPED_TRACE("disabled, it stays silent; enabled again, it counts from then");
+        TimerFixture f;
+        f.timer.setEnabled(true);
+        f.loop.at(120, [&] { f.timer.setEnabled(false); });
+        f.loop.at(170, [&] { f.timer.setEnabled(true); });
+        f.loop.runUntil(400);
+        EXPECT_THAT(f.ticks, ElementsAre(100, 270, 370));
+    }
+    {
+        SCOPED_TRACE("interval 0 never fires");
+        TimerFixture f;
+        f.timer.setInterval(0);
+        f.timer.setEnabled(true);
+        f.loop.runFor(10000);
+        EXPECT_THAT(f.ticks, IsEmpty());
+        f.timer.setInterval(30);
+        f.loop.runFor(30);
+        EXPECT_THAT(f.ticks, ElementsAre(10030));
+    }
+}
+
+TEST(SimTimer, TicksMissedWhileAHandlerHeldTheLoopCoalesce)
+{
+    TimerFixture f;
+    f.timer.setInterval(10);
+    f.timer.setEnabled(true);
+    // A handler that works for 35 ms without delivering anything.
+    f.loop.at(5, [&] {
+        for (int i = 0; i < 35; ++i)
+            f.loop.sleepUnit();
+    });
+    f.loop.runUntil(60);
+    EXPECT_THAT(f.ticks, ElementsAre(40, 50, 60));
+}
+
+TEST(SimTimer, TicksAreDeliveredInsideAPausingTickHandlerAndInTimeOrder)
+{
+    sim::SimPanel p;
+    std::vector<std::string> log;
+    int depth = 0;
+    p.Timer1.setInterval(100);
+    p.Timer1.timeout.setHandler([&] {
+        ++depth;
+        log.push_back("tick " + std::to_string(p.loop.now()) + " depth " + std::to_string(depth));
+        if (p.Timer1.ticks == 1)
+            p.motor.Pause(250);
+        --depth;
+    });
+    p.Timer1.setEnabled(true);
+    // Due at the same time as a tick: the user's action comes first.
+    p.loop.at(200, [&] { log.push_back("click 200"); });
+    p.loop.runUntil(400);
+    EXPECT_THAT(log, ElementsAre("tick 100 depth 1", "click 200", "tick 200 depth 2",
+                                 "tick 300 depth 2", "tick 400 depth 1"));
+}
+
+TEST(SimLoop, RoutineThatNeverEndsStopsAtTheTimeLimit)
+{
+    sim::SimPanel p;
+    p.loop.timeLimit = 1000;
+    const auto forever = [&] {
+        for (;;)
+            p.motor.Pause(1);
+    };
+    EXPECT_THROW(forever(), sim::SimTimeLimitExceeded);
+}
+
+TEST(FakeMemo, LinesAsTheWindowShowsThem)
+{
+    struct Case
+    {
+        const char *text;
+        std::vector<std::string> lines;
+        const char *afterDeletingLine0;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"\r\n", {""}, ""},
+        {"STOP 500", {"STOP 500"}, ""},
+        {"a\r\nb\r\n", {"a", "b"}, "b\r\n"},
+        {"a\r\n\r\nb", {"a", "", "b"}, "\r\nb"},
+        {"a\nb\rc", {"a", "b", "c"}, "b\r\nc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        sim::FakeMemo memo(c.text);
+        EXPECT_EQ(memo.lines(), c.lines);
+        EXPECT_EQ(memo.line(0), c.lines.empty() ? "" : c.lines[0]);
+        memo.deleteLine(0);
+        EXPECT_EQ(memo.text(), c.afterDeletingLine0);
+    }
+}
