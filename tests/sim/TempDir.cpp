@@ -1,0 +1,95 @@
+#include "tests/sim/TempDir.h"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sim {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "moradel-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    m_path = pattern;
+    // Open to others, so that a child running as another user reaches what lies inside.
+    std::filesystem::permissions(m_path, std::filesystem::perms(0755));
+}
+
+TempDir::~TempDir()
+{
+    std::error_code error;
+    // Give back the rights a test took away, or the folder cannot be emptied.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_path, error)) {
+        if (entry.is_directory(error))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+    }
+    std::filesystem::remove_all(m_path, error);
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string runUnprivileged(const std::function<void()> &body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string message;
+        try {
+            body();
+        } catch (const std::exception &error) {
+            message = error.what();
+        }
+        const char *data = message.data();
+        std::size_t left = message.size();
+        while (left > 0) {
+            const ssize_t put = ::write(channel[1], data, left);
+            if (put <= 0)
+                ::_exit(3);
+            data += put;
+            left -= std::size_t(put);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the unprivileged child failed");
+    return message;
+}
+
+} // namespace sim

@@ -1,0 +1,58 @@
+#include "motion/SequenceFile.h"
+#include "tests/sim/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace motion;
+
+TEST(SequenceFile, LatinOneOnDiskUtf8InMemoryAndEveryLineBreakBecomesCrLf)
+{
+    sim::TempDir dir;
+    const std::string path = dir.file("seq.txt");
+    sim::writeFile(path, "STOP 1000\rSTART 3000 20\nINVERTI\r\n\xE8\n\n");
+    EXPECT_EQ(LoadSequenceFile(path), "STOP 1000\r\nSTART 3000 20\r\nINVERTI\r\n\xC3\xA8\r\n\r\n");
+
+    SaveSequenceFile(path, "START 1 2\r\n\xC3\xA8\xE2\x82\xAC");
+    EXPECT_EQ(sim::readFile(path), "START 1 2\r\n\xE8?");
+    SaveSequenceFile(path, "");
+    EXPECT_EQ(sim::readFile(path), "");
+}
+
+TEST(SequenceFile, ErrorsNameTheFullPathAndTheReason)
+{
+    sim::TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    try {
+        LoadSequenceFile("sequenza_temp.txt");
+        ADD_FAILURE() << "loaded";
+    } catch (const EFOpenError &error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + dir.file("sequenza_temp.txt") +
+                                                 "\". No such file or directory");
+    }
+    try {
+        SaveSequenceFile("missing/../missing/x.txt", "x");
+        ADD_FAILURE() << "saved";
+    } catch (const EFCreateError &error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + dir.file("missing/x.txt") +
+                                                 "\". No such file or directory");
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(SequenceFile, FailedSaveLeavesThePreviousFileAsItWas)
+{
+    sim::TempDir dir;
+    const std::string folder = dir.file("ro");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/seq.txt";
+    sim::writeFile(path, "STOP 500\r\n");
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    const std::string message = sim::runUnprivileged([&] { SaveSequenceFile(path, "START"); });
+    EXPECT_EQ(message, "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(sim::readFile(path), "STOP 500\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
