@@ -1,0 +1,36 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <string>
+
+namespace settings {
+
+// A profile (INI) file read and written with the rules of the Windows profile functions: section
+// and key names match case-insensitively, the first section and the first key of a name win,
+// blanks around names and values and one pair of quotes around a value are dropped on read, ";"
+// starts a comment line. A write changes one line, or adds one, and keeps every other byte; the
+// file is replaced as a whole, so a failed write leaves it as it was. Texts are UTF-8 here and
+// Latin-1 on disk.
+class ProfileFile
+{
+public:
+    explicit ProfileFile(std::string path);
+
+    const std::string &path() const { return m_path; }
+
+    // The stored text, or the default (its trailing spaces removed) when the file, the section or
+    // the key is missing or the file cannot be read.
+    std::string readString(const std::string &section, const std::string &key,
+                           const std::string &defaultValue) const;
+    // Stores the text at once, creating the file, the section or the key where missing. Throws
+    // EIniFileException "Unable to write to %s" with the file's full path.
+    void writeString(const std::string &section, const std::string &key, const std::string &value);
+    // Every write has reached the disk already.
+    void updateFile() {}
+
+private:
+    std::string m_path;
+};
+
+} // namespace settings
