@@ -24,3 +24,12 @@ target_link_libraries(moradel_settings PUBLIC moradel_motion)
 add_library(moradel_core INTERFACE)
 target_link_libraries(moradel_core INTERFACE moradel_port moradel_linuxhost moradel_motion
                                              moradel_settings)
+
+# The default driver file, beside the executable: the virtual port. Copied again only when the
+# shipped file changes, so that a local edit of bin/tavrenio.sys survives rebuilds.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/tavrenio.sys
+                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/tavrenio.sys
+                           ${CMAKE_BINARY_DIR}/bin/tavrenio.sys
+                   DEPENDS ${PROJECT_SOURCE_DIR}/data/tavrenio.sys
+                   COMMENT "Driver file bin/tavrenio.sys")
+add_custom_target(moradel_driver_file ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/tavrenio.sys)

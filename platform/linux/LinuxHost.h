@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/WinApi.h"
+#include "platform/linux/LinuxSystem.h"
+#include "port/backends/PortObserver.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -13,6 +17,8 @@ class LinuxHost : public WinApi
 {
 public:
     LinuxHost();
+    // On a stand-in for the system calls (tests, benchmarks); it must outlive the host.
+    explicit LinuxHost(LinuxSystem &system);
     ~LinuxHost() override;
     LinuxHost(const LinuxHost &) = delete;
     LinuxHost &operator=(const LinuxHost &) = delete;
@@ -21,6 +27,19 @@ public:
     std::string driverFailure() const;
     // What the running driver drives, one line in Italian; empty when none runs.
     std::string driverDescription() const;
+
+    // Told of every write that the running driver accepts, from a driver request or from a port
+    // instruction while direct access is granted. Stays set across driver restarts; {} clears.
+    void setPortObserver(backends::PortObserver observer);
+    struct VirtualPortState
+    {
+        WORD base = 0;
+        std::array<BYTE, 8> registers = {}; // base, base + 1, ... as last written
+    };
+    // The registers of the virtual port, while a driver on the virtual port runs.
+    std::optional<VirtualPortState> virtualPortState() const;
+    // Whether the running driver has granted direct access (driver function 3).
+    bool directAccessGranted() const;
 
     BOOL GetVersionExA(OSVERSIONINFOA *info) override;
     DWORD GetModuleFileNameA(HMODULE module, char *fileName, DWORD size) override;

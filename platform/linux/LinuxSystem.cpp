@@ -1,0 +1,223 @@
+#include "platform/linux/LinuxSystem.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define MORADEL_HAVE_PORT_IO 1
+#endif
+
+namespace platform {
+
+namespace {
+
+int lastErrno()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+class RealLinuxSystem final : public LinuxSystem
+{
+public:
+    int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) override
+    {
+        contents.clear();
+        // Non-blocking, so that a FIFO put in the file's place cannot hang the caller.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return lastErrno();
+        struct stat info = {};
+        int error = 0;
+        if (::fstat(fd, &info) != 0)
+            error = lastErrno();
+        else if (S_ISDIR(info.st_mode))
+            error = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            error = EINVAL;
+        char buffer[4096];
+        while (error == 0) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = lastErrno();
+                break;
+            }
+            if (n == 0)
+                break;
+            if (contents.size() + std::size_t(n) > maxBytes) {
+                error = EFBIG;
+                break;
+            }
+            contents.append(buffer, std::size_t(n));
+        }
+        ::close(fd);
+        if (error != 0)
+            contents.clear();
+        return error;
+    }
+
+    bool isDirectory(const std::string &path) override
+    {
+        struct stat info = {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    int openAppend(const std::string &path, int &fd) override
+    {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+        return fd < 0 ? lastErrno() : 0;
+    }
+
+    int writeAll(int fd, const char *data, std::size_t size) noexcept override
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? lastErrno() : EIO;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return 0;
+    }
+
+    void closeFile(int fd) noexcept override { ::close(fd); }
+
+    int executablePath(std::string &path) override
+    {
+        char buffer[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+        if (n < 0)
+            return lastErrno();
+        if (std::size_t(n) >= sizeof buffer)
+            return ENAMETOOLONG;
+        path.assign(buffer, std::size_t(n));
+        return 0;
+    }
+
+    std::uint64_t monotonicMicroseconds() noexcept override
+    {
+        timespec now = {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::uint64_t(now.tv_sec) * 1000000u + std::uint64_t(now.tv_nsec) / 1000u;
+    }
+
+    int parportOpen(const std::string &device, int &fd) override
+    {
+        fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+        return fd < 0 ? lastErrno() : 0;
+    }
+
+    int parportClaim(int fd) override { return ioctlResult(::ioctl(fd, PPCLAIM)); }
+
+    int parportForward(int fd) override
+    {
+        int reverse = 0;
+        return ioctlResult(::ioctl(fd, PPDATADIR, &reverse));
+    }
+
+    int parportWriteData(int fd, BYTE value) noexcept override
+    {
+        unsigned char byte = value;
+        return ioctlResult(::ioctl(fd, PPWDATA, &byte));
+    }
+
+    int parportWriteControl(int fd, BYTE value) noexcept override
+    {
+        unsigned char byte = value;
+        return ioctlResult(::ioctl(fd, PPWCONTROL, &byte));
+    }
+
+    void parportRelease(int fd) noexcept override { ::ioctl(fd, PPRELEASE); }
+
+#ifdef MORADEL_HAVE_PORT_IO
+    int ioperm(WORD from, DWORD count, bool on) override
+    {
+        return ::ioperm(from, count, on ? 1 : 0) == 0 ? 0 : lastErrno();
+    }
+    void outByte(WORD port, BYTE value) noexcept override
+    {
+        ::outb(value, port);
+    }
+    void outWord(WORD port, WORD value) noexcept override
+    {
+        ::outw(value, port);
+    }
+    void outDword(WORD port, DWORD value) noexcept override
+    {
+        ::outl(value, port);
+    }
+#else
+    int ioperm(WORD, DWORD, bool) override
+    {
+        return ENOSYS;
+    }
+    void outByte(WORD, BYTE) noexcept override {}
+    void outWord(WORD, WORD) noexcept override {}
+    void outDword(WORD, DWORD) noexcept override {}
+#endif
+
+    int setFifoPriority(int priority) override
+    {
+        sched_param param = {};
+        param.sched_priority = priority;
+        return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
+    }
+
+    int setNormalScheduling() override
+    {
+        sched_param param = {};
+        return ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &param);
+    }
+
+    int niceValue() override
+    {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+        return errno == 0 ? nice : 0;
+    }
+
+    int setNiceValue(int nice) override
+    {
+        return ::setpriority(PRIO_PROCESS, id_t(::gettid()), nice) == 0 ? 0 : lastErrno();
+    }
+
+    int lowestNiceAllowed() override
+    {
+        rlimit limit = {};
+        if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+            return 19;
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40)
+            return -20;
+        const int lowest = 20 - int(limit.rlim_cur);
+        return lowest > 19 ? 19 : lowest;
+    }
+
+private:
+    static int ioctlResult(int result)
+    {
+        return result < 0 ? lastErrno() : 0;
+    }
+};
+
+} // namespace
+
+LinuxSystem &realLinuxSystem()
+{
+    static RealLinuxSystem system;
+    return system;
+}
+
+} // namespace platform

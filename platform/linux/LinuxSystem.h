@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/WinApi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The Linux calls that the host and its port driver make, behind one seam so that tests can
+// stand in for the ones that reach hardware or the scheduler: port devices, port permissions,
+// port instructions, thread priority. Results are 0 or an errno value unless said otherwise.
+class LinuxSystem
+{
+public:
+    virtual ~LinuxSystem() = default;
+
+    // --- files ---
+    // A file of at most maxBytes, whole (EFBIG when larger).
+    virtual int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) = 0;
+    virtual bool isDirectory(const std::string &path) = 0;
+    // Opens for appending, creating the file when missing.
+    virtual int openAppend(const std::string &path, int &fd) = 0;
+    // All size bytes or an error.
+    virtual int writeAll(int fd, const char *data, std::size_t size) noexcept = 0;
+    virtual void closeFile(int fd) noexcept = 0;
+    // The full path of the running executable.
+    virtual int executablePath(std::string &path) = 0;
+    virtual std::uint64_t monotonicMicroseconds() noexcept = 0;
+
+    // --- ppdev (/dev/parportN) ---
+    virtual int parportOpen(const std::string &device, int &fd) = 0;
+    virtual int parportClaim(int fd) = 0;
+    virtual int parportForward(int fd) = 0;
+    virtual int parportWriteData(int fd, BYTE value) noexcept = 0;
+    virtual int parportWriteControl(int fd, BYTE value) noexcept = 0;
+    virtual void parportRelease(int fd) noexcept = 0;
+
+    // --- port permission and port instructions of the calling thread ---
+    virtual int ioperm(WORD from, DWORD count, bool on) = 0;
+    virtual void outByte(WORD port, BYTE value) noexcept = 0;
+    virtual void outWord(WORD port, WORD value) noexcept = 0;
+    virtual void outDword(WORD port, DWORD value) noexcept = 0;
+
+    // --- scheduling of the calling thread ---
+    virtual int setFifoPriority(int priority) = 0;
+    virtual int setNormalScheduling() = 0;
+    virtual int niceValue() = 0;
+    virtual int setNiceValue(int nice) = 0;
+    // The lowest nice value this thread may take without privileges (RLIMIT_NICE).
+    virtual int lowestNiceAllowed() = 0;
+};
+
+// The system itself.
+LinuxSystem &realLinuxSystem();
+
+} // namespace platform

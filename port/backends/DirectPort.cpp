@@ -1,0 +1,87 @@
+#include "port/backends/DirectPort.h"
+
+#include <cerrno>
+
+namespace backends {
+
+namespace {
+
+DWORD rangeSize(PortRange range)
+{
+    return DWORD(range.last) - DWORD(range.first) + 1;
+}
+
+std::string rangeText(PortRange range)
+{
+    return range.first == range.last ? hexText(range.first)
+                                     : hexText(range.first) + "-" + hexText(range.last);
+}
+
+} // namespace
+
+std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, PortRange allow,
+                                             DriverError &error)
+{
+    const int failure = system.ioperm(allow.first, rangeSize(allow), true);
+    if (failure == 0)
+        return std::unique_ptr<DirectPort>(new DirectPort(system, allow));
+    const std::string range = rangeText(allow);
+    switch (failure) {
+    case EPERM:
+    case EACCES:
+        error = {platform::ERROR_ACCESS_DENIED,
+                 "Accesso diretto alle porte " + range +
+                     " negato: serve CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep moradel) e un "
+                     "kernel senza lockdown; altrimenti usare port = ppdev."};
+        break;
+    case ENOSYS:
+        error = {ERROR_NOT_SUPPORTED, "Accesso diretto alle porte non disponibile su questo "
+                                      "processore: usare port = ppdev o virtual."};
+        break;
+    default:
+        error = {systemCode(failure), "Accesso diretto alle porte " + range +
+                                          " rifiutato dal kernel (ioperm, errore " +
+                                          std::to_string(failure) + ")."};
+        break;
+    }
+    return nullptr;
+}
+
+DirectPort::DirectPort(platform::LinuxSystem &system, PortRange allow)
+    : m_system(system)
+    , m_allow(allow)
+    , m_thread(std::this_thread::get_id())
+{}
+
+DirectPort::~DirectPort()
+{
+    m_system.ioperm(m_allow.first, rangeSize(m_allow), false);
+}
+
+void DirectPort::write(WORD port, DWORD width, DWORD value) noexcept
+{
+    if (width > 2 || std::this_thread::get_id() != m_thread)
+        return;
+    const DWORD last = DWORD(port) + (DWORD(1) << width) - 1;
+    if (port < m_allow.first || last > m_allow.last)
+        return;
+    switch (width) {
+    case 0:
+        m_system.outByte(port, BYTE(value & 0xFF));
+        break;
+    case 1:
+        m_system.outWord(port, WORD(value & 0xFFFF));
+        break;
+    default:
+        m_system.outDword(port, value);
+        break;
+    }
+}
+
+std::string DirectPort::description() const
+{
+    return "Accesso diretto (ioperm) alle porte " + rangeText(m_allow) +
+           ": le scritture fuori da questo intervallo sono scartate.";
+}
+
+} // namespace backends

@@ -1,0 +1,215 @@
+#include "port/backends/DriverFile.h"
+
+#include <array>
+
+namespace backends {
+
+namespace {
+
+constexpr std::string_view Blanks = " \t";
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(Blanks);
+    return text.substr(first, last - first + 1);
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A value quoted in a reason, cut short so that the reason stays one readable line.
+std::string quoted(std::string_view value)
+{
+    constexpr std::size_t MaxShown = 40;
+    std::string out = "'";
+    out += value.substr(0, MaxShown);
+    if (value.size() > MaxShown)
+        out += "...";
+    return out + "'";
+}
+
+enum Key { KeyPort, KeyDevice, KeyBase, KeyAllow, KeyTrace, KeyCount };
+constexpr std::array<std::string_view, KeyCount> KeyNames = {"port", "device", "base", "allow",
+                                                             "trace"};
+
+class Parser
+{
+public:
+    explicit Parser(std::string_view fileName)
+        : m_fileName(fileName)
+    {}
+
+    DriverFileResult run(std::string_view text)
+    {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
+                return fail(0, "contiene caratteri che non sono testo: riscriverlo con righe "
+                               "chiave = valore, come il tavrenio.sys fornito");
+        }
+        std::size_t lineNumber = 0;
+        while (!text.empty() && m_result.error.code == 0) {
+            ++lineNumber;
+            const auto end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            parseLine(lineNumber, line);
+        }
+        if (m_result.error.code != 0)
+            return m_result;
+        if (!m_seen[KeyPort])
+            return fail(0, "manca la chiave port: aggiungere port = virtual, ppdev o direct");
+        if (m_result.config.port == PortKind::Direct && !m_result.config.allow)
+            return fail(0, "con port = direct serve allow, l'intervallo di porte consentito "
+                           "(per esempio allow = 378-37A)");
+        return m_result;
+    }
+
+private:
+    DriverFileResult fail(std::size_t line, const std::string &what)
+    {
+        m_result.error.code = platform::ERROR_BAD_FORMAT;
+        m_result.error.reason = m_fileName;
+        if (line != 0)
+            m_result.error.reason += ", riga " + std::to_string(line);
+        m_result.error.reason += ": " + what + ".";
+        return m_result;
+    }
+
+    void parseLine(std::size_t number, std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty())
+            return;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            fail(number, "manca '=' (le righe sono chiave = valore)");
+            return;
+        }
+        const std::string_view name = trim(line.substr(0, equals));
+        const std::string_view value = trim(line.substr(equals + 1));
+        std::size_t key = 0;
+        while (key < KeyCount && !equalsNoCase(name, KeyNames[key]))
+            ++key;
+        if (key == KeyCount) {
+            fail(number, "chiave sconosciuta " + quoted(name) +
+                             " (le chiavi sono port, device, base, allow, trace)");
+            return;
+        }
+        if (m_seen[key]) {
+            fail(number, "la chiave " + std::string(name) + " compare due volte: lasciarne una");
+            return;
+        }
+        m_seen[key] = true;
+        if (value.empty()) {
+            fail(number, "manca il valore di " + std::string(KeyNames[key]));
+            return;
+        }
+        parseValue(number, Key(key), value);
+    }
+
+    void parseValue(std::size_t number, Key key, std::string_view value)
+    {
+        DriverConfig &config = m_result.config;
+        switch (key) {
+        case KeyPort:
+            if (equalsNoCase(value, "virtual"))
+                config.port = PortKind::Virtual;
+            else if (equalsNoCase(value, "ppdev"))
+                config.port = PortKind::Ppdev;
+            else if (equalsNoCase(value, "direct"))
+                config.port = PortKind::Direct;
+            else
+                fail(number,
+                     "port " + quoted(value) + " non valido: usare virtual, ppdev o direct");
+            break;
+        case KeyDevice:
+            if (value.front() != '/')
+                fail(number, "device " + quoted(value) +
+                                 " non valido: serve un percorso completo come /dev/parport0");
+            else
+                config.device = std::string(value);
+            break;
+        case KeyBase:
+            config.base = parsePortAddress(value);
+            if (!config.base)
+                fail(number,
+                     "base " + quoted(value) +
+                         " non valido: serve un indirizzo esadecimale da 0 a FFFF, come 378");
+            break;
+        case KeyAllow:
+            parseRange(number, value);
+            break;
+        case KeyTrace:
+            config.trace = std::string(value);
+            break;
+        case KeyCount:
+            break;
+        }
+    }
+
+    void parseRange(std::size_t number, std::string_view value)
+    {
+        const auto dash = value.find('-');
+        const auto first = parsePortAddress(trim(value.substr(0, dash)));
+        const auto last =
+            dash == std::string_view::npos ? first : parsePortAddress(trim(value.substr(dash + 1)));
+        if (!first || !last || *last < *first) {
+            fail(number, "allow " + quoted(value) +
+                             " non valido: serve un intervallo esadecimale come 378-37A");
+            return;
+        }
+        m_result.config.allow = PortRange{*first, *last};
+    }
+
+    std::string m_fileName;
+    DriverFileResult m_result;
+    std::array<bool, KeyCount> m_seen = {};
+};
+
+} // namespace
+
+std::optional<WORD> parsePortAddress(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x')
+        text.remove_prefix(2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    DWORD value = 0;
+    for (const char c : text) {
+        DWORD digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = DWORD(c - '0');
+        else if (lower(c) >= 'a' && lower(c) <= 'f')
+            digit = DWORD(lower(c) - 'a' + 10);
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return WORD(value);
+}
+
+DriverFileResult parseDriverFile(std::string_view text, std::string_view fileName)
+{
+    return Parser(fileName).run(text);
+}
+
+} // namespace backends

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "port/backends/DriverError.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace backends {
+
+enum class PortKind { Virtual, Ppdev, Direct };
+
+struct PortRange
+{
+    WORD first = 0;
+    WORD last = 0;
+};
+
+// What the driver file chooses: the port back end and its settings.
+struct DriverConfig
+{
+    PortKind port = PortKind::Virtual;
+    std::string device = "/dev/parport0";
+    std::optional<WORD> base;       // unset: 378 for the virtual port, /proc for ppdev
+    std::optional<PortRange> allow; // direct only, required there
+    std::string trace;              // empty: no trace
+};
+
+inline constexpr WORD DefaultBase = 0x378;
+// A driver file is a few lines; anything larger is not one.
+inline constexpr std::size_t MaxDriverFileSize = 64 * 1024;
+
+struct DriverFileResult
+{
+    DriverConfig config;
+    DriverError error; // code 0: the file is good
+};
+
+// Parses the `key = value` lines of a driver file. fileName names the file in the reasons.
+DriverFileResult parseDriverFile(std::string_view text, std::string_view fileName);
+
+// A port address: hexadecimal, 0 to FFFF, with or without 0x.
+std::optional<WORD> parsePortAddress(std::string_view text);
+
+} // namespace backends

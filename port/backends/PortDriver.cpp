@@ -1,0 +1,123 @@
+#include "port/backends/PortDriver.h"
+
+#include "port/backends/DirectPort.h"
+#include "port/backends/PpdevPort.h"
+
+#include <cerrno>
+
+namespace backends {
+
+namespace {
+
+std::string folderOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+DriverError readFailure(platform::LinuxSystem &system, const std::string &path, int failure)
+{
+    switch (failure) {
+    case ENOENT:
+        if (!system.isDirectory(folderOf(path)))
+            return {platform::ERROR_PATH_NOT_FOUND,
+                    "La cartella del driver " + folderOf(path) +
+                        " non esiste: avviare il programma dalla sua cartella di compilazione."};
+        return {platform::ERROR_FILE_NOT_FOUND,
+                "File del driver " + path +
+                    " mancante: ricompilare (cmake --build build) o copiarvi data/tavrenio.sys."};
+    case ENOTDIR:
+        return {platform::ERROR_PATH_NOT_FOUND,
+                "La cartella del driver " + folderOf(path) +
+                    " non esiste: avviare il programma dalla sua cartella di compilazione."};
+    case EACCES:
+    case EPERM:
+        return {platform::ERROR_ACCESS_DENIED,
+                "Permesso negato leggendo " + path + ": renderlo leggibile (chmod a+r)."};
+    case EISDIR:
+        return {platform::ERROR_ACCESS_DENIED,
+                path +
+                    " è una cartella: al suo posto serve il file del driver (data/tavrenio.sys)."};
+    case EFBIG:
+        return {platform::ERROR_BAD_FORMAT,
+                path +
+                    " è troppo grande per essere il file del driver: rimettere data/tavrenio.sys."};
+    case EINVAL:
+        return {platform::ERROR_BAD_FORMAT,
+                path + " non è un file normale: rimettere al suo posto data/tavrenio.sys."};
+    default:
+        return {systemCode(failure),
+                "Impossibile leggere " + path + " (errore " + std::to_string(failure) + ")."};
+    }
+}
+
+} // namespace
+
+std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
+                                              const std::string &imagePath, DriverError &error)
+{
+    std::string text;
+    if (const int failure = system.readFile(imagePath, MaxDriverFileSize, text); failure != 0) {
+        error = readFailure(system, imagePath, failure);
+        return nullptr;
+    }
+    const DriverFileResult parsed = parseDriverFile(text, fileNameOf(imagePath));
+    if (parsed.error.code != 0) {
+        error = parsed.error;
+        return nullptr;
+    }
+    const DriverConfig &config = parsed.config;
+    const std::uint64_t startTime = system.monotonicMicroseconds();
+
+    std::unique_ptr<PortDriver> driver(new PortDriver);
+    driver->m_kind = config.port;
+    // The trace first: it opens nothing that would need undoing if it fails.
+    if (!config.trace.empty()) {
+        const std::string path =
+            config.trace.front() == '/' ? config.trace : folderOf(imagePath) + "/" + config.trace;
+        driver->m_trace = PortTrace::open(system, path, startTime, error);
+        if (!driver->m_trace)
+            return nullptr;
+    }
+    switch (config.port) {
+    case PortKind::Virtual:
+        driver->m_backend = std::make_unique<VirtualPort>(config.base.value_or(DefaultBase));
+        break;
+    case PortKind::Ppdev:
+        driver->m_backend = PpdevPort::open(system, config.device, config.base, error);
+        break;
+    case PortKind::Direct:
+        driver->m_backend = DirectPort::open(system, *config.allow, error);
+        break;
+    }
+    if (!driver->m_backend)
+        return nullptr;
+    error = {};
+    return driver;
+}
+
+PortDriver::~PortDriver() = default;
+
+const VirtualPort *PortDriver::virtualPort() const
+{
+    return m_kind == PortKind::Virtual ? static_cast<const VirtualPort *>(m_backend.get())
+                                       : nullptr;
+}
+
+std::string PortDriver::description() const
+{
+    std::string text = m_backend->description();
+    if (m_trace)
+        text += " Traccia in " + m_trace->path() + ".";
+    return text;
+}
+
+} // namespace backends

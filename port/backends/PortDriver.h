@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/linux/LinuxSystem.h"
+#include "port/backends/DriverFile.h"
+#include "port/backends/PortBackend.h"
+#include "port/backends/PortObserver.h"
+#include "port/backends/PortTrace.h"
+#include "port/backends/VirtualPort.h"
+
+#include <memory>
+
+namespace backends {
+
+// The port driver that a started service runs: the back end and the trace that its driver file
+// chooses. Loaded by the start, unloaded by the stop.
+class PortDriver
+{
+public:
+    // Reads the driver file at imagePath and opens what it chooses. On failure returns null and
+    // fills error with the system code and the reason.
+    static std::unique_ptr<PortDriver> start(platform::LinuxSystem &system,
+                                             const std::string &imagePath, DriverError &error);
+    ~PortDriver();
+    PortDriver(const PortDriver &) = delete;
+    PortDriver &operator=(const PortDriver &) = delete;
+
+    // One write of width 0, 1 or 2 to a port of the I/O space; anything else is refused (false)
+    // and goes nowhere.
+    bool write(DWORD port, DWORD width, DWORD value) noexcept
+    {
+        if (port > 0xFFFF || width > 2)
+            return false;
+        if (m_observer.written)
+            m_observer.written(m_observer.context, WORD(port), width, value);
+        if (m_trace)
+            m_trace->record(WORD(port), width, value);
+        m_backend->write(WORD(port), width, value);
+        return true;
+    }
+
+    void setObserver(PortObserver observer) { m_observer = observer; }
+    PortKind kind() const { return m_kind; }
+    // The emulated port, when that is the back end.
+    const VirtualPort *virtualPort() const;
+    std::string description() const;
+
+private:
+    PortDriver() = default;
+
+    PortKind m_kind = PortKind::Virtual;
+    std::unique_ptr<PortBackend> m_backend;
+    std::unique_ptr<PortTrace> m_trace;
+    PortObserver m_observer;
+};
+
+} // namespace backends

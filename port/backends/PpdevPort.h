@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/linux/LinuxSystem.h"
+#include "port/backends/PortBackend.h"
+
+#include <memory>
+#include <optional>
+
+namespace backends {
+
+// A real parallel port through the kernel's ppdev driver (/dev/parportN): a write that reaches
+// the port's data register (base) or control register (base + 2) is forwarded; every other
+// byte is dropped, as ppdev offers no other register.
+class PpdevPort final : public PortBackend
+{
+public:
+    // Opens and claims the device in the forward direction. Without a base, the port's own
+    // address is read from /proc/sys/dev/parport/parportN/base-addr.
+    static std::unique_ptr<PpdevPort> open(platform::LinuxSystem &system, const std::string &device,
+                                           std::optional<WORD> base, DriverError &error);
+    ~PpdevPort() override;
+    PpdevPort(const PpdevPort &) = delete;
+    PpdevPort &operator=(const PpdevPort &) = delete;
+
+    void write(WORD port, DWORD width, DWORD value) noexcept override;
+    std::string description() const override;
+
+    WORD base() const { return m_base; }
+
+private:
+    PpdevPort(platform::LinuxSystem &system, int fd, std::string device, WORD base);
+
+    platform::LinuxSystem &m_system;
+    int m_fd;
+    bool m_claimed = false;
+    std::string m_device;
+    WORD m_base;
+};
+
+// The /proc file that holds the base address of the parport behind a device such as
+// /dev/parport0; empty when the name does not end in parportN.
+std::string parportBaseFile(const std::string &device);
+
+} // namespace backends
