@@ -1,0 +1,258 @@
+#include "FakeLinuxSystem.h"
+#include "port/backends/DirectPort.h"
+#include "port/backends/PortDriver.h"
+#include "port/backends/PortTrace.h"
+#include "port/backends/PpdevPort.h"
+#include "port/backends/VirtualPort.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace backends;
+using porttest::FakeLinuxSystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+struct Write
+{
+    WORD port;
+    DWORD width;
+    DWORD value;
+};
+
+TEST(VirtualPortTest, KeepsTheBytesThatLandOnItsRegisters)
+{
+    VirtualPort port(0x378);
+    port.write(0x378, 0, 0x5A);
+    port.write(0x379, 1, 0xBBAA);     // status, control
+    port.write(0x37E, 2, 0x44332211); // the last two registers, then beyond
+    port.write(0x377, 1, 0xEEFF);     // one byte below, one on data
+    port.write(0x400, 0, 0x99);       // elsewhere
+    EXPECT_THAT(port.registers(), ElementsAre(0xEE, 0xAA, 0xBB, 0, 0, 0, 0x11, 0x22));
+
+    VirtualPort top(0xFFFE);
+    top.write(0xFFFE, 2, 0x44332211); // the I/O space ends at FFFF
+    EXPECT_THAT(top.registers(), ElementsAre(0x11, 0x22, 0, 0, 0, 0, 0, 0));
+}
+
+class Ppdev : public ::testing::Test
+{
+protected:
+    std::unique_ptr<PpdevPort> open(std::optional<WORD> base = 0x378,
+                                    const std::string &device = "/dev/parport0")
+    {
+        auto port = PpdevPort::open(system, device, base, error);
+        return port;
+    }
+    FakeLinuxSystem system;
+    DriverError error;
+};
+
+TEST_F(Ppdev, ClaimsForwardAndReleasesAtTheEnd)
+{
+    {
+        auto port = open();
+        ASSERT_TRUE(port);
+        EXPECT_THAT(system.calls, ElementsAre("open /dev/parport0", "claim", "forward"));
+        system.calls.clear();
+    }
+    EXPECT_THAT(system.calls, ElementsAre("release", "close 3"));
+}
+
+TEST_F(Ppdev, ForwardsTheDataAndControlRegistersOnly)
+{
+    const struct
+    {
+        Write write;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {{0x378, 0, 0x5A}, {"data 5A"}},
+        {{0x37A, 0, 0x0C}, {"control 0C"}},
+        {{0x379, 0, 0xFF}, {}},            // status: read-only
+        {{0x378, 1, 0x0C5A}, {"data 5A"}}, // status byte dropped
+        {{0x378, 2, 0x110C225A}, {"data 5A", "control 0C"}},
+        {{0x377, 1, 0x5A00}, {"data 5A"}}, // straddles into data
+        {{0x278, 0, 0x01}, {}},            // another port
+    };
+    auto port = open();
+    for (const auto &c : cases) {
+        system.calls.clear();
+        port->write(c.write.port, c.write.width, c.write.value);
+        EXPECT_EQ(system.calls, c.calls) << std::hex << c.write.port << " " << c.write.value;
+    }
+}
+
+TEST_F(Ppdev, BaseComesFromProcWhenNotGiven)
+{
+    system.parports.insert("/dev/parport1");
+    system.files["/proc/sys/dev/parport/parport1/base-addr"] = "632\t1656\n";
+    auto port = open(std::nullopt, "/dev/parport1");
+    ASSERT_TRUE(port) << error.reason;
+    EXPECT_EQ(port->base(), 0x278);
+
+    EXPECT_EQ(parportBaseFile("/dev/parport12"), "/proc/sys/dev/parport/parport12/base-addr");
+    EXPECT_EQ(parportBaseFile("/dev/lp0"), "");
+    EXPECT_EQ(parportBaseFile("/dev/parportX"), "");
+}
+
+TEST_F(Ppdev, EveryFailureAfterTheOpenGivesTheDeviceBack)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeLinuxSystem &)> setUp;
+        std::optional<WORD> base;
+        DWORD code;
+    } cases[] = {
+        {"base unreadable", [](FakeLinuxSystem &) {}, std::nullopt, platform::ERROR_BAD_FORMAT},
+        {"base garbage",
+         [](FakeLinuxSystem &s) { s.files["/proc/sys/dev/parport/parport0/base-addr"] = "x"; },
+         std::nullopt, platform::ERROR_BAD_FORMAT},
+        {"claim refused", [](FakeLinuxSystem &s) { s.claimError = EBUSY; }, 0x378, ERROR_BUSY},
+        {"direction refused", [](FakeLinuxSystem &s) { s.forwardError = EIO; }, 0x378,
+         ERROR_GEN_FAILURE},
+        {"no port behind it",
+         [](FakeLinuxSystem &s) { s.parportOpenErrors["/dev/parport0"] = ENXIO; }, 0x378,
+         platform::ERROR_DEVICE_NOT_CONNECTED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLinuxSystem sys;
+        c.setUp(sys);
+        DriverError e;
+        EXPECT_FALSE(PpdevPort::open(sys, "/dev/parport0", c.base, e));
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_FALSE(e.reason.empty());
+        EXPECT_THAT(sys.openFds(), IsEmpty());
+        const bool claimed =
+            std::find(sys.calls.begin(), sys.calls.end(), "claim") != sys.calls.end() &&
+            c.code != ERROR_BUSY;
+        EXPECT_EQ(std::count(sys.calls.begin(), sys.calls.end(), "release"), claimed ? 1 : 0);
+    }
+}
+
+TEST(DirectPortTest, HoldsThePermissionForTheAllowedRangeOnly)
+{
+    FakeLinuxSystem system;
+    DriverError error;
+    {
+        auto port = DirectPort::open(system, {0x378, 0x37A}, error);
+        ASSERT_TRUE(port);
+        const struct
+        {
+            Write write;
+            std::vector<std::string> calls;
+        } cases[] = {
+            {{0x378, 0, 0x1A5}, {"outb 378 A5"}},
+            {{0x37A, 0, 0x0C}, {"outb 37A 0C"}},
+            {{0x379, 1, 0x12345}, {"outw 379 2345"}},
+            {{0x37A, 1, 0x1234}, {}},     // would touch 37B
+            {{0x378, 2, 0x12345678}, {}}, // would touch 37B
+            {{0x377, 0, 0x01}, {}},
+            {{0x3BC, 0, 0x01}, {}},
+        };
+        for (const auto &c : cases) {
+            system.calls.clear();
+            port->write(c.write.port, c.write.width, c.write.value);
+            EXPECT_EQ(system.calls, c.calls) << std::hex << c.write.port;
+        }
+
+        // The permission belongs to the thread that took it.
+        system.calls.clear();
+        std::thread([&] { port->write(0x378, 0, 1); }).join();
+        EXPECT_THAT(system.calls, IsEmpty());
+    }
+    EXPECT_EQ(system.calls.back(), "ioperm 378 3 off");
+
+    FakeLinuxSystem wide;
+    auto all = DirectPort::open(wide, {0, 0xFFFF}, error);
+    ASSERT_TRUE(all);
+    EXPECT_THAT(wide.calls, ElementsAre("ioperm 0 65536 on"));
+    all->write(0xFFFE, 2, 1); // past the end of the I/O space
+    EXPECT_EQ(wide.calls.size(), 1u);
+}
+
+TEST(PortTraceTest, FormatsOneLinePerWrite)
+{
+    const struct
+    {
+        std::uint64_t time;
+        Write write;
+        const char *line;
+    } cases[] = {
+        {1534, {0x378, 0, 1}, "1534 378 0 00000001\n"},
+        {0, {0, 2, 0xFFFFFFFF}, "0 0 2 FFFFFFFF\n"},
+        {18446744073709551615u, {0xFFFF, 1, 0xABCD}, "18446744073709551615 FFFF 1 0000ABCD\n"},
+        {10, {0x3BC, 0, 0xA5}, "10 3BC 0 000000A5\n"},
+    };
+    for (const auto &c : cases) {
+        char buffer[PortTrace::MaxLineLength];
+        const auto length =
+            PortTrace::formatLine(buffer, c.time, c.write.port, c.write.width, c.write.value);
+        EXPECT_EQ(std::string(buffer, length), c.line);
+    }
+}
+
+TEST(PortTraceTest, DriverTracesEveryWriteItAcceptsInMicrosecondsSinceItsStart)
+{
+    FakeLinuxSystem system;
+    system.files["/opt/moradel/tavrenio.sys"] = "port = virtual\ntrace = trace.txt\n";
+    system.files["/opt/moradel/trace.txt"] = "earlier\n";
+    system.now = 1000;
+    DriverError error;
+    auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
+    ASSERT_TRUE(driver) << error.reason;
+
+    system.now = 2534;
+    EXPECT_TRUE(driver->write(0x378, 0, 1));
+    EXPECT_FALSE(driver->write(0x378, 3, 1));
+    system.now = 2600;
+    EXPECT_TRUE(driver->write(0x37A, 2, 0xC0FFEE));
+    EXPECT_EQ(system.files["/opt/moradel/trace.txt"],
+              "earlier\n1534 378 0 00000001\n1600 37A 2 00C0FFEE\n");
+
+    // A trace that can no longer be written loses lines, never the write.
+    system.writeError = ENOSPC;
+    EXPECT_TRUE(driver->write(0x378, 0, 0x42));
+    EXPECT_EQ(driver->virtualPort()->registers()[0], 0x42);
+    EXPECT_THAT(driver->description(), ::testing::HasSubstr("/opt/moradel/trace.txt"));
+}
+
+TEST(PortTraceTest, RealFileIsCreatedThenAppendedAndFlushedPerLine)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("moradel-trace-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "trace.txt").string();
+    auto &system = platform::realLinuxSystem();
+    const auto read = [&] {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (int run = 0; run < 2; ++run) {
+        DriverError error;
+        auto trace = PortTrace::open(system, path, system.monotonicMicroseconds(), error);
+        ASSERT_TRUE(trace) << error.reason;
+        trace->record(0x378, 0, DWORD(run));
+        const std::string text = read(); // before the trace is closed
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), run + 1);
+    }
+    const std::string text = read();
+    EXPECT_THAT(text, ::testing::MatchesRegex("[0-9]+ 378 0 00000000\n[0-9]+ 378 0 00000001\n"));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

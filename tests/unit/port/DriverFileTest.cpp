@@ -1,0 +1,220 @@
+#include "port/backends/DriverFile.h"
+#include "FakeLinuxSystem.h"
+#include "platform/linux/LinuxHost.h"
+#include "port/ddkint.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+using namespace platform;
+using backends::PortKind;
+using porttest::FakeLinuxSystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char *const DriverFile = "/opt/moradel/tavrenio.sys";
+
+backends::DriverFileResult parse(const std::string &text)
+{
+    return backends::parseDriverFile(text, "tavrenio.sys");
+}
+
+TEST(DriverFile, ReadsKeysValuesCommentsAndLineEnds)
+{
+    const auto a = parse("# the port\r\n\r\n  PORT =  Ppdev  # real one\r\n"
+                         "device=/dev/parport1\r\nbase = 0x278\r\ntrace = t.txt\r\n");
+    ASSERT_EQ(a.error.code, 0u) << a.error.reason;
+    EXPECT_EQ(a.config.port, PortKind::Ppdev);
+    EXPECT_EQ(a.config.device, "/dev/parport1");
+    EXPECT_EQ(a.config.base, 0x278);
+    EXPECT_EQ(a.config.trace, "t.txt");
+
+    const auto b = parse("port = direct\nallow = 378 - 37a\n");
+    ASSERT_EQ(b.error.code, 0u) << b.error.reason;
+    EXPECT_EQ(b.config.allow->first, 0x378);
+    EXPECT_EQ(b.config.allow->last, 0x37A);
+
+    const auto c = parse("port=virtual");
+    ASSERT_EQ(c.error.code, 0u);
+    EXPECT_FALSE(c.config.base);
+    EXPECT_EQ(c.config.device, "/dev/parport0");
+
+    EXPECT_EQ(parse("port = direct\nallow = 3BC\n").config.allow->last, 0x3BC);
+}
+
+TEST(DriverFile, ShippedFileSelectsTheVirtualPortAt378)
+{
+    std::string text;
+    const std::string source = __FILE__;
+    const std::string root = source.substr(0, source.rfind("tests/unit/port/"));
+    ASSERT_EQ(realLinuxSystem().readFile(root + "data/tavrenio.sys", 65536, text), 0);
+    const auto shipped = parse(text);
+    ASSERT_EQ(shipped.error.code, 0u) << shipped.error.reason;
+    EXPECT_EQ(shipped.config.port, PortKind::Virtual);
+    EXPECT_EQ(shipped.config.base.value_or(backends::DefaultBase), 0x378);
+    EXPECT_EQ(shipped.config.trace, "");
+}
+
+// Every way the driver can fail to start: the code the start returns and the reason it gives.
+TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeLinuxSystem &)> setUp;
+        DWORD code;
+        const char *reason;
+    } cases[] = {
+        {"file missing", [](FakeLinuxSystem &s) { s.files.erase(DriverFile); },
+         ERROR_FILE_NOT_FOUND, "data/tavrenio.sys"},
+        {"folder missing",
+         [](FakeLinuxSystem &s) {
+             s.files.erase(DriverFile);
+             s.folders.erase("/opt/moradel");
+         },
+         ERROR_PATH_NOT_FOUND, "/opt/moradel non esiste"},
+        {"unreadable", [](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EACCES; },
+         ERROR_ACCESS_DENIED, "chmod a+r"},
+        {"a folder", [](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EISDIR; },
+         ERROR_ACCESS_DENIED, "cartella"},
+        {"huge", [](FakeLinuxSystem &s) { s.files[DriverFile] = std::string(70000, '#'); },
+         ERROR_BAD_FORMAT, "troppo grande"},
+        {"unknown key", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = virtual\nspeed=9"; },
+         ERROR_BAD_FORMAT, "riga 2: chiave sconosciuta 'speed'"},
+        {"no equals sign", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port virtual\n"; },
+         ERROR_BAD_FORMAT, "riga 1: manca '='"},
+        {"bad port", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = serial\n"; },
+         ERROR_BAD_FORMAT, "virtual, ppdev o direct"},
+        {"bad base", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\nbase=10000"; },
+         ERROR_BAD_FORMAT, "base '10000' non valido"},
+        {"base not hex", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\nbase=37G"; },
+         ERROR_BAD_FORMAT, "esadecimale"},
+        {"reversed range",
+         [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = direct\nallow = 37A-378\n"; },
+         ERROR_BAD_FORMAT, "allow '37A-378'"},
+        {"direct without range", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = direct"; },
+         ERROR_BAD_FORMAT, "serve allow"},
+        {"key twice",
+         [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = virtual\nport = ppdev\n"; },
+         ERROR_BAD_FORMAT, "due volte"},
+        {"empty value", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port =\n"; },
+         ERROR_BAD_FORMAT, "manca il valore"},
+        {"no port key", [](FakeLinuxSystem &s) { s.files[DriverFile] = "# nothing\n"; },
+         ERROR_BAD_FORMAT, "manca la chiave port"},
+        {"relative device",
+         [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=ppdev\ndevice=parport0"; },
+         ERROR_BAD_FORMAT, "percorso completo"},
+        {"binary", [](FakeLinuxSystem &s) { s.files[DriverFile] = std::string("MZ\0\x90\x03", 5); },
+         ERROR_BAD_FORMAT, "non sono testo"},
+        {"ppdev device missing",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ppdev\nbase=378";
+             s.parports.clear();
+         },
+         ERROR_FILE_NOT_FOUND, "modprobe ppdev"},
+        {"ppdev not permitted",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ppdev\nbase=378";
+             s.parportOpenErrors["/dev/parport0"] = EACCES;
+         },
+         ERROR_ACCESS_DENIED, "gruppo lp"},
+        {"ppdev held by lp",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ppdev\nbase=378";
+             s.claimError = EBUSY;
+         },
+         backends::ERROR_BUSY, "rmmod lp"},
+        {"ppdev base unknown", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=ppdev"; },
+         ERROR_BAD_FORMAT, "base = 378"},
+        {"direct not permitted",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=direct\nallow=378-37A";
+             s.iopermError = EPERM;
+         },
+         ERROR_ACCESS_DENIED, "CAP_SYS_RAWIO"},
+        {"direct unsupported",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=direct\nallow=378-37A";
+             s.iopermError = ENOSYS;
+         },
+         backends::ERROR_NOT_SUPPORTED, "port = ppdev"},
+        {"trace folder missing",
+         [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\ntrace=/nowhere/t.txt"; },
+         ERROR_PATH_NOT_FOUND, "/nowhere/t.txt"},
+        {"trace not permitted",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=virtual\ntrace=/tmp/t.txt";
+             s.appendErrors["/tmp/t.txt"] = EACCES;
+         },
+         ERROR_ACCESS_DENIED, "cartella scrivibile"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLinuxSystem system;
+        system.files[DriverFile] = "port = virtual\n";
+        c.setUp(system);
+        LinuxHost host(system);
+        ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "tavrenio"), 0u);
+        EXPECT_EQ(ddkint::StartDriverService(host, "tavrenio"), c.code);
+        EXPECT_THAT(host.driverFailure(), HasSubstr(c.reason));
+        EXPECT_THAT(host.driverFailure(), Not(HasSubstr("\n")));
+        // Whatever the back end had opened is given back.
+        EXPECT_TRUE(system.openFds().empty());
+    }
+}
+
+// Whatever the file holds, the start either works or fails with a code and a one-line reason.
+TEST(DriverFile, AnyContentStartsOrFailsCleanly)
+{
+    const std::vector<std::string> keys = {"port", "device", "base", "allow", "trace", "PORT", "x"};
+    const std::vector<std::string> values = {
+        "virtual",  "ppdev",   "direct", "0x378",         "378",       "FFFF",   "10000",
+        "378-37A",  "37A-378", "-",      "/dev/parport0", "/dev/none", "/tmp/t", "t.txt",
+        "\xC3\xA8", "",        "0x",     "378 - 37a"};
+    const std::vector<std::string> noise = {
+        "=", "#", "\t", " ", "\r", std::string(1, '\0'), "\x7F", "\xFF", "\x01", "==", "0x378"};
+    std::mt19937 random(20240611);
+    const auto pick = [&](const std::vector<std::string> &from) {
+        return from[random() % from.size()];
+    };
+    int started = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const auto lines = random() % 6;
+        for (unsigned i = 0; i < lines; ++i) {
+            if (random() % 8 == 0) {
+                for (auto n = random() % 6; n > 0; --n)
+                    text += pick(noise);
+            } else {
+                text += pick(keys) + (random() % 4 ? " = " : "=") + pick(values);
+            }
+            if (random() % 5 == 0)
+                text += " # " + pick(noise);
+            text += random() % 3 ? "\n" : "\r\n";
+        }
+        FakeLinuxSystem system;
+        system.files["/proc/sys/dev/parport/parport0/base-addr"] = "888\t1912\n";
+        system.files[DriverFile] = text;
+        LinuxHost host(system);
+        ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "tavrenio"), 0u);
+        const DWORD code = ddkint::StartDriverService(host, "tavrenio");
+        if (code == 0) {
+            ++started;
+            EXPECT_FALSE(host.driverDescription().empty());
+            EXPECT_EQ(ddkint::StopDriverService(host, "tavrenio"), 0u);
+        } else {
+            const std::string reason = host.driverFailure();
+            EXPECT_FALSE(reason.empty()) << text;
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << text;
+        }
+        EXPECT_TRUE(system.openFds().empty() || code == 0);
+    }
+    EXPECT_GT(started, 0); // both outcomes are exercised
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+#include "platform/linux/LinuxHost.h"
+#include "FakeLinuxSystem.h"
+#include "port/ddkint.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using namespace platform;
+using porttest::FakeLinuxSystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const char *const DriverFile = "/opt/moradel/tavrenio.sys";
+const char *const Device = "\\\\.\\TAVRENIO";
+
+class LinuxHostTest : public ::testing::Test
+{
+public:
+    LinuxHostTest() { system.files[DriverFile] = "port = virtual\n"; }
+
+    DWORD install(const char *path = DriverFile)
+    {
+        return ddkint::InstallDriverService(host, path, "tavrenio");
+    }
+    DWORD start() { return ddkint::StartDriverService(host, "tavrenio"); }
+    DWORD stop() { return ddkint::StopDriverService(host, "tavrenio"); }
+    DWORD remove() { return ddkint::RemoveDriverService(host, "tavrenio"); }
+
+    SC_HANDLE manager(DWORD access = SC_MANAGER_ALL_ACCESS)
+    {
+        return host.OpenSCManagerA(nullptr, nullptr, access);
+    }
+    HANDLE openDevice()
+    {
+        return host.CreateFileA(Device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, 0);
+    }
+    BOOL request(HANDLE device, DWORD code, void *in = nullptr, DWORD inSize = 0)
+    {
+        DWORD returned = 7;
+        const BOOL ok =
+            host.DeviceIoControl(device, code, in, inSize, nullptr, 0, &returned, nullptr);
+        EXPECT_EQ(returned, 0u);
+        return ok;
+    }
+    BOOL write(HANDLE device, DWORD port, DWORD width, DWORD value, DWORD size = 12)
+    {
+        BYTE record[16] = {};
+        for (int b = 0; b < 4; ++b) {
+            record[b] = BYTE(port >> (8 * b));
+            record[4 + b] = BYTE(width >> (8 * b));
+            record[8 + b] = BYTE(value >> (8 * b));
+        }
+        return request(device, 0x80FF0008, record, size);
+    }
+    BYTE reg(int index) { return host.virtualPortState().value().registers.at(index); }
+
+    FakeLinuxSystem system;
+    LinuxHost host{system};
+};
+
+TEST_F(LinuxHostTest, ServiceLifecycleFollowsTheManagersRules)
+{
+    const struct
+    {
+        const char *step;
+        std::function<DWORD(LinuxHostTest &)> run;
+        DWORD expected;
+    } steps[] = {
+        {"start unregistered", &LinuxHostTest::start, ERROR_SERVICE_DOES_NOT_EXIST},
+        {"stop unregistered", &LinuxHostTest::stop, ERROR_SERVICE_DOES_NOT_EXIST},
+        {"install", [](LinuxHostTest &t) { return t.install(); }, ERROR_SUCCESS},
+        {"install again", [](LinuxHostTest &t) { return t.install(); }, ERROR_SERVICE_EXISTS},
+        {"stop registered", &LinuxHostTest::stop, ERROR_SERVICE_NOT_ACTIVE},
+        {"start", &LinuxHostTest::start, ERROR_SUCCESS},
+        {"start again", &LinuxHostTest::start, ERROR_SERVICE_ALREADY_RUNNING},
+        {"stop", &LinuxHostTest::stop, ERROR_SUCCESS},
+        {"stop again", &LinuxHostTest::stop, ERROR_SERVICE_NOT_ACTIVE},
+        {"start after stop", &LinuxHostTest::start, ERROR_SUCCESS},
+        // Marked while running: it stays until it is stopped, and takes no new handle.
+        {"remove running", &LinuxHostTest::remove, ERROR_SUCCESS},
+        {"install while marked", [](LinuxHostTest &t) { return t.install(); },
+         ERROR_SERVICE_MARKED_FOR_DELETE},
+        {"start while marked", &LinuxHostTest::start, ERROR_SERVICE_MARKED_FOR_DELETE},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(s.run(*this), s.expected) << s.step;
+}
+
+TEST_F(LinuxHostTest, DeletedServiceGoesOnceStoppedAndItsLastHandleClosed)
+{
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const SC_HANDLE scm = manager();
+    const SC_HANDLE held = host.OpenServiceA(scm, "TAVRENIO", SERVICE_ALL_ACCESS); // any case
+    ASSERT_NE(held, 0);
+
+    // The stop returns as soon as it is accepted; the remove right after it is not held up.
+    SERVICE_STATUS status;
+    ASSERT_TRUE(host.ControlService(held, SERVICE_CONTROL_STOP, &status));
+    EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+    EXPECT_EQ(remove(), 0u);
+    EXPECT_EQ(install(), ERROR_SERVICE_MARKED_FOR_DELETE); // our handle keeps it
+
+    EXPECT_TRUE(host.CloseServiceHandle(held));
+    EXPECT_EQ(start(), ERROR_SERVICE_DOES_NOT_EXIST);
+    EXPECT_EQ(install(), 0u);
+    EXPECT_TRUE(host.CloseServiceHandle(scm));
+}
+
+TEST_F(LinuxHostTest, InstallUnderATakenNameLeavesTheRegistrationAlone)
+{
+    ASSERT_EQ(install(), 0u);
+    EXPECT_EQ(install("/elsewhere/tavrenio.sys"), ERROR_SERVICE_EXISTS);
+    EXPECT_EQ(start(), 0u); // still the first driver file
+}
+
+TEST_F(LinuxHostTest, EachHandleCarriesOnlyTheRightsItWasOpenedWith)
+{
+    ASSERT_EQ(install(), 0u);
+    const SC_HANDLE full = manager();
+    const struct
+    {
+        DWORD access;
+        const char *operation;
+        DWORD expected;
+    } cases[] = {
+        {SERVICE_START, "stop", ERROR_ACCESS_DENIED},
+        {SERVICE_START, "delete", ERROR_ACCESS_DENIED},
+        {SERVICE_STOP, "start", ERROR_ACCESS_DENIED},
+        {SERVICE_STOP, "delete", ERROR_ACCESS_DENIED},
+        {DELETE, "start", ERROR_ACCESS_DENIED},
+        {SERVICE_START, "start", ERROR_SUCCESS},
+        {SERVICE_STOP, "stop", ERROR_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " with access " + std::to_string(c.access));
+        const SC_HANDLE service = host.OpenServiceA(full, "tavrenio", c.access);
+        ASSERT_NE(service, 0);
+        SERVICE_STATUS status;
+        const std::string op = c.operation;
+        const BOOL ok = op == "start"  ? host.StartServiceA(service, 0, nullptr)
+                        : op == "stop" ? host.ControlService(service, SERVICE_CONTROL_STOP, &status)
+                                       : host.DeleteService(service);
+        EXPECT_EQ(ok ? ERROR_SUCCESS : host.GetLastError(), c.expected);
+        EXPECT_TRUE(host.CloseServiceHandle(service));
+    }
+
+    const SC_HANDLE connectOnly = manager(SC_MANAGER_CONNECT);
+    EXPECT_EQ(host.CreateServiceA(connectOnly, "other", nullptr, SERVICE_ALL_ACCESS,
+                                  SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                  DriverFile, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(host.GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_NE(host.OpenServiceA(connectOnly, "tavrenio", SERVICE_START), 0);
+}
+
+TEST_F(LinuxHostTest, HandlesOfTheWrongKindOrClosedAreInvalid)
+{
+    ASSERT_EQ(install(), 0u);
+    const SC_HANDLE scm = manager();
+    const SC_HANDLE service = host.OpenServiceA(scm, "tavrenio", SERVICE_ALL_ACCESS);
+    SERVICE_STATUS status;
+    const struct
+    {
+        const char *name;
+        std::function<bool()> call;
+    } cases[] = {
+        {"unknown handle to start", [&] { return host.StartServiceA(0x999, 0, nullptr) != 0; }},
+        {"manager handle to stop",
+         [&] { return host.ControlService(scm, SERVICE_CONTROL_STOP, &status) != 0; }},
+        {"service handle as manager",
+         [&] { return host.OpenServiceA(service, "tavrenio", SERVICE_START) != 0; }},
+        {"manager handle to delete", [&] { return host.DeleteService(scm) != 0; }},
+        {"unknown handle to close", [&] { return host.CloseServiceHandle(0x999) != 0; }},
+        {"null handle", [&] { return host.DeleteService(0) != 0; }},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(c.call()) << c.name;
+        EXPECT_EQ(host.GetLastError(), ERROR_INVALID_HANDLE) << c.name;
+    }
+    EXPECT_TRUE(host.CloseServiceHandle(service));
+    EXPECT_FALSE(host.CloseServiceHandle(service));
+    EXPECT_EQ(host.GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(LinuxHostTest, DeviceExistsWhileTheDriverRuns)
+{
+    EXPECT_EQ(openDevice(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(host.GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_EQ(host.CreateFileA("\\\\.\\OTHER", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(host.GetLastError(), ERROR_FILE_NOT_FOUND);
+    const HANDLE first = openDevice();
+    EXPECT_NE(first, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(host.GetLastError(), ERROR_SUCCESS);
+    EXPECT_NE(host.CreateFileA("\\\\.\\tavrenio", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0),
+              INVALID_HANDLE_VALUE);
+
+    ASSERT_EQ(stop(), 0u);
+    EXPECT_EQ(openDevice(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(write(first, 0x378, 0, 1));
+    EXPECT_EQ(host.GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+
+    // A handle from before a restart stays dead; a new one works.
+    ASSERT_EQ(start(), 0u);
+    EXPECT_FALSE(write(first, 0x378, 0, 1));
+    EXPECT_TRUE(write(openDevice(), 0x378, 0, 1));
+}
+
+TEST_F(LinuxHostTest, DriverRequestsWriteValidRecordsAndRefuseTheRest)
+{
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const HANDLE device = openDevice();
+
+    EXPECT_TRUE(write(device, 0x378, 0, 0x1A5));
+    EXPECT_EQ(reg(0), 0xA5);
+    EXPECT_TRUE(write(device, 0x379, 1, 0xBEEF));
+    EXPECT_EQ(reg(1), 0xEF);
+    EXPECT_EQ(reg(2), 0xBE);
+
+    const struct
+    {
+        const char *name;
+        std::function<BOOL()> call;
+        DWORD error;
+    } refused[] = {
+        {"width 3", [&] { return write(device, 0x378, 3, 0x77); }, ERROR_INVALID_PARAMETER},
+        {"port beyond 16 bits", [&] { return write(device, 0x10378, 0, 0x77); },
+         ERROR_INVALID_PARAMETER},
+        {"short record", [&] { return write(device, 0x378, 0, 0x77, 11); },
+         ERROR_INVALID_PARAMETER},
+        {"no record", [&] { return request(device, 0x80FF0008); }, ERROR_INVALID_PARAMETER},
+        {"unknown function", [&] { return request(device, 0x80FF0014); }, 1},
+        {"unknown handle", [&] { return write(0x4242, 0x378, 0, 0x77); }, ERROR_INVALID_HANDLE},
+    };
+    for (const auto &r : refused) {
+        EXPECT_FALSE(r.call()) << r.name;
+        EXPECT_EQ(host.GetLastError(), r.error) << r.name;
+    }
+    EXPECT_EQ(reg(0), 0xA5);
+}
+
+TEST_F(LinuxHostTest, PortInstructionsReachThePortOnlyWhileDirectAccessIsGranted)
+{
+    struct Seen
+    {
+        std::vector<std::string> writes;
+        static void record(void *self, WORD port, DWORD width, DWORD value)
+        {
+            static_cast<Seen *>(self)->writes.push_back(FakeLinuxSystem::hex(port, 1) + " " +
+                                                        std::to_string(width) + " " +
+                                                        FakeLinuxSystem::hex(value, 8));
+        }
+    } seen;
+    host.setPortObserver({&Seen::record, &seen});
+
+    host.PortOutByte(0x378, 0x11); // no driver at all
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const HANDLE device = openDevice();
+    host.PortOutByte(0x378, 0x22); // not granted
+    EXPECT_EQ(reg(0), 0);
+
+    ASSERT_TRUE(request(device, 0x80FF000C));
+    EXPECT_TRUE(host.directAccessGranted());
+    host.PortOutByte(0x378, 0x33);
+    host.PortOutWord(0x378, 0x4455);
+    host.PortOutDword(0x37C, 0x66778899);
+    EXPECT_EQ(reg(0), 0x55);
+    EXPECT_EQ(reg(1), 0x44);
+    EXPECT_EQ(reg(7), 0x66);
+
+    ASSERT_TRUE(request(device, 0x80FF0010));
+    host.PortOutByte(0x378, 0x77);
+    EXPECT_EQ(reg(0), 0x55);
+
+    // A stop withdraws the grant with the driver; a restart does not bring it back.
+    ASSERT_TRUE(request(device, 0x80FF000C));
+    ASSERT_EQ(stop(), 0u);
+    host.PortOutByte(0x378, 0x88);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_FALSE(host.directAccessGranted());
+    host.PortOutByte(0x378, 0x99);
+    EXPECT_EQ(reg(0), 0);
+
+    EXPECT_THAT(seen.writes, ElementsAre("378 0 00000033", "378 1 00004455", "37C 2 66778899"));
+}
+
+TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
+{
+    EXPECT_FALSE(host.driverFailure().empty());
+    EXPECT_EQ(host.driverDescription(), "");
+    system.files[DriverFile] = "port = virtual\nspeed = 3\n";
+    ASSERT_EQ(install(), 0u);
+    EXPECT_EQ(start(), ERROR_BAD_FORMAT);
+    EXPECT_THAT(host.driverFailure(), HasSubstr("chiave sconosciuta 'speed'"));
+
+    system.files[DriverFile] = "port = virtual\n";
+    ASSERT_EQ(start(), 0u);
+    EXPECT_EQ(host.driverFailure(), "");
+    EXPECT_THAT(host.driverDescription(), HasSubstr("virtuale a 378"));
+    EXPECT_THAT(host.driverDescription(), HasSubstr("nessun hardware"));
+}
+
+TEST_F(LinuxHostTest, OnlyOneDriverHoldsTheDevice)
+{
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "second"), 0u);
+    EXPECT_EQ(ddkint::StartDriverService(host, "second"), ERROR_ALREADY_EXISTS);
+    EXPECT_THAT(host.driverFailure(), HasSubstr("tavrenio"));
+}
+
+TEST_F(LinuxHostTest, ModulePathFollowsTheTruncationRule)
+{
+    system.executable = "/opt/moradel/moradel"; // 20 characters
+    const struct
+    {
+        DWORD size;
+        DWORD result;
+        const char *text;
+        DWORD error;
+    } cases[] = {
+        {260, 20, "/opt/moradel/moradel", ERROR_SUCCESS},
+        {21, 20, "/opt/moradel/moradel", ERROR_SUCCESS},
+        {20, 20, "/opt/moradel/morade", ERROR_INSUFFICIENT_BUFFER},
+        {1, 1, "", ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto &c : cases) {
+        char buffer[260];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(host.GetModuleFileNameA(0, buffer, c.size), c.result) << c.size;
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(host.GetLastError(), c.error) << c.size;
+    }
+    char buffer[8];
+    EXPECT_EQ(host.GetModuleFileNameA(0x1234, buffer, sizeof buffer), 0u);
+}
+
+TEST_F(LinuxHostTest, RealModulePathIsThisExecutable)
+{
+    LinuxHost real;
+    char buffer[MAX_PATH];
+    const DWORD length = real.GetModuleFileNameA(0, buffer, sizeof buffer);
+    ASSERT_GT(length, 0u);
+    EXPECT_THAT(std::string(buffer, length), ::testing::EndsWith("/test_port"));
+}
+
+TEST_F(LinuxHostTest, ReportsTheNtFamily)
+{
+    OSVERSIONINFOA info;
+    ASSERT_TRUE(host.GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+}
+
+TEST_F(LinuxHostTest, TimeCriticalPriorityTriesRealTimeThenTheLowestNiceValue)
+{
+    const struct
+    {
+        const char *name;
+        int fifoError, nice, lowestNice;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"real-time allowed", 0, 0, 0, {"fifo 1"}},
+        {"nice allowed down to -20", EPERM, 0, -20, {"fifo 1", "nice -20"}},
+        {"nice limited by RLIMIT_NICE", EPERM, 5, 2, {"fifo 1", "nice 2"}},
+        {"nothing lower allowed", EPERM, 0, 0, {"fifo 1"}}, // never raises the nice value
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLinuxSystem sys;
+        sys.fifoError = c.fifoError;
+        sys.nice = c.nice;
+        sys.lowestNice = c.lowestNice;
+        LinuxHost h(sys);
+        EXPECT_TRUE(h.SetThreadPriority(h.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
+        EXPECT_TRUE(h.SetThreadPriority(h.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
+        EXPECT_EQ(sys.calls, c.calls);
+    }
+    EXPECT_FALSE(host.SetThreadPriority(0x1234, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(host.GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(system.calls.empty());
+}
+
+} // namespace
