@@ -1,0 +1,159 @@
+// PortWriteX through the port access layer, the Linux host and the virtual port: time per write
+// and heap allocations per write, with the trace off and on.
+#include "platform/linux/LinuxHost.h"
+#include "port/ddkint.h"
+#include "port/tavrenio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<std::uint64_t> allocations{0};
+
+void *allocate(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void *allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void *p = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+
+enum class Mode { DriverRequest, DriverRequestTraced, PortInstruction };
+
+// A driver already running on a fresh host, started from a driver file of its own; the layer
+// then opens its device at load, as the program does when the driver runs.
+class Setup
+{
+public:
+    explicit Setup(bool trace)
+        : m_folder(std::filesystem::temp_directory_path() /
+                   ("moradel-bench-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_folder);
+        const std::string driverFile = (m_folder / "tavrenio.sys").string();
+        std::ofstream(driverFile) << "port = virtual\nbase = 378\n"
+                                  << (trace ? "trace = trace.txt\n" : "");
+        ddkint::InstallDriverService(m_host, driverFile.c_str(), tavrenio::ServiceName);
+        m_started = ddkint::StartDriverService(m_host, tavrenio::ServiceName) == 0;
+        tavrenio::initialization(m_host);
+    }
+    ~Setup()
+    {
+        tavrenio::finalization();
+        std::filesystem::remove_all(m_folder);
+    }
+    bool ready() const { return m_started && tavrenio::DriverOpened(); }
+    std::string failure() const { return m_host.driverFailure(); }
+
+private:
+    std::filesystem::path m_folder;
+    platform::LinuxHost m_host;
+    bool m_started = false;
+};
+
+void portWriteX(benchmark::State &state, Mode mode)
+{
+    Setup setup(mode == Mode::DriverRequestTraced);
+    if (!setup.ready()) {
+        state.SkipWithError(setup.failure().c_str());
+        return;
+    }
+    if (mode == Mode::PortInstruction)
+        tavrenio::SetDirectIO(true);
+
+    std::int32_t phase = 0;
+    const std::uint64_t before = allocations.load();
+    for (auto _ : state) {
+        tavrenio::PortWriteX(0x378, 0, 1 << (phase & 3));
+        ++phase;
+    }
+    const std::uint64_t after = allocations.load();
+    state.counters["allocs/write"] =
+        benchmark::Counter(double(after - before) / double(state.iterations()));
+}
+
+BENCHMARK_CAPTURE(portWriteX, virtual_trace_off, Mode::DriverRequest);
+BENCHMARK_CAPTURE(portWriteX, virtual_trace_on, Mode::DriverRequestTraced);
+BENCHMARK_CAPTURE(portWriteX, virtual_direct_io, Mode::PortInstruction);
+
+} // namespace
+
+// Every heap allocation of the process is counted.
+void *operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void *operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void *operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+BENCHMARK_MAIN();
