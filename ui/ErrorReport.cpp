@@ -1,0 +1,50 @@
+#include "ui/ErrorReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+ErrorReport::ErrorReport(QObject *parent)
+    : QObject(parent)
+{}
+
+void ErrorReport::run(const std::function<void()> &handler)
+{
+    ++m_depth;
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        present(reportText(error.what()));
+    } catch (...) {
+        present(reportText("Errore sconosciuto"));
+    }
+    if (--m_depth == 0)
+        emit idle();
+}
+
+QString ErrorReport::reportText(const std::string &message)
+{
+    QString text = QString::fromUtf8(message);
+    // Compared as bytes, as the single-byte texts of the panel were: a multi-byte character's
+    // last byte sorts after "." like the letter it stands for.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        text += QLatin1Char('.');
+    return text;
+}
+
+void ErrorReport::setPresenter(std::function<void(const QString &)> presenter)
+{
+    m_presenter = std::move(presenter);
+}
+
+void ErrorReport::present(const QString &text)
+{
+    if (m_presenter) {
+        m_presenter(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Moradel"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}

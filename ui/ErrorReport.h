@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The one way from Qt into a handler: runs it, catches what it throws and shows the standard error
+// report, so that no exception crosses the event loop. It also counts how deeply handlers are
+// nested (a handler that pauses lets others run inside it) and says when the outermost returns.
+class ErrorReport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ErrorReport(QObject *parent = nullptr);
+
+    // Runs the handler; what it throws is reported and the application goes on.
+    void run(const std::function<void()> &handler);
+    int depth() const { return m_depth; }
+
+    // The text of the report for an exception's message: a full stop is added when the last
+    // character sorts after ".".
+    static QString reportText(const std::string &message);
+
+    // Shows a report's text; a modal box titled "Moradel" with the error icon and OK unless
+    // replaced (the tests record the texts instead).
+    void setPresenter(std::function<void(const QString &)> presenter);
+
+signals:
+    // The outermost handler has returned.
+    void idle();
+
+private:
+    void present(const QString &text);
+
+    int m_depth = 0;
+    std::function<void(const QString &)> m_presenter;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Decodes a JPEG file with libjpeg. A missing or unreadable file, a corrupt one (libjpeg's
+// warnings count as corruption) or one of absurd dimensions gives a null image: the picture then
+// stays empty.
+QImage LoadJpegPicture(const QString &path);

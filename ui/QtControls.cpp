@@ -1,0 +1,315 @@
+#include "ui/QtControls.h"
+
+#include "ui/ErrorReport.h"
+#include "ui/Shape.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QValidator>
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString qt(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// Applies the typing rules of a field to what the user types: capitals, and a limit that stops
+// typing but leaves a longer text put there by the program whole and still lets the user shorten
+// it. The program's own texts pass unchanged.
+class FieldValidator : public QValidator
+{
+public:
+    FieldValidator(QLineEdit *edit, const int &maxLength, bool upperCase)
+        : QValidator(edit)
+        , m_maxLength(maxLength)
+        , m_upperCase(upperCase)
+        , m_last(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString &text) { m_last = text; });
+    }
+
+    // Set while the program changes the text.
+    bool programChange = false;
+
+    State validate(QString &input, int &) const override
+    {
+        if (programChange)
+            return Acceptable;
+        if (m_upperCase) {
+            // Only what is new: the part between what the old and new texts share at each end.
+            qsizetype head = 0;
+            while (head < m_last.size() && head < input.size() && m_last[head] == input[head])
+                ++head;
+            qsizetype tail = 0;
+            while (tail < m_last.size() - head && tail < input.size() - head &&
+                   m_last[m_last.size() - 1 - tail] == input[input.size() - 1 - tail])
+                ++tail;
+            for (qsizetype i = head; i < input.size() - tail; ++i)
+                input[i] = input[i].toUpper();
+        }
+        if (m_maxLength > 0 && input.size() > m_maxLength && input.size() > m_last.size())
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    const int &m_maxLength;
+    bool m_upperCase;
+    QString m_last;
+};
+
+// --- QtTextField ---
+
+QtTextField::QtTextField(QLineEdit *edit, bool upperCase)
+    : m_edit(edit)
+    , m_validator(new FieldValidator(edit, m_maxLength, upperCase))
+{
+    m_edit->setValidator(m_validator);
+}
+
+bool QtTextField::enabled() const
+{
+    return m_edit->isEnabled();
+}
+
+void QtTextField::setEnabled(bool enabled)
+{
+    m_edit->setEnabled(enabled);
+}
+
+std::string QtTextField::text() const
+{
+    return utf8(m_edit->text());
+}
+
+void QtTextField::setText(const std::string &text)
+{
+    m_validator->programChange = true;
+    m_edit->setText(qt(text));
+    m_validator->programChange = false;
+}
+
+// --- QtButton ---
+
+QtButton::QtButton(QAbstractButton *button, ErrorReport &report)
+    : m_button(button)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [this, &report] { report.run([this] { clicked.fire(); }); });
+}
+
+bool QtButton::enabled() const
+{
+    return m_button->isEnabled();
+}
+
+void QtButton::setEnabled(bool enabled)
+{
+    m_button->setEnabled(enabled);
+}
+
+// --- QtCheckBox ---
+
+QtCheckBox::QtCheckBox(QCheckBox *box, ErrorReport &report)
+    : m_box(box)
+{
+    // Qt's clicked comes from the user only; the program's changes go through setChecked.
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     [this, &report] { report.run([this] { clicked.fire(); }); });
+}
+
+bool QtCheckBox::enabled() const
+{
+    return m_box->isEnabled();
+}
+
+void QtCheckBox::setEnabled(bool enabled)
+{
+    m_box->setEnabled(enabled);
+}
+
+bool QtCheckBox::checked() const
+{
+    return m_box->isChecked();
+}
+
+void QtCheckBox::applyChecked(bool value)
+{
+    const QSignalBlocker block(m_box);
+    m_box->setChecked(value);
+}
+
+// --- QtMemo ---
+
+QtMemo::QtMemo(QPlainTextEdit *edit)
+    : m_edit(edit)
+{
+    // Sequences are reloaded over and over while they repeat; an undo history would only grow.
+    m_edit->setUndoRedoEnabled(false);
+}
+
+bool QtMemo::enabled() const
+{
+    return m_edit->isEnabled();
+}
+
+void QtMemo::setEnabled(bool enabled)
+{
+    m_edit->setEnabled(enabled);
+}
+
+std::vector<QtMemo::Line> QtMemo::lines() const
+{
+    std::vector<Line> out;
+    const QTextDocument *document = m_edit->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // Lays the block out at the memo's width if it has not been yet.
+        layout->blockBoundingRect(block);
+        const QTextLayout *textLayout = block.layout();
+        const int count = textLayout ? textLayout->lineCount() : 0;
+        if (count == 0) {
+            out.push_back({block.position(), block.length() - 1});
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            const int end =
+                i + 1 < count ? textLayout->lineAt(i + 1).textStart() : block.length() - 1;
+            out.push_back({block.position() + line.textStart(), end - line.textStart()});
+        }
+    }
+    return out;
+}
+
+int QtMemo::lineCount() const
+{
+    const std::vector<Line> all = lines();
+    return int(all.size()) - (all.back().length == 0 ? 1 : 0);
+}
+
+std::string QtMemo::line(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return {};
+    const Line line = lines()[std::size_t(index)];
+    return utf8(m_edit->document()->toRawText().mid(line.start, line.length));
+}
+
+void QtMemo::deleteLine(int index)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const std::vector<Line> all = lines();
+    const Line &line = all[std::size_t(index)];
+    // Up to where the next line starts, after a line break or the wrap of a long line; the
+    // empty line after a final line break counts here.
+    const int end = std::size_t(index) + 1 < all.size() ? all[std::size_t(index) + 1].start
+                                                        : line.start + line.length;
+    QTextCursor cursor(m_edit->document());
+    cursor.setPosition(line.start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+std::string QtMemo::text() const
+{
+    QString text = m_edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return utf8(text);
+}
+
+void QtMemo::setText(const std::string &text)
+{
+    QString plain = qt(text);
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_edit->setPlainText(plain);
+}
+
+bool QtMemo::readOnly() const
+{
+    return m_edit->isReadOnly();
+}
+
+void QtMemo::setReadOnly(bool readOnly)
+{
+    m_edit->setReadOnly(readOnly);
+}
+
+void QtMemo::setBackground(const QColor &colour)
+{
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::Base, colour);
+    m_edit->setPalette(palette);
+}
+
+// --- QtIndicator ---
+
+QtIndicator::QtIndicator(Shape *shape)
+    : m_shape(shape)
+{
+    setColour(motion::Colour::Red);
+}
+
+void QtIndicator::setColour(motion::Colour colour)
+{
+    m_colour = colour;
+    m_shape->setBrush(colour == motion::Colour::Red ? QColor(255, 0, 0) : QColor(0, 255, 0));
+}
+
+// --- QtSlider ---
+
+QtSlider::QtSlider(QSlider *slider, ErrorReport &report)
+    : m_slider(slider)
+{
+    QObject::connect(slider, &QSlider::valueChanged, slider,
+                     [this, &report] { report.run([this] { changed.fire(); }); });
+}
+
+int QtSlider::position() const
+{
+    return m_slider->value();
+}
+
+int QtSlider::max() const
+{
+    return m_slider->maximum();
+}
+
+// --- QtWidthSelector ---
+
+QtWidthSelector::QtWidthSelector(QComboBox *box, ErrorReport &report)
+    : m_box(box)
+{
+    QObject::connect(box, &QComboBox::activated, box,
+                     [this, &report] { report.run([this] { changed.fire(); }); });
+}
+
+int QtWidthSelector::itemIndex() const
+{
+    return m_box->currentIndex();
+}
+
+void QtWidthSelector::setItemIndex(int index)
+{
+    const QSignalBlocker block(m_box);
+    m_box->setCurrentIndex(index);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "motion/Controls.h"
+
+#include <QColor>
+
+#include <vector>
+
+class ErrorReport;
+class FieldValidator;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSlider;
+class Shape;
+
+// The Qt widgets seen through the panel's control interfaces. Events that the user causes reach
+// the interfaces' handlers through the error report; changes made by the program run no Qt
+// signal handler.
+
+class QtTextField : public motion::TextField
+{
+public:
+    // upperCase: typed letters become capitals.
+    QtTextField(QLineEdit *edit, bool upperCase = false);
+
+    bool enabled() const override;
+    void setEnabled(bool enabled) override;
+    std::string text() const override;
+    void setText(const std::string &text) override;
+    int maxLength() const override { return m_maxLength; }
+    void setMaxLength(int length) override { m_maxLength = length; }
+
+    QLineEdit *widget() const { return m_edit; }
+
+private:
+    QLineEdit *m_edit;
+    int m_maxLength = 0;
+    FieldValidator *m_validator;
+};
+
+class QtButton : public motion::Button
+{
+public:
+    QtButton(QAbstractButton *button, ErrorReport &report);
+
+    bool enabled() const override;
+    void setEnabled(bool enabled) override;
+
+    QAbstractButton *widget() const { return m_button; }
+
+private:
+    QAbstractButton *m_button;
+};
+
+class QtCheckBox : public motion::CheckBox
+{
+public:
+    QtCheckBox(QCheckBox *box, ErrorReport &report);
+
+    bool enabled() const override;
+    void setEnabled(bool enabled) override;
+    bool checked() const override;
+
+    QCheckBox *widget() const { return m_box; }
+
+protected:
+    void applyChecked(bool value) override;
+
+private:
+    QCheckBox *m_box;
+};
+
+// The memo's lines are the lines it shows: a line too long for its width wraps into several.
+class QtMemo : public motion::Memo
+{
+public:
+    explicit QtMemo(QPlainTextEdit *edit);
+
+    bool enabled() const override;
+    void setEnabled(bool enabled) override;
+    int lineCount() const override;
+    std::string line(int index) const override;
+    void deleteLine(int index) override;
+    std::string text() const override;
+    void setText(const std::string &text) override;
+    bool readOnly() const override;
+    void setReadOnly(bool readOnly) override;
+
+    void setBackground(const QColor &colour);
+    QPlainTextEdit *widget() const { return m_edit; }
+
+private:
+    struct Line
+    {
+        int start;  // document position of its first character
+        int length; // characters, without the line break
+    };
+    // Every line shown, the empty one after a final line break included.
+    std::vector<Line> lines() const;
+
+    QPlainTextEdit *m_edit;
+};
+
+class QtIndicator : public motion::Indicator
+{
+public:
+    explicit QtIndicator(Shape *shape);
+
+    motion::Colour colour() const override { return m_colour; }
+    void setColour(motion::Colour colour) override;
+
+private:
+    Shape *m_shape;
+    motion::Colour m_colour = motion::Colour::Red;
+};
+
+class QtSlider : public motion::Slider
+{
+public:
+    QtSlider(QSlider *slider, ErrorReport &report);
+
+    int position() const override;
+    int max() const override;
+
+private:
+    QSlider *m_slider;
+};
+
+class QtWidthSelector : public motion::WidthSelector
+{
+public:
+    QtWidthSelector(QComboBox *box, ErrorReport &report);
+
+    int itemIndex() const override;
+    void setItemIndex(int index) override;
+    int tag() const override { return m_tag; }
+    void setTag(int tag) override { m_tag = tag; }
+
+private:
+    QComboBox *m_box;
+    int m_tag = 0;
+};

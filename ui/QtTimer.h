@@ -1,0 +1,38 @@
+#pragma once
+
+#include "motion/Controls.h"
+
+#include <QObject>
+#include <QTimer>
+
+class ErrorReport;
+
+// A timer with the window system's countdown rules on top of QTimer, which by itself restarts on
+// every setInterval, fires a 0 ms timer on every loop pass and never fires again while its own
+// handler runs. Ticks reach the timeout handler through the error report.
+class QtTimer : public QObject, public motion::Timer
+{
+    Q_OBJECT
+
+public:
+    QtTimer(ErrorReport &report, std::uint32_t interval, QObject *parent = nullptr);
+
+    std::uint32_t interval() const override { return m_interval; }
+    void setInterval(std::uint32_t milliseconds) override;
+    bool enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override;
+
+    // Whether a countdown runs, and how many were started: for the tests.
+    bool counting() const { return m_timer.isActive(); }
+    int countdownsStarted() const { return m_countdowns; }
+
+private:
+    void startCountdown();
+    void tick();
+
+    ErrorReport &m_report;
+    QTimer m_timer;
+    std::uint32_t m_interval;
+    bool m_enabled = false;
+    int m_countdowns = 0;
+};

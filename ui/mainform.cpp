@@ -1,0 +1,499 @@
+#include "ui/mainform.h"
+
+#include "motion/SequenceFile.h"
+#include "port/tavrenio.h"
+#include "settings/Settings.h"
+#include "ui/Colours.h"
+#include "ui/Fonts.h"
+#include "ui/Help.h"
+#include "ui/JpegPicture.h"
+#include "ui/Shape.h"
+#include "ui/ShellOpen.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const char *const WorkingSequenceFile = "sequenza_temp.txt";
+const char *const PictureFile = "motore.jpg";
+
+template<typename W>
+W *place(W *widget, const char *name, int x, int y, int w, int h)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+// A label grows to the right when its text needs more room than the design gave it.
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *label = place(new QLabel(text, parent), name, x, y, w, h);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (label->sizeHint().width() > w)
+        label->resize(label->sizeHint().width(), h);
+    return label;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
+{
+    auto *edit = place(new QLineEdit(text, parent), name, x, y, w, h);
+    edit->setMaxLength(32767);
+    return edit;
+}
+
+// The hexadecimal fields: fixed-pitch font on the inactive-caption-text background.
+QLineEdit *hexEdit(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
+                   int h)
+{
+    QLineEdit *field = edit(parent, name, text, x, y, w, h);
+    field->setFont(fonts::mono(11));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, colours::InactiveCaptionText);
+    field->setPalette(palette);
+    return field;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
+                    int h, const char *glyph = nullptr)
+{
+    auto *button = place(new QPushButton(text, parent), name, x, y, w, h);
+    if (glyph)
+        button->setIcon(QIcon(QStringLiteral(":/glyphs/%1.png").arg(QLatin1String(glyph))));
+    return button;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
+                    int h)
+{
+    return place(new QCheckBox(text, parent), name, x, y, w, h);
+}
+
+QGroupBox *groupBox(QWidget *parent, const char *name, const QString &title, int x, int y, int w,
+                    int h)
+{
+    return place(new QGroupBox(title, parent), name, x, y, w, h);
+}
+
+std::string executableFolder(const std::string &modulePath)
+{
+    const std::size_t slash = modulePath.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash);
+}
+
+} // namespace
+
+// The window's controls in the order of its design, which is their creation order.
+struct TMain::Design
+{
+    Shape *Shape2;
+    QLabel *Label12;
+    QLabel *Label13;
+    Shape *Shape1;
+    QLabel *Label5;
+    QGroupBox *GroupBox1;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *Image1;
+    QLineEdit *ePort;
+    QComboBox *coDataType;
+    QStatusBar *sbBar;
+    QLabel *sbText;
+    QCheckBox *cbDirect;
+    QLineEdit *Edit1;
+    QLineEdit *Edit2;
+    QLineEdit *Edit3;
+    QLineEdit *Edit4;
+    QGroupBox *GroupBox2;
+    QLabel *Label6;
+    QLabel *Label7;
+    QLabel *Label8;
+    QSlider *TrackBar1;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox2;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn3;
+    QLineEdit *Edit6;
+    QLineEdit *Edit7;
+    QPushButton *Button2;
+    QGroupBox *GroupBox3;
+    QLabel *Label1;
+    QLabel *Label2;
+    QLabel *Label10;
+    QPushButton *Button3;
+    QPushButton *Button4;
+    QLineEdit *Edit8;
+    QLineEdit *Edit9;
+    QLineEdit *Edit5;
+    QPushButton *BitBtn6;
+    QPushButton *BitBtn2;
+    QPushButton *Button1;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+    QPushButton *BitBtn7;
+    QPushButton *BitBtn8;
+    QCheckBox *CheckBox3;
+    QCheckBox *CheckBox4;
+    QPlainTextEdit *Memo1;
+    QPushButton *BitBtn9;
+    QCheckBox *abil;
+};
+
+TMain::Design *TMain::build(TMain *form)
+{
+    auto *d = new Design;
+    form->setObjectName(QStringLiteral("Main"));
+    form->setWindowTitle(QStringLiteral("Moradel - v.2.0b"));
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+    form->setWindowIcon(QIcon(QStringLiteral(":/moradel.png")));
+    form->setFixedSize(398, 410);
+    form->setFont(fonts::sans(11));
+
+    d->Shape2 = place(new Shape(Shape::Kind::Rectangle, form), "Shape2", 0, 0, 401, 17);
+    d->Shape2->setBrush(Qt::white);
+    d->Shape2->setPen(Qt::NoPen);
+
+    d->Label12 = label(form, "Label12",
+                       QStringLiteral("SEQUENZE AUTOMATICHE MOVIMENTO Motori Passo-Passo   "), 8, 0,
+                       395, 16);
+    d->Label12->setFont(fonts::sans(13, true, true));
+    QPalette titlePalette = d->Label12->palette();
+    titlePalette.setColor(QPalette::WindowText, colours::GradientActiveCaption);
+    d->Label12->setPalette(titlePalette);
+
+    d->Label13 = label(form, "Label13", QStringLiteral("Sequenza istruzioni :"), 8, 264, 97, 13);
+    d->Shape1 = place(new Shape(Shape::Kind::Circle, form), "Shape1", 320, 260, 12, 12);
+    d->Label5 = label(form, "Label5", QStringLiteral("Motore ON"), 336, 260, 52, 13);
+
+    d->GroupBox1 = groupBox(form, "GroupBox1", QStringLiteral("Impostazioni"), 8, 24, 177, 121);
+    d->Label3 = label(d->GroupBox1, "Label3", QStringLiteral("Sequenza passi in esadecimale"), 8,
+                      60, 148, 13);
+    d->Label4 = label(d->GroupBox1, "Label4", QStringLiteral("Indirizzo porta:"), 56, 28, 68, 13);
+    d->Image1 = place(new QLabel(d->GroupBox1), "Image1", 8, 16, 41, 41);
+    d->Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    d->ePort = hexEdit(form, "ePort", QStringLiteral("378"), 142, 49, 35, 22);
+
+    d->coDataType = place(new QComboBox(form), "coDataType", 182, 20, 81, 21);
+    d->coDataType->addItems(
+        {QStringLiteral("Byte "), QStringLiteral("Word"), QStringLiteral("Dword ")});
+    d->coDataType->setCurrentIndex(-1);
+    d->coDataType->hide();
+
+    d->sbBar = place(new QStatusBar(form), "sbBar", 0, 391, 398, 19);
+    d->sbBar->setSizeGripEnabled(false);
+    d->sbText = new QLabel(d->sbBar);
+    d->sbBar->addWidget(d->sbText, 1);
+
+    d->cbDirect = checkBox(form, "cbDirect", QStringLiteral("Direct"), 184, 55, 57, 18);
+    d->cbDirect->hide();
+
+    d->Edit1 = hexEdit(form, "Edit1", QStringLiteral("00"), 24, 109, 25, 22);
+    d->Edit2 = hexEdit(form, "Edit2", QStringLiteral("00"), 64, 109, 25, 22);
+    d->Edit3 = hexEdit(form, "Edit3", QStringLiteral("00"), 104, 109, 25, 22);
+    d->Edit4 = hexEdit(form, "Edit4", QStringLiteral("00"), 144, 109, 25, 22);
+
+    d->GroupBox2 =
+        groupBox(form, "GroupBox2", QStringLiteral(" Movimento continuo "), 192, 64, 201, 193);
+    d->Label6 = label(d->GroupBox2, "Label6", QStringLiteral("Vmin"), 8, 160, 23, 13);
+    d->Label7 = label(d->GroupBox2, "Label7", QStringLiteral("Vmax"), 168, 160, 26, 13);
+    d->Label8 = label(d->GroupBox2, "Label8", QStringLiteral("Tempo di ritardo a Vmax :"), 16, 100,
+                      120, 13);
+    d->TrackBar1 = place(new QSlider(Qt::Horizontal, d->GroupBox2), "TrackBar1", 8, 128, 185, 33);
+    d->TrackBar1->setRange(0, 50);
+    d->TrackBar1->setValue(0);
+    d->TrackBar1->setTickPosition(QSlider::TicksBelow);
+    d->TrackBar1->setTickInterval(10);
+    d->TrackBar1->setSingleStep(1);
+    d->TrackBar1->setPageStep(2);
+    d->CheckBox1 = checkBox(d->GroupBox2, "CheckBox1", QStringLiteral("ON"), 16, 24, 97, 17);
+    d->CheckBox2 =
+        checkBox(d->GroupBox2, "CheckBox2", QStringLiteral("Inverti moto"), 112, 24, 81, 17);
+    d->BitBtn1 = button(d->GroupBox2, "BitBtn1", QStringLiteral("&Avvia"), 16, 56, 73, 33, "retry");
+    d->BitBtn1->setEnabled(false);
+    d->BitBtn3 = button(d->GroupBox2, "BitBtn3", QStringLiteral("&STOP"), 112, 56, 73, 33, "no");
+
+    d->Edit6 = edit(form, "Edit6", QStringLiteral("2"), 336, 160, 33, 21);
+    d->Edit7 = edit(form, "Edit7", QStringLiteral("100"), 280, 224, 33, 21);
+    d->Edit7->setToolTip(QStringLiteral("Tempo di ritardo corrente in ms"));
+    d->Button2 = button(form, "Button2", QStringLiteral("Azzera porta"), 192, 32, 73, 25);
+
+    d->GroupBox3 =
+        groupBox(form, "GroupBox3", QStringLiteral(" Movimento passi "), 8, 152, 177, 105);
+    d->Label1 = label(d->GroupBox3, "Label1", QStringLiteral("Tempo ritardo"), 56, 24, 65, 13);
+    d->Label2 = label(d->GroupBox3, "Label2", QStringLiteral("N° passi"), 72, 50, 39, 13);
+    d->Label10 = label(d->GroupBox3, "Label10", QStringLiteral("Passo corrente"), 64, 74, 71, 13);
+    d->Button3 = button(d->GroupBox3, "Button3", QStringLiteral("+"), 16, 24, 25, 25);
+    d->Button4 = button(d->GroupBox3, "Button4", QStringLiteral("-"), 16, 64, 25, 25);
+    d->Edit8 = edit(d->GroupBox3, "Edit8", QStringLiteral("1"), 120, 48, 41, 21);
+    d->Edit9 = edit(d->GroupBox3, "Edit9", QStringLiteral("0"), 144, 72, 17, 21);
+    d->Edit9->setEnabled(false);
+    d->Edit5 = edit(form, "Edit5", QStringLiteral("1"), 136, 176, 33, 21);
+
+    d->BitBtn6 = button(form, "BitBtn6", QStringLiteral("&Help"), 336, 32, 57, 25, "help");
+    d->BitBtn2 =
+        button(form, "BitBtn2", QStringLiteral("&Salva ed Esci"), 264, 344, 105, 33, "exit");
+    // Alt+S belongs to "&STOP", which comes first; the letter stays underlined here.
+    d->BitBtn2->setShortcut(QKeySequence());
+    d->Button1 = button(form, "Button1", QStringLiteral("About..."), 272, 32, 57, 25);
+    d->BitBtn4 = button(form, "BitBtn4", QStringLiteral("Clear all"), 77, 352, 73, 25, "cancel");
+    d->BitBtn4->setEnabled(false);
+    d->BitBtn5 = button(form, "BitBtn5", QStringLiteral(" Load"), 240, 280, 73, 25, "load");
+    d->BitBtn7 = button(form, "BitBtn7", QStringLiteral("Avvia"), 320, 280, 75, 25, "yes");
+    d->BitBtn7->setEnabled(false);
+    d->BitBtn8 = button(form, "BitBtn8", QStringLiteral("Ferma"), 320, 304, 75, 25, "no");
+    d->BitBtn8->setEnabled(false);
+    d->CheckBox3 = checkBox(form, "CheckBox3", QStringLiteral("Ripeti ciclo"), 160, 356, 73, 17);
+    d->CheckBox4 = checkBox(form, "CheckBox4", QStringLiteral("Edit mod"), 8, 356, 65, 17);
+
+    d->Memo1 = place(new QPlainTextEdit(form), "Memo1", 8, 280, 225, 65);
+    d->Memo1->setReadOnly(true);
+    d->Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    d->Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->Memo1->setTabChangesFocus(true);
+    d->Memo1->setFont(fonts::sans(11, true));
+    QPalette memoPalette = d->Memo1->palette();
+    memoPalette.setColor(QPalette::Text, QColor(255, 0, 0));
+    d->Memo1->setPalette(memoPalette);
+
+    d->BitBtn9 = button(form, "BitBtn9", QStringLiteral(" Salva"), 240, 304, 73, 25, "salva");
+    d->abil = checkBox(form, "abil", QStringLiteral("abil"), 336, 320, 49, 17);
+    d->abil->hide();
+
+    // The order in which Tab walks the controls: each parent's children by their tab order.
+    const QList<QWidget *> tabs = {
+        d->coDataType, d->ePort,   d->cbDirect,  d->Edit1,     d->Edit2,     d->Edit3,
+        d->Edit4,      d->Edit5,   d->TrackBar1, d->CheckBox1, d->CheckBox2, d->BitBtn1,
+        d->BitBtn3,    d->Edit6,   d->Edit7,     d->Button2,   d->Button3,   d->Button4,
+        d->Edit8,      d->Edit9,   d->BitBtn6,   d->BitBtn2,   d->Button1,   d->BitBtn4,
+        d->BitBtn5,    d->BitBtn7, d->BitBtn8,   d->CheckBox3, d->CheckBox4, d->Memo1,
+        d->BitBtn9,    d->abil};
+    for (qsizetype i = 1; i < tabs.size(); ++i)
+        QWidget::setTabOrder(tabs[i - 1], tabs[i]);
+    for (QWidget *w : {static_cast<QWidget *>(d->GroupBox1), static_cast<QWidget *>(d->GroupBox2),
+                       static_cast<QWidget *>(d->GroupBox3), static_cast<QWidget *>(d->sbBar)})
+        w->setFocusPolicy(Qt::NoFocus);
+    d->ePort->setFocus();
+    return d;
+}
+
+TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_notes(std::move(notes))
+    , m_d(build(this))
+    , ePort(m_d->ePort, true)
+    , Edit1(m_d->Edit1, true)
+    , Edit2(m_d->Edit2, true)
+    , Edit3(m_d->Edit3, true)
+    , Edit4(m_d->Edit4, true)
+    , Edit5(m_d->Edit5)
+    , Edit6(m_d->Edit6)
+    , Edit7(m_d->Edit7)
+    , Edit8(m_d->Edit8)
+    , Edit9(m_d->Edit9)
+    , coDataType(m_d->coDataType, m_report)
+    , cbDirect(m_d->cbDirect, m_report)
+    , CheckBox1(m_d->CheckBox1, m_report)
+    , CheckBox2(m_d->CheckBox2, m_report)
+    , CheckBox3(m_d->CheckBox3, m_report)
+    , CheckBox4(m_d->CheckBox4, m_report)
+    , abil(m_d->abil, m_report)
+    , TrackBar1(m_d->TrackBar1, m_report)
+    , BitBtn1(m_d->BitBtn1, m_report)
+    , BitBtn2(m_d->BitBtn2, m_report)
+    , BitBtn3(m_d->BitBtn3, m_report)
+    , BitBtn4(m_d->BitBtn4, m_report)
+    , BitBtn5(m_d->BitBtn5, m_report)
+    , BitBtn6(m_d->BitBtn6, m_report)
+    , BitBtn7(m_d->BitBtn7, m_report)
+    , BitBtn8(m_d->BitBtn8, m_report)
+    , BitBtn9(m_d->BitBtn9, m_report)
+    , Button1(m_d->Button1, m_report)
+    , Button2(m_d->Button2, m_report)
+    , Button3(m_d->Button3, m_report)
+    , Button4(m_d->Button4, m_report)
+    , Memo1(m_d->Memo1)
+    , Timer1(m_report, 1000)
+    , Timer2(m_report, 500)
+    , Shape1(m_d->Shape1)
+{
+    ePort.setMaxLength(4);
+    Memo1.setText("\r\n");
+    const QImage picture =
+        LoadJpegPicture(QString::fromStdString(executableFolder(modulePath()) + "/" + PictureFile));
+    if (!picture.isNull())
+        m_d->Image1->setPixmap(QPixmap::fromImage(picture));
+
+    m_motorPanel = std::make_unique<motion::MotorPanel>(
+        motion::Panel{ePort,     Edit1,     Edit2,     Edit3,     Edit4,      Edit5,
+                      Edit6,     Edit7,     Edit8,     Edit9,     coDataType, cbDirect,
+                      CheckBox1, CheckBox2, CheckBox3, CheckBox4, abil,       TrackBar1,
+                      BitBtn1,   BitBtn3,   BitBtn4,   BitBtn7,   BitBtn8,    Button2,
+                      Memo1,     Timer1,    Timer2,    Shape1,    pump},
+        api);
+    BitBtn2.clicked.setHandler([this] { btnExitClick(); });
+    Button1.clicked.setHandler([this] { Button1Click(); });
+    BitBtn6.clicked.setHandler([this] { BitBtn6Click(); });
+    connect(&m_report, &ErrorReport::idle, this, &TMain::closeWhenIdle);
+
+    m_report.run([this] { FormCreate(); });
+    move(DesignedLeft, DesignedTop);
+}
+
+TMain::~TMain()
+{
+    // The widgets, and the About window, go before the adapters and the report they call.
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+}
+
+std::string TMain::modulePath() const
+{
+    char path[4096] = {};
+    if (m_api.GetModuleFileNameA(0, path, sizeof path) == 0)
+        return {};
+    return std::string(path, strnlen(path, sizeof path));
+}
+
+std::string TMain::settingsPath() const
+{
+    return settings::SettingsPath(modulePath());
+}
+
+void TMain::FormCreate()
+{
+    settings::LoadSettings(settingsPath(), {ePort, Edit1, Edit2, Edit3, Edit4, Edit6});
+    coDataType.setItemIndex(0);
+    coDataType.setTag(2);
+    const bool opened = tavrenio::DriverOpened();
+    m_d->sbText->setText(opened ? QStringLiteral("Driver avviato con successo !")
+                                : QStringLiteral("Non è possibile avviare il driver. "
+                                                 "Qualcosa è sbagliato !"));
+    m_d->sbBar->setToolTip(QString::fromStdString(opened ? m_notes.description : m_notes.failure));
+}
+
+void TMain::btnExitClick()
+{
+    settings::SaveSettings(settingsPath(), {ePort, Edit1, Edit2, Edit3, Edit4, Edit6});
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::current_path(error) / WorkingSequenceFile;
+    if (error)
+        file = WorkingSequenceFile;
+    motion::SaveSequenceFile(file.string(), Memo1.text());
+    close();
+}
+
+void TMain::Button1Click()
+{
+    if (!m_form1)
+        return;
+    m_form1->show();
+    m_form1->raise();
+}
+
+void TMain::BitBtn6Click()
+{
+    ShellOpen(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QLatin1String(HelpPage))));
+}
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    // A handler still runs (a motion inside its pauses): the close waits until it has returned.
+    if (m_report.depth() > 0) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+void TMain::closeWhenIdle()
+{
+    if (!m_closePending)
+        return;
+    m_closePending = false;
+    close();
+}
+
+void TMain::keyPressEvent(QKeyEvent *event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QWidget *focus = focusWidget();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        // The memo keeps Enter to itself, for a new line in edit mode and nothing otherwise.
+        if (focus == m_d->Memo1 || m_d->Memo1->isAncestorOf(focus))
+            return;
+        // A focused button is the one that Enter presses.
+        if (auto *pressed = qobject_cast<QPushButton *>(focus)) {
+            if (pressed->isEnabled() && pressed->isVisible())
+                pressed->click();
+            return;
+        }
+        if (m_d->BitBtn7->isEnabled() && m_d->BitBtn7->isVisible())
+            m_d->BitBtn7->click();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        if (m_d->BitBtn3->isEnabled() && m_d->BitBtn3->isVisible())
+            m_d->BitBtn3->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QPoint TMain::keepOnScreen(const QRect &frame, const QRect &area)
+{
+    QPoint place = frame.topLeft();
+    if (frame.right() > area.right())
+        place.rx() -= frame.right() - area.right();
+    if (frame.bottom() > area.bottom())
+        place.ry() -= frame.bottom() - area.bottom();
+    place.setX(std::max(place.x(), area.left()));
+    place.setY(std::max(place.y(), area.top()));
+    return place;
+}
+
+void TMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    const QScreen *screen = QGuiApplication::screenAt(QPoint(DesignedLeft, DesignedTop));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint place = keepOnScreen(frameGeometry(), screen->availableGeometry());
+    if (place != frameGeometry().topLeft())
+        move(place);
+}

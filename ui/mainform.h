@@ -1,0 +1,127 @@
+#pragma once
+
+#include "motion/MotorPanel.h"
+#include "platform/WinApi.h"
+#include "ui/ErrorReport.h"
+#include "ui/QtControls.h"
+#include "ui/QtMessagePump.h"
+#include "ui/QtTimer.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class Shape;
+class TForm1;
+
+// The main window: its controls are the motor panel's state. Every event of a control reaches
+// its handler through the window's error report.
+class TMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the status bar's tooltip says about the port driver: what it drives when it runs,
+    // why it does not and how to fix that otherwise.
+    struct DriverNotes
+    {
+        std::string description;
+        std::string failure;
+    };
+
+    // Builds the window from its design, then runs FormCreate.
+    explicit TMain(platform::WinApi &api, DriverNotes notes = {}, QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // The About window that "About..." shows.
+    void setAboutWindow(TForm1 *form) { m_form1 = form; }
+
+    ErrorReport &report() { return m_report; }
+    motion::MotorPanel &motorPanel() { return *m_motorPanel; }
+
+    void FormCreate();
+    void btnExitClick();
+    void Button1Click();
+    void BitBtn6Click();
+
+    // The frame's placement: the designed place, moved only as far as it takes to show the whole
+    // window within the screen's area.
+    static QPoint keepOnScreen(const QRect &frame, const QRect &area);
+    static constexpr int DesignedLeft = 737;
+    static constexpr int DesignedTop = 118;
+
+signals:
+    // The window has closed: the application ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Design;
+    static Design *build(TMain *form);
+    std::string modulePath() const;
+    std::string settingsPath() const;
+    void closeWhenIdle();
+
+    platform::WinApi &m_api;
+    DriverNotes m_notes;
+    ErrorReport m_report;
+    std::unique_ptr<Design> m_d;
+    TForm1 *m_form1 = nullptr;
+    bool m_closePending = false;
+    bool m_placed = false;
+
+public:
+    // The controls as the motor panel sees them.
+    QtTextField ePort;
+    QtTextField Edit1;
+    QtTextField Edit2;
+    QtTextField Edit3;
+    QtTextField Edit4;
+    QtTextField Edit5;
+    QtTextField Edit6;
+    QtTextField Edit7;
+    QtTextField Edit8;
+    QtTextField Edit9;
+    QtWidthSelector coDataType;
+    QtCheckBox cbDirect;
+    QtCheckBox CheckBox1;
+    QtCheckBox CheckBox2;
+    QtCheckBox CheckBox3;
+    QtCheckBox CheckBox4;
+    QtCheckBox abil;
+    QtSlider TrackBar1;
+    QtButton BitBtn1;
+    QtButton BitBtn2;
+    QtButton BitBtn3;
+    QtButton BitBtn4;
+    QtButton BitBtn5;
+    QtButton BitBtn6;
+    QtButton BitBtn7;
+    QtButton BitBtn8;
+    QtButton BitBtn9;
+    QtButton Button1;
+    QtButton Button2;
+    QtButton Button3;
+    QtButton Button4;
+    QtMemo Memo1;
+    QtTimer Timer1;
+    QtTimer Timer2;
+    QtIndicator Shape1;
+    QtMessagePump pump;
+
+private:
+    std::unique_ptr<motion::MotorPanel> m_motorPanel;
+};
