@@ -1,0 +1,360 @@
+// The Qt side of the panel's controls: the error report, the timer rules, the fields, the memo's
+// lines, the pause grid and the picture.
+#include "ui/ErrorReport.h"
+#include "ui/JpegPicture.h"
+#include "ui/PauseGrid.h"
+#include "ui/QtControls.h"
+#include "ui/QtTimer.h"
+#include "ui/mainform.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <stdexcept>
+#include <vector>
+
+class TestQtControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportText_data();
+    void reportText();
+    void reportCatchesAndCountsDepth();
+
+    void timerCountdownRules();
+    void timerTicksInsideItsOwnHandler();
+    void timerTicksCoalesce();
+
+    void fieldTypingRules();
+    void checkBoxRunsHandlerOnChangeOnly();
+
+    void memoLines_data();
+    void memoLines();
+    void memoWrappedLines();
+
+    void pauseGridKeepsItsDeadlines();
+    void picture();
+    void keepOnScreen_data();
+    void keepOnScreen();
+};
+
+void TestQtControls::reportText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Text exceeds memo capacity"
+                            << "Text exceeds memo capacity.";
+    QTest::newRow("quote") << "'$' is not a valid integer value"
+                           << "'$' is not a valid integer value.";
+    QTest::newRow("digit") << "Errore 5"
+                           << "Errore 5.";
+    QTest::newRow("full stop") << "Fine."
+                               << "Fine.";
+    QTest::newRow("exclamation") << "Fine!"
+                                 << "Fine!";
+    QTest::newRow("bracket") << "(nessuno)"
+                             << "(nessuno)";
+    QTest::newRow("slash sorts after") << "/tmp/"
+                                       << "/tmp/.";
+    QTest::newRow("accented letter") << "Qualcosa è sbagliato è"
+                                     << "Qualcosa è sbagliato è.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestQtControls::reportText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorReport::reportText(message.toStdString()), shown);
+}
+
+void TestQtControls::reportCatchesAndCountsDepth()
+{
+    ErrorReport report;
+    QStringList shown;
+    report.setPresenter([&](const QString &text) { shown << text; });
+    QSignalSpy idle(&report, &ErrorReport::idle);
+    int innerDepth = 0;
+    bool after = false;
+
+    report.run([&] {
+        report.run([&] {
+            innerDepth = report.depth();
+            throw std::runtime_error("Unable to write to /x/moradel.INI");
+        });
+        QCOMPARE(idle.count(), 0);
+        after = true; // the outer handler goes on
+        throw 42;
+    });
+
+    QCOMPARE(innerDepth, 2);
+    QVERIFY(after);
+    QCOMPARE(report.depth(), 0);
+    QCOMPARE(idle.count(), 1);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], QStringLiteral("Unable to write to /x/moradel.INI."));
+}
+
+void TestQtControls::timerCountdownRules()
+{
+    ErrorReport report;
+    QtTimer timer(report, 1000);
+    QVERIFY(!timer.enabled());
+    QVERIFY(!timer.counting());
+
+    timer.setInterval(500); // disabled: only the value changes
+    QCOMPARE(timer.interval(), 500u);
+    QCOMPARE(timer.countdownsStarted(), 0);
+
+    timer.setEnabled(true);
+    QVERIFY(timer.counting());
+    QCOMPARE(timer.countdownsStarted(), 1);
+    timer.setEnabled(true); // already enabled: the countdown goes on
+    QCOMPARE(timer.countdownsStarted(), 1);
+    timer.setInterval(500); // the same value: nothing
+    QCOMPARE(timer.countdownsStarted(), 1);
+    timer.setInterval(700); // a new value starts the countdown anew
+    QCOMPARE(timer.countdownsStarted(), 2);
+
+    timer.setInterval(0); // enabled, but never fires
+    QVERIFY(timer.enabled());
+    QVERIFY(!timer.counting());
+    timer.setInterval(300);
+    QVERIFY(timer.counting());
+
+    timer.setEnabled(false);
+    QVERIFY(!timer.counting());
+    QCOMPARE(timer.interval(), 300u);
+}
+
+void TestQtControls::timerTicksInsideItsOwnHandler()
+{
+    ErrorReport report;
+    QtTimer timer(report, 1);
+    int depth = 0;
+    int deepest = 0;
+    int ticks = 0;
+    timer.timeout.setHandler([&] {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        // The first tick pauses, as a sequence line that starts a run does.
+        for (int i = 0; i < 5000 && ticks == 1; ++i) {
+            QThread::usleep(1000);
+            QCoreApplication::processEvents();
+        }
+        --depth;
+    });
+    timer.setEnabled(true);
+    QTRY_VERIFY(ticks >= 2);
+    timer.setEnabled(false);
+    QCOMPARE(deepest, 2);
+}
+
+void TestQtControls::timerTicksCoalesce()
+{
+    ErrorReport report;
+    QtTimer timer(report, 2);
+    int ticks = 0;
+    timer.timeout.setHandler([&] {
+        if (++ticks == 1)
+            QThread::usleep(30'000); // busy, without delivering messages
+    });
+    timer.setEnabled(true);
+    QDeadlineTimer patience(5000);
+    while (ticks == 0 && !patience.hasExpired()) {
+        QThread::usleep(500);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(ticks, 1);
+    // Many intervals passed while the handler ran; they come as one tick.
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 2);
+    timer.setEnabled(false);
+}
+
+void TestQtControls::fieldTypingRules()
+{
+    QLineEdit edit;
+    QtTextField field(&edit, true);
+    field.setMaxLength(4);
+
+    QTest::keyClicks(&edit, "3bc");
+    QCOMPARE(field.text(), std::string("3BC"));
+    QTest::keyClicks(&edit, "de");
+    QCOMPARE(field.text(), std::string("3BCD")); // the limit stops typing
+
+    field.setText("12345"); // the program's text is shown whole
+    QCOMPARE(field.text(), std::string("12345"));
+    edit.setCursorPosition(5);
+    QTest::keyClick(&edit, Qt::Key_Backspace); // and the user can shorten it
+    QCOMPARE(field.text(), std::string("1234"));
+
+    field.setText("ab"); // a lower-case text from the program stays as it is
+    QCOMPARE(field.text(), std::string("ab"));
+    edit.setCursorPosition(2);
+    QTest::keyClicks(&edit, "c");
+    QCOMPARE(field.text(), std::string("abC"));
+}
+
+void TestQtControls::checkBoxRunsHandlerOnChangeOnly()
+{
+    ErrorReport report;
+    QStringList shown;
+    report.setPresenter([&](const QString &text) { shown << text; });
+    QCheckBox widget;
+    QtCheckBox box(&widget, report);
+    int runs = 0;
+    box.clicked.setHandler([&] {
+        ++runs;
+        throw std::runtime_error("'' is not a valid integer value");
+    });
+
+    // From the program: the handler runs as a plain call and its error reaches the caller.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, box.setChecked(true));
+    QCOMPARE(runs, 1);
+    QVERIFY(widget.isChecked());
+    box.setChecked(true);
+    QCOMPARE(runs, 1);
+
+    // From the user: through the error report, after the box has changed.
+    widget.click();
+    QCOMPARE(runs, 2);
+    QVERIFY(!widget.isChecked());
+    QCOMPARE(shown, QStringList{"'' is not a valid integer value."});
+}
+
+void TestQtControls::memoLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("afterDelete"); // the text once line 0 is gone
+    QTest::newRow("as the window starts") << "\r\n" << QStringList{""} << "";
+    QTest::newRow("empty") << "" << QStringList{} << "";
+    QTest::newRow("last line ended")
+        << "STOP 1000\r\nSTART 3000 20\r\n"
+        << QStringList{"STOP 1000", "START 3000 20"} << "START 3000 20\r\n";
+    QTest::newRow("last line open")
+        << "INVERTI\r\n\r\nSTOP 5" << QStringList{"INVERTI", "", "STOP 5"} << "\r\nSTOP 5";
+    QTest::newRow("lone breaks") << "a\nb\rc" << QStringList{"a", "b", "c"} << "b\r\nc";
+    QTest::newRow("single line") << "STOP 500" << QStringList{"STOP 500"} << "";
+}
+
+void TestQtControls::memoLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, afterDelete);
+    QPlainTextEdit edit;
+    QtMemo memo(&edit);
+    memo.setText(text.toStdString());
+
+    QCOMPARE(memo.lineCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(QString::fromStdString(memo.line(i)), lines[i]);
+    QCOMPARE(memo.line(int(lines.size())), std::string());
+    memo.deleteLine(0);
+    QCOMPARE(QString::fromStdString(memo.text()), afterDelete);
+}
+
+void TestQtControls::memoWrappedLines()
+{
+    QPlainTextEdit edit;
+    edit.resize(120, 80);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QtMemo memo(&edit);
+    const std::string longLine = "START 3000 20 e poi un commento molto lungo che va a capo";
+    memo.setText(longLine + "\r\nSTOP 500\r\n");
+
+    // The memo's lines are those it shows: the long line counts as several.
+    const int count = memo.lineCount();
+    QVERIFY(count > 2);
+    QCOMPARE(memo.line(count - 1), std::string("STOP 500"));
+    std::string joined;
+    for (int i = 0; i < count - 1; ++i)
+        joined += memo.line(i);
+    QCOMPARE(joined, longLine);
+    QCOMPARE(memo.text(), longLine + "\r\nSTOP 500\r\n");
+
+    // Deleting a wrapped line removes only what it shows.
+    const std::string first = memo.line(0);
+    memo.deleteLine(0);
+    QCOMPARE(memo.text(), longLine.substr(first.size()) + "\r\nSTOP 500\r\n");
+}
+
+void TestQtControls::pauseGridKeepsItsDeadlines()
+{
+    std::int64_t now = 5'000'000;
+    std::vector<std::int64_t> sleeps;
+    PauseGrid grid([&] { return now; },
+                   [&](std::int64_t deadline) {
+                       sleeps.push_back(deadline);
+                       now = deadline + 80'000; // every sleep ends 80 µs late
+                   });
+    for (int i = 0; i < 4; ++i) {
+        grid.sleepUnit();
+        now += 50'000; // the work between two sleeps
+    }
+    // Late wake-ups do not add up: the deadlines stay 1 ms apart.
+    QCOMPARE(sleeps, (std::vector<std::int64_t>{6'000'000, 7'000'000, 8'000'000, 9'000'000}));
+
+    now += 10'000'000; // a handler ran for 10 ms: the grid starts again from now
+    grid.sleepUnit();
+    QCOMPARE(sleeps.back(), 9'000'000 + 80'000 + 50'000 + 10'000'000 + 1'000'000);
+}
+
+void TestQtControls::picture()
+{
+    const QString good = QStringLiteral(MORADEL_DATA_DIR "/motore.jpg");
+    const QImage image = LoadJpegPicture(good);
+    QCOMPARE(image.size(), QSize(41, 41));
+    QVERIFY(image.pixelColor(20, 20) != image.pixelColor(0, 0)); // a picture, not a blank
+
+    QTemporaryDir dir;
+    QVERIFY(LoadJpegPicture(dir.filePath("missing.jpg")).isNull());
+
+    QFile source(good);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QByteArray broken[] = {bytes.left(bytes.size() / 3), QByteArray("not a picture"),
+                                 QByteArray(bytes).replace(200, 400, QByteArray(400, '\xff'))};
+    for (const QByteArray &content : broken) {
+        QFile file(dir.filePath("broken.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        QVERIFY(LoadJpegPicture(file.fileName()).isNull());
+    }
+}
+
+void TestQtControls::keepOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("place");
+    const QRect frame(737, 118, 406, 440);
+    QTest::newRow("fits") << frame << QRect(0, 0, 1280, 800) << QPoint(737, 118);
+    QTest::newRow("too far right") << frame << QRect(0, 0, 1024, 768) << QPoint(618, 118);
+    QTest::newRow("too low") << frame << QRect(0, 0, 1280, 500) << QPoint(737, 60);
+    QTest::newRow("screen smaller than window") << frame << QRect(0, 0, 300, 300) << QPoint(0, 0);
+    QTest::newRow("area with a panel on the left")
+        << frame << QRect(40, 30, 1000, 700) << QPoint(634, 118);
+}
+
+void TestQtControls::keepOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, place);
+    QCOMPARE(TMain::keepOnScreen(frame, area), place);
+}
+
+QTEST_MAIN(TestQtControls)
+#include "TestQtControls.moc"
