@@ -52,8 +52,8 @@ void motor(QPainter &p, qreal size)
     p.drawRoundedRect(QRectF(4, 9, 26, 26), 2.5, 2.5);
     p.setBrush(QColor(45, 45, 52));
     p.setPen(Qt::NoPen);
-    for (const QPointF &hole : {QPointF(7.5, 12.5), QPointF(26.5, 12.5), QPointF(7.5, 31.5),
-                                QPointF(26.5, 31.5)})
+    for (const QPointF &hole :
+         {QPointF(7.5, 12.5), QPointF(26.5, 12.5), QPointF(7.5, 31.5), QPointF(26.5, 31.5)})
         p.drawEllipse(hole, 1.4, 1.4);
     // boss and shaft
     QRadialGradient boss(QPointF(15, 20), 9);
@@ -149,11 +149,11 @@ void floppy(QPainter &p, const QRectF &r)
     p.drawRect(r);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(235, 235, 235));
-    p.drawRect(QRectF(r.left() + r.width() * 0.2, r.top() + 0.8, r.width() * 0.6,
-                      r.height() * 0.38));
+    p.drawRect(
+        QRectF(r.left() + r.width() * 0.2, r.top() + 0.8, r.width() * 0.6, r.height() * 0.38));
     p.setBrush(QColor(170, 175, 185));
-    p.drawRect(QRectF(r.left() + r.width() * 0.25, r.bottom() - r.height() * 0.35,
-                      r.width() * 0.5, r.height() * 0.35 - 0.6));
+    p.drawRect(QRectF(r.left() + r.width() * 0.25, r.bottom() - r.height() * 0.35, r.width() * 0.5,
+                      r.height() * 0.35 - 0.6));
 }
 
 void folder(QPainter &p)
@@ -216,8 +216,8 @@ int main(int argc, char **argv)
 
     QImage picture = render(41, 41, face, [](QPainter &p) { motor(p, 41); });
     ok &= save(picture.convertToFormat(QImage::Format_RGB888), dir + "/motore.jpg", "JPEG", 92);
-    ok &= save(render(48, 48, clear, [](QPainter &p) { motor(p, 48); }), dir + "/moradel.png",
-               "PNG");
+    ok &=
+        save(render(48, 48, clear, [](QPainter &p) { motor(p, 48); }), dir + "/moradel.png", "PNG");
 
     const struct
     {

@@ -103,6 +103,7 @@ TForm1::TForm1(ErrorReport &report, QWidget *parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(144, 160, 75, 25);
     BitBtn1->setIcon(QIcon(QStringLiteral(":/glyphs/ok.png")));
+    BitBtn1->setDefault(true);
     BitBtn1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this,

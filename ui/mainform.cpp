@@ -260,6 +260,7 @@ TMain::Design *TMain::build(TMain *form)
     d->BitBtn5 = button(form, "BitBtn5", QStringLiteral(" Load"), 240, 280, 73, 25, "load");
     d->BitBtn7 = button(form, "BitBtn7", QStringLiteral("Avvia"), 320, 280, 75, 25, "yes");
     d->BitBtn7->setEnabled(false);
+    d->BitBtn7->setDefault(true); // the look of the default button; keyPressEvent does the rest
     d->BitBtn8 = button(form, "BitBtn8", QStringLiteral("Ferma"), 320, 304, 75, 25, "no");
     d->BitBtn8->setEnabled(false);
     d->CheckBox3 = checkBox(form, "CheckBox3", QStringLiteral("Ripeti ciclo"), 160, 356, 73, 17);
