@@ -1,29 +1,42 @@
-# The Qt-free core. Each area is its own static library so that a fault in one area's sources
-# does not stop the others from building; moradel_core bundles them for the program.
+# The Qt-free core. Each folder is its own static library, linked only to the folders below it,
+# so that an include that points the wrong way fails to link instead of passing unnoticed.
 
 function(moradel_core_library name)
-    file(GLOB sources CONFIGURE_DEPENDS ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES})
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_LINKS)
+        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    endif()
 endfunction()
 
-# The Windows-shaped interface, the driver service helpers and the port access layer.
-moradel_core_library(moradel_port platform/*.cpp port/ddkint.cpp port/tavrenio.cpp)
-# What the program runs on: the in-process service table, the driver and its port back ends.
-moradel_core_library(moradel_linuxhost platform/linux/*.cpp port/backends/*.cpp)
-target_link_libraries(moradel_linuxhost PUBLIC moradel_port)
-# The scriptable, recording host that the tests run on.
-moradel_core_library(moradel_testhost platform/test/*.cpp)
-target_link_libraries(moradel_testhost PUBLIC moradel_port)
+# platform/: the Windows-shaped interface and the facts the port layer and its driver share, and
+# the Qt-free services of files and of the 1 ms sleep.
+moradel_core_library(moradel_platform SOURCES platform/*.cpp platform/*.h)
+# platform/linux/: the host the program runs on. Its system calls sit behind one seam.
+moradel_core_library(moradel_linuxsystem SOURCES platform/linux/LinuxSystem.cpp
+                     LINKS moradel_platform)
+# platform/linux/driver/: the emulated kernel driver, its driver file and its port back ends.
+moradel_core_library(moradel_driver SOURCES platform/linux/driver/*.cpp
+                     LINKS moradel_linuxsystem)
+moradel_core_library(moradel_linuxhost
+                     SOURCES platform/linux/LinuxHost.cpp platform/linux/ServiceTable.cpp
+                             platform/linux/DriverDevice.cpp platform/linux/ThreadPriority.cpp
+                     LINKS moradel_driver)
+# platform/test/: the scriptable, recording host that the tests run on.
+moradel_core_library(moradel_testhost SOURCES platform/test/*.cpp LINKS moradel_platform)
 
-moradel_core_library(moradel_motion motion/*.cpp)
-target_link_libraries(moradel_motion PUBLIC moradel_port)
-moradel_core_library(moradel_settings settings/*.cpp)
-target_link_libraries(moradel_settings PUBLIC moradel_motion)
+# port/: ddkint and tavrenio, written against platform/ only.
+moradel_core_library(moradel_port SOURCES port/*.cpp LINKS moradel_platform)
+# settings/: the settings file.
+moradel_core_library(moradel_settings SOURCES settings/*.cpp LINKS moradel_platform)
+# motion/: the motor panel's logic.
+moradel_core_library(moradel_motion SOURCES motion/*.cpp LINKS moradel_port moradel_platform)
 
 add_library(moradel_core INTERFACE)
-target_link_libraries(moradel_core INTERFACE moradel_port moradel_linuxhost moradel_motion
-                                             moradel_settings)
+target_link_libraries(moradel_core INTERFACE moradel_motion moradel_settings moradel_port
+                                             moradel_linuxhost)
 
 # The default driver file, beside the executable: the virtual port. Copied again only when the
 # shipped file changes, so that a local edit of bin/tavrenio.sys survives rebuilds.

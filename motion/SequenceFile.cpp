@@ -1,6 +1,6 @@
 #include "motion/SequenceFile.h"
 
-#include "motion/FileIO.h"
+#include "platform/FileIO.h"
 
 #include <cstring>
 
@@ -9,8 +9,9 @@ namespace motion {
 std::string LoadSequenceFile(const std::string &path)
 {
     std::string bytes;
-    if (const int error = ReadWholeFile(path, bytes))
-        throw EFOpenError("Cannot open file \"" + FullPath(path) + "\". " + std::strerror(error));
+    if (const int error = platform::ReadWholeFile(path, bytes))
+        throw EFOpenError("Cannot open file \"" + platform::FullPath(path) + "\". " +
+                          std::strerror(error));
 
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);
@@ -26,13 +27,13 @@ std::string LoadSequenceFile(const std::string &path)
             text += c;
         }
     }
-    return Latin1ToUtf8(text);
+    return platform::Latin1ToUtf8(text);
 }
 
 void SaveSequenceFile(const std::string &path, const std::string &text)
 {
-    if (const int error = ReplaceFileAtomically(path, Utf8ToLatin1(text)))
-        throw EFCreateError("Cannot create file \"" + FullPath(path) + "\". " +
+    if (const int error = platform::ReplaceFileAtomically(path, platform::Utf8ToLatin1(text)))
+        throw EFCreateError("Cannot create file \"" + platform::FullPath(path) + "\". " +
                             std::strerror(error));
 }
 

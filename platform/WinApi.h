@@ -87,6 +87,12 @@ inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD METHOD_BUFFERED = 0;
 inline constexpr DWORD FILE_ANY_ACCESS = 0;
 
+// A device I/O control code, composed by the standard rule, without masking the arguments.
+constexpr DWORD CTL_CODE(DWORD DeviceType, DWORD Function, DWORD Method, DWORD Access)
+{
+    return (DeviceType << 16) | (Access << 14) | (Function << 2) | Method;
+}
+
 // Thread priority.
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;
 inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;

@@ -8,10 +8,7 @@ namespace ddkint {
 
 using platform::DWORD;
 
-constexpr DWORD CTL_CODE(DWORD DeviceType, DWORD Function, DWORD Method, DWORD Access)
-{
-    return (DeviceType << 16) | (Access << 14) | (Function << 2) | Method;
-}
+using platform::CTL_CODE;
 
 DWORD InstallDriverService(platform::WinApi &api, const char *driverPath, const char *serviceName);
 DWORD StartDriverService(platform::WinApi &api, const char *serviceName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PortDriverProtocol.h"
 #include "platform/WinApi.h"
 
 #include <cstdint>
@@ -16,14 +17,14 @@ using platform::HANDLE;
 
 inline constexpr const char *ServiceName = "tavrenio";
 inline constexpr const char *DriverFileName = "tavrenio.sys";
-inline constexpr const char *DevicePath = "\\\\.\\TAVRENIO";
-inline constexpr DWORD DeviceType = 0x80FF;
-inline constexpr DWORD FunctionWrite = 2;
-inline constexpr DWORD FunctionDirectOn = 3;
-inline constexpr DWORD FunctionDirectOff = 4;
+using platform::portdriver::DevicePath;
+using platform::portdriver::DeviceType;
+using platform::portdriver::FunctionDirectOff;
+using platform::portdriver::FunctionDirectOn;
+using platform::portdriver::FunctionWrite;
 // The longest driver path that can be handed on, terminating zero included.
 inline constexpr std::size_t MaxDriverPath = 255;
-inline constexpr std::size_t PortWriteRecordSize = 12;
+inline constexpr std::size_t PortWriteRecordSize = platform::portdriver::WriteRecordSize;
 
 // Runs once at program load, before any window exists. The host must outlive finalization().
 void initialization(platform::WinApi &api);

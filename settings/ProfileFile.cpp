@@ -1,6 +1,6 @@
 #include "settings/ProfileFile.h"
 
-#include "motion/FileIO.h"
+#include "platform/FileIO.h"
 
 #include <cerrno>
 #include <optional>
@@ -146,9 +146,9 @@ std::string ProfileFile::readString(const std::string &section, const std::strin
                                     const std::string &defaultValue) const
 {
     std::string bytes;
-    if (motion::ReadWholeFile(m_path, bytes) == 0) {
-        const std::string sectionName = trimSpaces(motion::Utf8ToLatin1(section));
-        const std::string keyName = trimSpaces(motion::Utf8ToLatin1(key));
+    if (platform::ReadWholeFile(m_path, bytes) == 0) {
+        const std::string sectionName = trimSpaces(platform::Utf8ToLatin1(section));
+        const std::string keyName = trimSpaces(platform::Utf8ToLatin1(key));
         const auto lines = splitLines(bytes);
         const Location where = locate(bytes, lines, sectionName, keyName);
         if (where.key) {
@@ -158,7 +158,7 @@ std::string ProfileFile::readString(const std::string &section, const std::strin
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                 value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            return motion::Latin1ToUtf8(value);
+            return platform::Latin1ToUtf8(value);
         }
     }
     std::string fallback = defaultValue;
@@ -171,16 +171,16 @@ void ProfileFile::writeString(const std::string &section, const std::string &key
                               const std::string &value)
 {
     const auto fail = [this] {
-        throw EIniFileException("Unable to write to " + motion::FullPath(m_path));
+        throw EIniFileException("Unable to write to " + platform::FullPath(m_path));
     };
 
     std::string bytes;
-    if (const int error = motion::ReadWholeFile(m_path, bytes); error != 0 && error != ENOENT)
+    if (const int error = platform::ReadWholeFile(m_path, bytes); error != 0 && error != ENOENT)
         fail();
 
-    const std::string sectionName = trimSpaces(motion::Utf8ToLatin1(section));
-    const std::string keyName = trimSpaces(motion::Utf8ToLatin1(key));
-    const std::string valueBytes = motion::Utf8ToLatin1(value);
+    const std::string sectionName = trimSpaces(platform::Utf8ToLatin1(section));
+    const std::string keyName = trimSpaces(platform::Utf8ToLatin1(key));
+    const std::string valueBytes = platform::Utf8ToLatin1(value);
     const auto lines = splitLines(bytes);
     const Location where = locate(bytes, lines, sectionName, keyName);
 
@@ -202,7 +202,7 @@ void ProfileFile::writeString(const std::string &section, const std::string &key
         bytes += "[" + sectionName + "]\r\n" + keyName + "=" + valueBytes + "\r\n";
     }
 
-    if (motion::ReplaceFileAtomically(m_path, bytes) != 0)
+    if (platform::ReplaceFileAtomically(m_path, bytes) != 0)
         fail();
 }
 

@@ -12,21 +12,18 @@ struct Entry
 {
     const char *section;
     const char *key;
-    motion::TextField &field;
+    std::string SettingsTexts::*field;
     const char *defaultText;
 };
 
-std::array<Entry, 6> entries(const SettingsFields &fields)
-{
-    return {{
-        {"Indirizzo porta", "Indirizzo", fields.ePort, "378"},
-        {"Sequenza passi", "Passo1", fields.Edit1, "00"},
-        {"Sequenza passi", "Passo2", fields.Edit2, "00"},
-        {"Sequenza passi", "Passo3", fields.Edit3, "00"},
-        {"Sequenza passi", "Passo4", fields.Edit4, "00"},
-        {"Ritardo a Vmax", "Tempo", fields.Edit6, "2"},
-    }};
-}
+constexpr std::array<Entry, 6> Entries = {{
+    {"Indirizzo porta", "Indirizzo", &SettingsTexts::ePort, "378"},
+    {"Sequenza passi", "Passo1", &SettingsTexts::Edit1, "00"},
+    {"Sequenza passi", "Passo2", &SettingsTexts::Edit2, "00"},
+    {"Sequenza passi", "Passo3", &SettingsTexts::Edit3, "00"},
+    {"Sequenza passi", "Passo4", &SettingsTexts::Edit4, "00"},
+    {"Ritardo a Vmax", "Tempo", &SettingsTexts::Edit6, "2"},
+}};
 
 } // namespace
 
@@ -40,18 +37,20 @@ std::string SettingsPath(const std::string &executablePath)
     return executablePath.substr(0, dot) + ".INI";
 }
 
-void LoadSettings(const std::string &path, const SettingsFields &fields)
+SettingsTexts LoadSettings(const std::string &path)
 {
     const ProfileFile ini(path);
-    for (const Entry &entry : entries(fields))
-        entry.field.setText(ini.readString(entry.section, entry.key, entry.defaultText));
+    SettingsTexts texts;
+    for (const Entry &entry : Entries)
+        texts.*entry.field = ini.readString(entry.section, entry.key, entry.defaultText);
+    return texts;
 }
 
-void SaveSettings(const std::string &path, const SettingsFields &fields)
+void SaveSettings(const std::string &path, const SettingsTexts &texts)
 {
     ProfileFile ini(path);
-    for (const Entry &entry : entries(fields))
-        ini.writeString(entry.section, entry.key, entry.field.text());
+    for (const Entry &entry : Entries)
+        ini.writeString(entry.section, entry.key, texts.*entry.field);
     ini.updateFile();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "motion/Controls.h"
-
 #include <stdexcept>
 #include <string>
 
@@ -14,24 +12,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fields whose texts persist between runs.
-struct SettingsFields
+// The texts that persist between runs: the port address, the four phases of the step pattern and
+// the delay at top speed, as the panel's fields show them.
+struct SettingsTexts
 {
-    motion::TextField &ePort;
-    motion::TextField &Edit1;
-    motion::TextField &Edit2;
-    motion::TextField &Edit3;
-    motion::TextField &Edit4;
-    motion::TextField &Edit6;
+    std::string ePort;
+    std::string Edit1;
+    std::string Edit2;
+    std::string Edit3;
+    std::string Edit4;
+    std::string Edit6;
 };
 
 // The executable's path with the extension of its file name replaced by ".INI", or ".INI"
 // appended when the name has no dot.
 std::string SettingsPath(const std::string &executablePath);
 
-// Reads the six keys, each with its default, into the fields.
-void LoadSettings(const std::string &path, const SettingsFields &fields);
-// Writes the six keys from the fields; throws EIniFileException on the first write that fails.
-void SaveSettings(const std::string &path, const SettingsFields &fields);
+// Reads the six keys, each with its default.
+SettingsTexts LoadSettings(const std::string &path);
+// Writes the six keys; throws EIniFileException on the first write that fails, and writes none
+// of the keys after it.
+void SaveSettings(const std::string &path, const SettingsTexts &texts);
 
 } // namespace settings

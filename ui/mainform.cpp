@@ -383,7 +383,13 @@ std::string TMain::settingsPath() const
 
 void TMain::FormCreate()
 {
-    settings::LoadSettings(settingsPath(), {ePort, Edit1, Edit2, Edit3, Edit4, Edit6});
+    const settings::SettingsTexts texts = settings::LoadSettings(settingsPath());
+    ePort.setText(texts.ePort);
+    Edit1.setText(texts.Edit1);
+    Edit2.setText(texts.Edit2);
+    Edit3.setText(texts.Edit3);
+    Edit4.setText(texts.Edit4);
+    Edit6.setText(texts.Edit6);
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     const bool opened = tavrenio::DriverOpened();
@@ -395,7 +401,8 @@ void TMain::FormCreate()
 
 void TMain::btnExitClick()
 {
-    settings::SaveSettings(settingsPath(), {ePort, Edit1, Edit2, Edit3, Edit4, Edit6});
+    settings::SaveSettings(settingsPath(), {ePort.text(), Edit1.text(), Edit2.text(), Edit3.text(),
+                                            Edit4.text(), Edit6.text()});
     std::error_code error;
     std::filesystem::path file = std::filesystem::current_path(error) / WorkingSequenceFile;
     if (error)

@@ -2,7 +2,7 @@
 
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
-#include "port/backends/PortObserver.h"
+#include "platform/linux/driver/PortObserver.h"
 
 #include <array>
 #include <memory>
@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// What the program runs on: an in-process service table with the service control manager's
-// rules, the port driver that StartServiceA loads from its driver file, and that driver's device.
+// What the program runs on: the service table of this process (ServiceTable), the device of the
+// port driver that a service start loads (DriverDevice), thread priorities (ThreadPriority), and
+// the executable's path and platform.
 class LinuxHost : public WinApi
 {
 public:

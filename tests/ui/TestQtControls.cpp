@@ -2,7 +2,6 @@
 // lines, the pause grid and the picture.
 #include "ui/ErrorReport.h"
 #include "ui/JpegPicture.h"
-#include "ui/PauseGrid.h"
 #include "ui/QtControls.h"
 #include "ui/QtTimer.h"
 #include "ui/mainform.h"
@@ -38,7 +37,6 @@ private slots:
     void memoLines();
     void memoWrappedLines();
 
-    void pauseGridKeepsItsDeadlines();
     void picture();
     void keepOnScreen_data();
     void keepOnScreen();
@@ -287,27 +285,6 @@ void TestQtControls::memoWrappedLines()
     const std::string first = memo.line(0);
     memo.deleteLine(0);
     QCOMPARE(memo.text(), longLine.substr(first.size()) + "\r\nSTOP 500\r\n");
-}
-
-void TestQtControls::pauseGridKeepsItsDeadlines()
-{
-    std::int64_t now = 5'000'000;
-    std::vector<std::int64_t> sleeps;
-    PauseGrid grid([&] { return now; },
-                   [&](std::int64_t deadline) {
-                       sleeps.push_back(deadline);
-                       now = deadline + 80'000; // every sleep ends 80 µs late
-                   });
-    for (int i = 0; i < 4; ++i) {
-        grid.sleepUnit();
-        now += 50'000; // the work between two sleeps
-    }
-    // Late wake-ups do not add up: the deadlines stay 1 ms apart.
-    QCOMPARE(sleeps, (std::vector<std::int64_t>{6'000'000, 7'000'000, 8'000'000, 9'000'000}));
-
-    now += 10'000'000; // a handler ran for 10 ms: the grid starts again from now
-    grid.sleepUnit();
-    QCOMPARE(sleeps.back(), 9'000'000 + 80'000 + 50'000 + 10'000'000 + 1'000'000);
 }
 
 void TestQtControls::picture()

@@ -1,5 +1,5 @@
 #include "motion/SequenceFile.h"
-#include "tests/sim/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,20 @@ using namespace motion;
 
 TEST(SequenceFile, LatinOneOnDiskUtf8InMemoryAndEveryLineBreakBecomesCrLf)
 {
-    sim::TempDir dir;
+    support::TempDir dir;
     const std::string path = dir.file("seq.txt");
-    sim::writeFile(path, "STOP 1000\rSTART 3000 20\nINVERTI\r\n\xE8\n\n");
+    support::writeFile(path, "STOP 1000\rSTART 3000 20\nINVERTI\r\n\xE8\n\n");
     EXPECT_EQ(LoadSequenceFile(path), "STOP 1000\r\nSTART 3000 20\r\nINVERTI\r\n\xC3\xA8\r\n\r\n");
 
     SaveSequenceFile(path, "START 1 2\r\n\xC3\xA8\xE2\x82\xAC");
-    EXPECT_EQ(sim::readFile(path), "START 1 2\r\n\xE8?");
+    EXPECT_EQ(support::readFile(path), "START 1 2\r\n\xE8?");
     SaveSequenceFile(path, "");
-    EXPECT_EQ(sim::readFile(path), "");
+    EXPECT_EQ(support::readFile(path), "");
 }
 
 TEST(SequenceFile, ErrorsNameTheFullPathAndTheReason)
 {
-    sim::TempDir dir;
+    support::TempDir dir;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     try {
@@ -45,14 +45,14 @@ TEST(SequenceFile, ErrorsNameTheFullPathAndTheReason)
 
 TEST(SequenceFile, FailedSaveLeavesThePreviousFileAsItWas)
 {
-    sim::TempDir dir;
+    support::TempDir dir;
     const std::string folder = dir.file("ro");
     std::filesystem::create_directory(folder);
     const std::string path = folder + "/seq.txt";
-    sim::writeFile(path, "STOP 500\r\n");
+    support::writeFile(path, "STOP 500\r\n");
     std::filesystem::permissions(folder, std::filesystem::perms(0555));
-    const std::string message = sim::runUnprivileged([&] { SaveSequenceFile(path, "START"); });
+    const std::string message = support::runUnprivileged([&] { SaveSequenceFile(path, "START"); });
     EXPECT_EQ(message, "Cannot create file \"" + path + "\". Permission denied");
-    EXPECT_EQ(sim::readFile(path), "STOP 500\r\n");
+    EXPECT_EQ(support::readFile(path), "STOP 500\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }

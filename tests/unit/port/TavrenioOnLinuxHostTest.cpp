@@ -1,6 +1,6 @@
-#include "FakeLinuxSystem.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "tests/support/FakeLinuxSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace {
 
 using namespace platform;
-using porttest::FakeLinuxSystem;
+using support::FakeLinuxSystem;
 
 // The port access layer on the host the program runs on, from load to unload.
 class TavrenioOnLinux : public ::testing::Test

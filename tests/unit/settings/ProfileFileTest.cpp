@@ -1,5 +1,5 @@
 #include "settings/ProfileFile.h"
-#include "tests/sim/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -85,10 +85,10 @@ TEST(ProfileFile, ReadRules)
 {
     for (const ReadCase &c : readCases) {
         SCOPED_TRACE(c.what);
-        sim::TempDir dir;
+        support::TempDir dir;
         const std::string path = dir.file("p.INI");
         if (c.file)
-            sim::writeFile(path, c.file);
+            support::writeFile(path, c.file);
         EXPECT_EQ(ProfileFile(path).readString(c.section, c.key, Default), c.expected);
     }
 }
@@ -97,13 +97,13 @@ TEST(ProfileFile, WriteRules)
 {
     for (const WriteCase &c : writeCases) {
         SCOPED_TRACE(c.what);
-        sim::TempDir dir;
+        support::TempDir dir;
         const std::string path = dir.file("p.INI");
         if (c.before)
-            sim::writeFile(path, c.before);
+            support::writeFile(path, c.before);
         ProfileFile ini(path);
         ini.writeString(c.section, c.key, c.value);
-        EXPECT_EQ(sim::readFile(path), c.after);
+        EXPECT_EQ(support::readFile(path), c.after);
         // What was written reads back, outer blanks of the value aside.
         std::string value = c.value;
         value.erase(0, value.find_first_not_of(' '));

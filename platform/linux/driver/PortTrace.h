@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/LinuxSystem.h"
-#include "port/backends/DriverError.h"
+#include "platform/linux/driver/DriverError.h"
 
 #include <cstdint>
 #include <memory>

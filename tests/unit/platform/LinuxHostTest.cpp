@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxHost.h"
-#include "FakeLinuxSystem.h"
 #include "port/ddkint.h"
+#include "tests/support/FakeLinuxSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace {
 
 using namespace platform;
-using porttest::FakeLinuxSystem;
+using support::FakeLinuxSystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -353,7 +353,7 @@ TEST_F(LinuxHostTest, RealModulePathIsThisExecutable)
     char buffer[MAX_PATH];
     const DWORD length = real.GetModuleFileNameA(0, buffer, sizeof buffer);
     ASSERT_GT(length, 0u);
-    EXPECT_THAT(std::string(buffer, length), ::testing::EndsWith("/test_port"));
+    EXPECT_THAT(std::string(buffer, length), ::testing::EndsWith("/test_platform"));
 }
 
 TEST_F(LinuxHostTest, ReportsTheNtFamily)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/linux/LinuxSystem.h"
-#include "port/backends/DriverFile.h"
-#include "port/backends/PortBackend.h"
+#include "platform/linux/driver/DriverFile.h"
+#include "platform/linux/driver/PortBackend.h"
 
 #include <memory>
 #include <thread>

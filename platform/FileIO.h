@@ -5,7 +5,7 @@
 
 // What the text files of the panel (the settings file, the sequence files) share: single-byte
 // Latin-1 on disk, UTF-8 in memory, and a file replaced as a whole or not at all.
-namespace motion {
+namespace platform {
 
 std::string Latin1ToUtf8(std::string_view latin1);
 // Characters outside Latin-1, and bytes that are not valid UTF-8, become "?".
@@ -22,4 +22,4 @@ int ReadWholeFile(const std::string &path, std::string &bytes);
 // replaced. Returns 0 or the errno of the failure.
 int ReplaceFileAtomically(const std::string &path, std::string_view bytes);
 
-} // namespace motion
+} // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace porttest {
+namespace support {
 
 using platform::BYTE;
 using platform::DWORD;
@@ -192,4 +192,4 @@ private:
     std::set<int> m_open;
 };
 
-} // namespace porttest
+} // namespace support

@@ -1,9 +1,9 @@
-#include "FakeLinuxSystem.h"
-#include "port/backends/DirectPort.h"
-#include "port/backends/PortDriver.h"
-#include "port/backends/PortTrace.h"
-#include "port/backends/PpdevPort.h"
-#include "port/backends/VirtualPort.h"
+#include "platform/linux/driver/DirectPort.h"
+#include "platform/linux/driver/PortDriver.h"
+#include "platform/linux/driver/PortTrace.h"
+#include "platform/linux/driver/PpdevPort.h"
+#include "platform/linux/driver/VirtualPort.h"
+#include "tests/support/FakeLinuxSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace backends;
-using porttest::FakeLinuxSystem;
+using support::FakeLinuxSystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/linux/LinuxSystem.h"
-#include "port/backends/DriverFile.h"
-#include "port/backends/PortBackend.h"
-#include "port/backends/PortObserver.h"
-#include "port/backends/PortTrace.h"
-#include "port/backends/VirtualPort.h"
+#include "platform/linux/driver/DriverFile.h"
+#include "platform/linux/driver/PortBackend.h"
+#include "platform/linux/driver/PortObserver.h"
+#include "platform/linux/driver/PortTrace.h"
+#include "platform/linux/driver/VirtualPort.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/backends/DriverError.h"
+#include "platform/linux/driver/DriverError.h"
 
 #include <cstddef>
 #include <optional>

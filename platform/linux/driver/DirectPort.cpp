@@ -1,4 +1,4 @@
-#include "port/backends/DirectPort.h"
+#include "platform/linux/driver/DirectPort.h"
 
 #include <cerrno>
 

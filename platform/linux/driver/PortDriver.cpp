@@ -1,7 +1,7 @@
-#include "port/backends/PortDriver.h"
+#include "platform/linux/driver/PortDriver.h"
 
-#include "port/backends/DirectPort.h"
-#include "port/backends/PpdevPort.h"
+#include "platform/linux/driver/DirectPort.h"
+#include "platform/linux/driver/PpdevPort.h"
 
 #include <cerrno>
 

@@ -1,8 +1,9 @@
-#include "ui/PauseGrid.h"
+#include "platform/PauseGrid.h"
 
 #include <cerrno>
 #include <ctime>
 #include <limits>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -24,6 +25,8 @@ void sleepUntil(std::int64_t deadline)
 
 } // namespace
 
+namespace platform {
+
 PauseGrid::PauseGrid(std::function<std::int64_t()> now,
                      std::function<void(std::int64_t)> sleepUntil)
     : m_now(std::move(now))
@@ -33,7 +36,10 @@ PauseGrid::PauseGrid(std::function<std::int64_t()> now,
 
 PauseGrid::PauseGrid()
     : PauseGrid(monotonicNow, sleepUntil)
-{}
+{
+    // 0 would restore the default of 50 µs; 1 ns is the least the kernel takes.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 void PauseGrid::sleepUnit()
 {
@@ -44,3 +50,5 @@ void PauseGrid::sleepUnit()
     m_deadline = next;
     m_sleepUntil(next);
 }
+
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "port/backends/DriverError.h"
+#include "platform/linux/driver/DriverError.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace sim {
+namespace support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir
@@ -29,4 +29,4 @@ void writeFile(const std::string &path, const std::string &bytes);
 // or "" when it threw nothing.
 std::string runUnprivileged(const std::function<void()> &body);
 
-} // namespace sim
+} // namespace support

@@ -1,4 +1,4 @@
-#include "motion/FileIO.h"
+#include "platform/FileIO.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace motion {
+namespace platform {
 
 std::string Latin1ToUtf8(std::string_view latin1)
 {
@@ -181,4 +181,4 @@ int ReplaceFileAtomically(const std::string &path, std::string_view bytes)
     return error;
 }
 
-} // namespace motion
+} // namespace platform

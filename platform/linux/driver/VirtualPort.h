@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/backends/PortBackend.h"
+#include "platform/linux/driver/PortBackend.h"
 
 #include <array>
 

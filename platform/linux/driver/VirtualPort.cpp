@@ -1,4 +1,4 @@
-#include "port/backends/VirtualPort.h"
+#include "platform/linux/driver/VirtualPort.h"
 
 namespace backends {
 

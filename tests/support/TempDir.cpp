@@ -1,4 +1,4 @@
-#include "tests/sim/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdlib>
 #include <exception>
@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace sim {
+namespace support {
 
 TempDir::TempDir()
 {
@@ -92,4 +92,4 @@ std::string runUnprivileged(const std::function<void()> &body)
     return message;
 }
 
-} // namespace sim
+} // namespace support

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/LinuxSystem.h"
-#include "port/backends/PortBackend.h"
+#include "platform/linux/driver/PortBackend.h"
 
 #include <memory>
 #include <optional>

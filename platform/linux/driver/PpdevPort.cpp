@@ -1,4 +1,4 @@
-#include "port/backends/PpdevPort.h"
+#include "platform/linux/driver/PpdevPort.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "port/backends/DriverFile.h"
+#include "platform/linux/driver/DriverFile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "port/backends/DriverFile.h"
-#include "FakeLinuxSystem.h"
+#include "platform/linux/driver/DriverFile.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
+#include "tests/support/FakeLinuxSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 
 using namespace platform;
 using backends::PortKind;
-using porttest::FakeLinuxSystem;
+using support::FakeLinuxSystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -51,7 +51,7 @@ TEST(DriverFile, ShippedFileSelectsTheVirtualPortAt378)
 {
     std::string text;
     const std::string source = __FILE__;
-    const std::string root = source.substr(0, source.rfind("tests/unit/port/"));
+    const std::string root = source.substr(0, source.rfind("tests/unit/platform/"));
     ASSERT_EQ(realLinuxSystem().readFile(root + "data/tavrenio.sys", 65536, text), 0);
     const auto shipped = parse(text);
     ASSERT_EQ(shipped.error.code, 0u) << shipped.error.reason;

@@ -1,4 +1,4 @@
-#include "port/backends/PortTrace.h"
+#include "platform/linux/driver/PortTrace.h"
 
 #include <cerrno>
 

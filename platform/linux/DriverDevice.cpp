@@ -1,0 +1,86 @@
+#include "platform/linux/DriverDevice.h"
+
+#include "platform/PortDriverProtocol.h"
+#include "platform/linux/ServiceTable.h"
+#include "platform/linux/driver/PortDriver.h"
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+
+constexpr DWORD WriteCode = portdriver::controlCode(portdriver::FunctionWrite);
+constexpr DWORD DirectOnCode = portdriver::controlCode(portdriver::FunctionDirectOn);
+constexpr DWORD DirectOffCode = portdriver::controlCode(portdriver::FunctionDirectOff);
+
+DWORD readDword(const BYTE *bytes)
+{
+    return DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
+}
+
+} // namespace
+
+DriverDevice::DriverDevice(const ServiceTable &services)
+    : m_services(services)
+{}
+
+DWORD DriverDevice::open(const char *fileName, HANDLE &handle)
+{
+    handle = INVALID_HANDLE_VALUE;
+    if (fileName == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    // Only the driver's device is a file here; it exists while the driver runs.
+    if (!m_services.runningDriver() || foldedName(fileName) != foldedName(portdriver::DevicePath))
+        return ERROR_FILE_NOT_FOUND;
+    handle = m_nextHandle;
+    m_nextHandle += 4;
+    m_opens.push_back({handle, m_services.driverLoad()});
+    return ERROR_SUCCESS;
+}
+
+DWORD DriverDevice::request(HANDLE device, DWORD code, const void *in, DWORD inSize)
+{
+    const Open *open = nullptr;
+    for (const Open &candidate : m_opens) {
+        if (candidate.handle == device)
+            open = &candidate;
+    }
+    if (!open)
+        return ERROR_INVALID_HANDLE;
+    backends::PortDriver *driver = m_services.runningDriver();
+    if (!driver || open->load != m_services.driverLoad())
+        return ERROR_DEVICE_NOT_CONNECTED;
+    switch (code) {
+    case WriteCode: {
+        if (in == nullptr || inSize < portdriver::WriteRecordSize)
+            return ERROR_INVALID_PARAMETER;
+        const auto *record = static_cast<const BYTE *>(in);
+        if (!driver->write(readDword(record), readDword(record + 4), readDword(record + 8)))
+            return ERROR_INVALID_PARAMETER;
+        return ERROR_SUCCESS;
+    }
+    case DirectOnCode:
+        m_grantedLoad = m_services.driverLoad();
+        return ERROR_SUCCESS;
+    case DirectOffCode:
+        m_grantedLoad = 0;
+        return ERROR_SUCCESS;
+    default:
+        return ERROR_INVALID_FUNCTION;
+    }
+}
+
+bool DriverDevice::directAccessGranted() const
+{
+    return m_grantedLoad != 0 && m_services.runningDriver() &&
+           m_grantedLoad == m_services.driverLoad();
+}
+
+void DriverDevice::portOut(WORD port, DWORD width, DWORD value) noexcept
+{
+    if (directAccessGranted())
+        m_services.runningDriver()->write(port, width, value);
+}
+
+} // namespace platform
