@@ -140,8 +140,17 @@ class MessagePump
 {
 public:
     virtual ~MessagePump() = default;
+    // The sleeps between these two calls are the units of one pause. Pauses nest: a handler that
+    // runs inside a pause can pause itself.
+    virtual void pauseBegins() {}
+    virtual void pauseEnds() {}
     virtual void sleepUnit() = 0;
     virtual void deliverPending() = 0;
+    // For a routine that goes on without pausing: delivers the pending messages, without
+    // sleeping, once this long has passed since they were last delivered, so that the window
+    // repaints and its controls act.
+    static constexpr int ResponsiveIntervalMs = 20;
+    virtual void keepResponsive() = 0;
 };
 
 } // namespace motion

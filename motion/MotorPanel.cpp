@@ -24,6 +24,8 @@ std::size_t offsetOfLast(const std::string &text, std::size_t count)
 MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     : m_p(panel)
     , m_api(api)
+    , m_continuous(*this)
+    , m_steps(*this)
 {
     m_p.Button2.clicked.setHandler([this] { btnAzzeraClick(); });
     m_p.coDataType.changed.setHandler([this] { coDataTypeChange(); });
@@ -32,10 +34,29 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
 
 void MotorPanel::Pause(int count)
 {
+    if (count <= 0)
+        return;
+    struct Scope
+    {
+        MessagePump &pump;
+        explicit Scope(MessagePump &p)
+            : pump(p)
+        {
+            pump.pauseBegins();
+        }
+        ~Scope() { pump.pauseEnds(); }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+    } scope(m_p.pump);
     for (int i = 0; i < count; ++i) {
         m_p.pump.sleepUnit();
         m_p.pump.deliverPending();
     }
+}
+
+void MotorPanel::raisePriority()
+{
+    m_api.SetThreadPriority(m_api.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void MotorPanel::btnAzzeraClick()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "motion/ContinuousMotion.h"
 #include "motion/Controls.h"
+#include "motion/StepMotion.h"
 #include "platform/WinApi.h"
 
 namespace motion {
@@ -33,6 +35,8 @@ struct Panel
     Button &BitBtn7; // sequence "Avvia"
     Button &BitBtn8; // "Ferma"
     Button &Button2; // "Azzera porta"
+    Button &Button3; // "+"
+    Button &Button4; // "-"
     Memo &Memo1;
     Timer &Timer1;
     Timer &Timer2;
@@ -51,9 +55,15 @@ public:
     MotorPanel &operator=(const MotorPanel &) = delete;
 
     const Panel &panel() const { return m_p; }
+    platform::WinApi &api() const { return m_api; }
+    ContinuousMotion &continuous() { return m_continuous; }
+    StepMotion &steps() { return m_steps; }
 
     // count times: sleep one unit, then deliver the pending messages.
     void Pause(int count);
+    // Raises the main thread to the time-critical priority, as the motion loops do after each
+    // cycle or step.
+    void raisePriority();
 
     void btnAzzeraClick();
     void coDataTypeChange();
@@ -62,6 +72,8 @@ public:
 private:
     Panel m_p;
     platform::WinApi &m_api;
+    ContinuousMotion m_continuous;
+    StepMotion m_steps;
 };
 
 } // namespace motion

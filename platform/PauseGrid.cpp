@@ -1,5 +1,6 @@
 #include "platform/PauseGrid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -31,7 +32,7 @@ PauseGrid::PauseGrid(std::function<std::int64_t()> now,
                      std::function<void(std::int64_t)> sleepUntil)
     : m_now(std::move(now))
     , m_sleepUntil(std::move(sleepUntil))
-    , m_deadline(std::numeric_limits<std::int64_t>::min() / 2)
+    , m_grid(std::numeric_limits<std::int64_t>::min() / 2)
 {}
 
 PauseGrid::PauseGrid()
@@ -41,14 +42,33 @@ PauseGrid::PauseGrid()
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
+void PauseGrid::pauseBegins()
+{
+    if (m_depth < m_pauses.size())
+        m_pauses[m_depth] = {m_now(), 0};
+    ++m_depth;
+}
+
+void PauseGrid::pauseEnds()
+{
+    if (m_depth > 0)
+        --m_depth;
+}
+
 void PauseGrid::sleepUnit()
 {
     const std::int64_t now = m_now();
-    std::int64_t next = m_deadline + UnitNs;
-    if (next <= now)
-        next = now + UnitNs;
-    m_deadline = next;
-    m_sleepUntil(next);
+    m_grid += UnitNs;
+    if (now - m_grid > MaxCatchUpNs)
+        m_grid = now + UnitNs;
+    std::int64_t deadline = m_grid;
+    if (m_depth > 0 && m_depth <= m_pauses.size()) {
+        Pause &pause = m_pauses[m_depth - 1];
+        deadline = std::max(deadline, pause.start + pause.slept * UnitNs);
+        ++pause.slept;
+    }
+    m_deadline = deadline;
+    m_sleepUntil(deadline);
 }
 
 } // namespace platform

@@ -5,11 +5,16 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 class ErrorReport;
 
 // A timer with the window system's countdown rules on top of QTimer, which by itself restarts on
 // every setInterval, fires a 0 ms timer on every loop pass and never fires again while its own
-// handler runs. Ticks reach the timeout handler through the error report.
+// handler runs. After a tick the next one is due an interval after the last due time, or an
+// interval after now when the tick came more than an interval late (ticks missed meanwhile
+// coalesce), as the simulated timers of the tests do. Ticks reach the timeout handler through
+// the error report.
 class QtTimer : public QObject, public motion::Timer
 {
     Q_OBJECT
@@ -22,12 +27,15 @@ public:
     bool enabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override;
 
-    // Whether a countdown runs, and how many were started: for the tests.
+    // Whether a countdown runs, how many were started, and when the next tick is due: for the
+    // tests.
     bool counting() const { return m_timer.isActive(); }
     int countdownsStarted() const { return m_countdowns; }
+    std::chrono::steady_clock::time_point dueAt() const { return m_due; }
 
 private:
     void startCountdown();
+    void arm();
     void tick();
 
     ErrorReport &m_report;
@@ -35,4 +43,5 @@ private:
     std::uint32_t m_interval;
     bool m_enabled = false;
     int m_countdowns = 0;
+    std::chrono::steady_clock::time_point m_due;
 };

@@ -346,16 +346,17 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent)
         m_d->Image1->setPixmap(QPixmap::fromImage(picture));
 
     m_motorPanel = std::make_unique<motion::MotorPanel>(
-        motion::Panel{ePort,     Edit1,     Edit2,     Edit3,     Edit4,      Edit5,
-                      Edit6,     Edit7,     Edit8,     Edit9,     coDataType, cbDirect,
-                      CheckBox1, CheckBox2, CheckBox3, CheckBox4, abil,       TrackBar1,
-                      BitBtn1,   BitBtn3,   BitBtn4,   BitBtn7,   BitBtn8,    Button2,
-                      Memo1,     Timer1,    Timer2,    Shape1,    pump},
+        motion::Panel{ePort,     Edit1,     Edit2,   Edit3,      Edit4,    Edit5,     Edit6,
+                      Edit7,     Edit8,     Edit9,   coDataType, cbDirect, CheckBox1, CheckBox2,
+                      CheckBox3, CheckBox4, abil,    TrackBar1,  BitBtn1,  BitBtn3,   BitBtn4,
+                      BitBtn7,   BitBtn8,   Button2, Button3,    Button4,  Memo1,     Timer1,
+                      Timer2,    Shape1,    pump},
         api);
     BitBtn2.clicked.setHandler([this] { btnExitClick(); });
     Button1.clicked.setHandler([this] { Button1Click(); });
     BitBtn6.clicked.setHandler([this] { BitBtn6Click(); });
     connect(&m_report, &ErrorReport::idle, this, &TMain::closeWhenIdle);
+    m_d->BitBtn3->installEventFilter(this);
 
     m_report.run([this] { FormCreate(); });
     move(DesignedLeft, DesignedTop);
@@ -422,6 +423,18 @@ void TMain::Button1Click()
 void TMain::BitBtn6Click()
 {
     ShellOpen(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QLatin1String(HelpPage))));
+}
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt's own mnemonic animates the click and presses the button 100 ms later, while a run goes
+    // on writing phases: Alt+S stops at once.
+    if (watched == m_d->BitBtn3 && event->type() == QEvent::Shortcut) {
+        if (m_d->BitBtn3->isEnabled())
+            m_d->BitBtn3->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMain::closeEvent(QCloseEvent *event)

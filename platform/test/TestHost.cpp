@@ -70,6 +70,7 @@ void TestHost::clearRecord()
     requests.clear();
     writes.clear();
     priorities.clear();
+    prioritiesAfterWrites.clear();
 }
 
 DWORD TestHost::next(const std::string &call)
@@ -252,6 +253,7 @@ BOOL TestHost::SetThreadPriority(HANDLE thread, int priority)
     calls.push_back("SetThreadPriority(" +
                     join({hex(std::uint64_t(thread)), std::to_string(priority)}) + ")");
     priorities.push_back(priority);
+    prioritiesAfterWrites.push_back(writes.size());
     return TRUE;
 }
 

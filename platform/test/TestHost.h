@@ -62,6 +62,8 @@ public:
     std::vector<DeviceRequest> requests;
     std::vector<PortWrite> writes; // what reached the port, in order
     std::vector<int> priorities;   // every SetThreadPriority value
+    // For each SetThreadPriority call, how many port writes had come before it.
+    std::vector<std::size_t> prioritiesAfterWrites;
 
     // Service handles that are open now.
     std::size_t openServiceHandles() const { return m_openScHandles.size(); }

@@ -16,6 +16,11 @@ void SimPump::deliverPending()
     m_loop.deliverPending();
 }
 
+void SimPump::keepResponsive()
+{
+    m_loop.keepResponsive();
+}
+
 SimLoop::SimLoop()
     : m_pump(*this)
 {}
@@ -25,9 +30,9 @@ void SimLoop::at(std::uint64_t ms, std::function<void()> action)
     m_actions.emplace(std::make_pair(ms, m_sequence++), std::move(action));
 }
 
-void SimLoop::sleepUnit()
+void SimLoop::advance(std::uint64_t ms)
 {
-    ++m_now;
+    m_now += ms;
     if (m_now > timeLimit) {
         std::fprintf(stderr, "simulated time passed its limit of %llu ms\n",
                      static_cast<unsigned long long>(timeLimit));
@@ -35,10 +40,27 @@ void SimLoop::sleepUnit()
     }
 }
 
+void SimLoop::sleepUnit()
+{
+    advance(1);
+}
+
 void SimLoop::deliverPending()
 {
+    m_lastDelivery = m_now;
     while (deliverOne()) {
     }
+}
+
+void SimLoop::keepResponsive()
+{
+    m_micros += keepResponsiveCostUs;
+    if (m_micros >= 1000) {
+        advance(m_micros / 1000);
+        m_micros %= 1000;
+    }
+    if (m_now >= m_lastDelivery + motion::MessagePump::ResponsiveIntervalMs)
+        deliverPending();
 }
 
 void SimLoop::runUntil(std::uint64_t ms)

@@ -30,6 +30,7 @@ public:
     {}
     void sleepUnit() override;
     void deliverPending() override;
+    void keepResponsive() override;
 
 private:
     SimLoop &m_loop;
@@ -87,9 +88,14 @@ public:
     // --- the standard error report ---
     std::vector<std::string> errors;
 
+    // The simulated time that one call of keepResponsive stands for: the work of a step that
+    // does not pause.
+    std::uint64_t keepResponsiveCostUs = 1;
+
     // --- for the pump and the timers ---
     void sleepUnit();
     void deliverPending();
+    void keepResponsive();
     void addTimer(FakeTimer *timer) { m_timers.push_back(timer); }
     void removeTimer(FakeTimer *timer);
 
@@ -101,7 +107,11 @@ private:
     // When the next message comes due, if any.
     bool nextDue(std::uint64_t &time) const;
 
+    void advance(std::uint64_t ms);
+
     std::uint64_t m_now = 0;
+    std::uint64_t m_micros = 0; // below the millisecond, from keepResponsive
+    std::uint64_t m_lastDelivery = 0;
     std::uint64_t m_sequence = 0;
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> m_actions;
     std::vector<FakeTimer *> m_timers;

@@ -29,6 +29,8 @@ SimPanel::SimPanel()
             .BitBtn7 = BitBtn7,
             .BitBtn8 = BitBtn8,
             .Button2 = Button2,
+            .Button3 = Button3,
+            .Button4 = Button4,
             .Memo1 = Memo1,
             .Timer1 = Timer1,
             .Timer2 = Timer2,

@@ -51,6 +51,8 @@ struct SimPanel
     FakeButton BitBtn7{false};
     FakeButton BitBtn8{false};
     FakeButton Button2;
+    FakeButton Button3;
+    FakeButton Button4;
     FakeMemo Memo1{"\r\n"};
     FakeTimer Timer1{loop, 1000};
     FakeTimer Timer2{loop, 500};

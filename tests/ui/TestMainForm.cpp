@@ -134,11 +134,14 @@ QWidget *TestMainForm::control(const char *name) const
     return nullptr;
 }
 
+// Counts the presses as the buttons report them; their own handlers run as well.
 void TestMainForm::countPresses()
 {
-    m_main->BitBtn7.clicked.setHandler([this] { ++m_presses["Avvia"]; });
-    m_main->BitBtn3.clicked.setHandler([this] { ++m_presses["STOP"]; });
-    m_main->Button3.clicked.setHandler([this] { ++m_presses["+"]; });
+    for (const auto &[name, label] :
+         {std::pair{"BitBtn7", "Avvia"}, std::pair{"BitBtn3", "STOP"}, std::pair{"Button3", "+"}}) {
+        connect(widget<QPushButton>(name), &QAbstractButton::clicked, this,
+                [this, press = std::string(label)] { ++m_presses[press]; });
+    }
 }
 
 void TestMainForm::initialState()
@@ -394,21 +397,22 @@ void TestMainForm::closeDuringHandlerWaitsForIt()
     start();
     m_main->show();
     QSignalSpy closed(m_main.get(), &TMain::closed);
-    m_main->BitBtn1.setEnabled(true);
     bool stillOpen = false;
     bool savedAtOnce = false;
-    m_main->BitBtn1.clicked.setHandler([&] {
-        // As a running motion does: pause, and let the user close the window meanwhile.
-        QMetaObject::invokeMethod(m_main.get(), &QWidget::close, Qt::QueuedConnection);
-        m_main->motorPanel().Pause(3);
-        // "&Salva ed Esci" inside the motion saves at once.
+    m_main->Edit7.setText("5");
+    widget<QCheckBox>("CheckBox1")->click();
+    // While the run goes on: the close box, then "&Salva ed Esci", then "&STOP".
+    QTimer::singleShot(20, m_main.get(), [&] { m_main->close(); });
+    QTimer::singleShot(40, m_main.get(), [&] {
         widget<QPushButton>("BitBtn2")->click();
         savedAtOnce = QFile::exists(settingsFile()) && QFile::exists(sequenceFile());
-        m_main->motorPanel().Pause(3);
+    });
+    QTimer::singleShot(60, m_main.get(), [&] {
         stillOpen = m_main->isVisible() && closed.isEmpty();
+        widget<QPushButton>("BitBtn3")->click();
     });
 
-    widget<QPushButton>("BitBtn1")->click();
+    widget<QPushButton>("BitBtn1")->click(); // returns when the run has ended
 
     QVERIFY(stillOpen);
     QVERIFY(savedAtOnce);
@@ -499,7 +503,8 @@ void TestMainForm::enterCommitsTheFieldFirst()
     QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
     std::string seen;
     m_main->BitBtn7.setEnabled(true);
-    m_main->BitBtn7.clicked.setHandler([&] { seen = m_main->Edit7.text(); });
+    connect(widget<QPushButton>("BitBtn7"), &QAbstractButton::clicked, this,
+            [&] { seen = m_main->Edit7.text(); });
     auto *edit = widget<QLineEdit>("Edit7");
     edit->setFocus();
     edit->selectAll();
@@ -519,9 +524,10 @@ void TestMainForm::altS()
 
     QTest::keyClick(m_main.get(), Qt::Key_S, Qt::AltModifier);
 
-    // A button's mnemonic shows the press before it clicks.
-    QTRY_COMPARE(m_presses, (std::map<std::string, int>{{"STOP", 1}}));
-    QTest::qWait(50);
+    // At once, not after the animation of a mnemonic's press.
+    QCOMPARE(m_presses, (std::map<std::string, int>{{"STOP", 1}}));
+    QTest::qWait(150);
+    QCOMPARE(m_presses, (std::map<std::string, int>{{"STOP", 1}}));
     QCOMPARE(closed.count(), 0);
     QVERIFY(!QFile::exists(settingsFile()));
 }

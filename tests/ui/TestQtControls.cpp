@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,7 @@ private slots:
     void timerCountdownRules();
     void timerTicksInsideItsOwnHandler();
     void timerTicksCoalesce();
+    void timerNextTickFollowsTheLastDueTime();
 
     void fieldTypingRules();
     void checkBoxRunsHandlerOnChangeOnly();
@@ -175,6 +177,31 @@ void TestQtControls::timerTicksCoalesce()
     QCoreApplication::processEvents();
     QCOMPARE(ticks, 2);
     timer.setEnabled(false);
+}
+
+void TestQtControls::timerNextTickFollowsTheLastDueTime()
+{
+    using namespace std::chrono;
+    ErrorReport report;
+    QtTimer timer(report, 50);
+    std::vector<steady_clock::time_point> due;
+    std::vector<steady_clock::time_point> handled;
+    timer.timeout.setHandler([&] {
+        handled.push_back(steady_clock::now());
+        due.push_back(timer.dueAt());
+        if (handled.size() == 1)
+            QThread::usleep(120'000); // busy past the next due time, and past the one after
+    });
+    timer.setEnabled(true);
+    const auto first = timer.dueAt();
+    QTRY_VERIFY_WITH_TIMEOUT(handled.size() >= 2, 5000);
+    timer.setEnabled(false);
+    QVERIFY(handled[0] >= first); // never early
+    // A tick on time keeps the phase: the next is due an interval after this one was.
+    QCOMPARE(due[0], first + milliseconds(50));
+    // One more than an interval late: the next is due an interval after it was handled.
+    QVERIFY(due[1] - handled[1] <= milliseconds(50));
+    QVERIFY(due[1] - handled[1] > milliseconds(40));
 }
 
 void TestQtControls::fieldTypingRules()

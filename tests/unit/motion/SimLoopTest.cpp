@@ -27,9 +27,9 @@ void writePauseWrite(sim::SimPanel &p, std::uint32_t first, int pause, std::uint
 TEST(SimLoop, AzzeraPressedInsideAPauseWritesAtOnceAndTheRoutineGoesOn)
 {
     sim::SimPanel p;
-    p.BitBtn1.setEnabled(true);
-    p.BitBtn1.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
-    p.loop.at(10, [&] { p.loop.click(p.BitBtn1); });
+    sim::FakeButton routine;
+    routine.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
+    p.loop.at(10, [&] { p.loop.click(routine); });
     p.loop.at(50, [&] { p.loop.click(p.Button2); });
     p.loop.runFor(1000);
     EXPECT_THAT(p.writes(), ElementsAre(Pair(10, 1), Pair(50, 0), Pair(110, 2)));
@@ -38,10 +38,10 @@ TEST(SimLoop, AzzeraPressedInsideAPauseWritesAtOnceAndTheRoutineGoesOn)
 TEST(SimLoop, NestedRoutineRunsToItsEndThenTheOuterFinishesItsPause)
 {
     sim::SimPanel p;
-    p.BitBtn1.setEnabled(true);
-    p.BitBtn1.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
-    p.loop.at(0, [&] { p.loop.click(p.BitBtn1); });
-    p.loop.at(30, [&] { p.loop.click(p.BitBtn1); });
+    sim::FakeButton routine;
+    routine.clicked.setHandler([&] { writePauseWrite(p, 1, 100, 2); });
+    p.loop.at(0, [&] { p.loop.click(routine); });
+    p.loop.at(30, [&] { p.loop.click(routine); });
     p.loop.runFor(1000);
     // The outer pause has 70 units left when the inner routine returns at 130.
     EXPECT_THAT(p.writes(), ElementsAre(Pair(0, 1), Pair(30, 1), Pair(130, 2), Pair(200, 2)));
@@ -61,25 +61,29 @@ TEST(SimLoop, ErrorOfAHandlerInsideAPauseIsReportedAndDoesNotReachThePausingRout
 
 TEST(SimLoop, UserActionsFollowTheControlsRules)
 {
-    sim::SimPanel p;
+    sim::SimLoop loop;
     int clicks = 0;
-    p.BitBtn1.clicked.setHandler([&] { ++clicks; });
-    p.loop.click(p.BitBtn1); // disabled
+    sim::FakeButton button(false);
+    button.clicked.setHandler([&] { ++clicks; });
+    loop.click(button); // disabled
     int changes = 0;
-    p.CheckBox1.clicked.setHandler([&] { ++changes; });
-    p.loop.untick(p.CheckBox1); // already unticked
-    p.loop.tick(p.CheckBox1);
-    p.loop.click(p.CheckBox1);
-    p.loop.type(p.ePort, "12345");
+    sim::FakeCheckBox box;
+    box.clicked.setHandler([&] { ++changes; });
+    loop.untick(box); // already unticked
+    loop.tick(box);
+    loop.click(box);
+    sim::FakeTextField field("378", 4);
+    loop.type(field, "12345");
     int moves = 0;
-    p.TrackBar1.changed.setHandler([&] { ++moves; });
-    p.loop.moveSlider(p.TrackBar1, 80);
-    p.loop.moveSlider(p.TrackBar1, 50);
+    sim::FakeSlider slider(50, 0);
+    slider.changed.setHandler([&] { ++moves; });
+    loop.moveSlider(slider, 80);
+    loop.moveSlider(slider, 50);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(changes, 2);
-    EXPECT_FALSE(p.CheckBox1.checked());
-    EXPECT_EQ(p.ePort.text(), "1234");
-    EXPECT_EQ(p.TrackBar1.position(), 50);
+    EXPECT_FALSE(box.checked());
+    EXPECT_EQ(field.text(), "1234");
+    EXPECT_EQ(slider.position(), 50);
     EXPECT_EQ(moves, 1);
 }
 
@@ -159,15 +163,15 @@ TEST(SimTimer, TicksAreDeliveredInsideAPausingTickHandlerAndInTimeOrder)
     sim::SimPanel p;
     std::vector<std::string> log;
     int depth = 0;
-    p.Timer1.setInterval(100);
-    p.Timer1.timeout.setHandler([&] {
+    sim::FakeTimer timer(p.loop, 100);
+    timer.timeout.setHandler([&] {
         ++depth;
         log.push_back("tick " + std::to_string(p.loop.now()) + " depth " + std::to_string(depth));
-        if (p.Timer1.ticks == 1)
+        if (timer.ticks == 1)
             p.motor.Pause(250);
         --depth;
     });
-    p.Timer1.setEnabled(true);
+    timer.setEnabled(true);
     // Due at the same time as a tick: the user's action comes first.
     p.loop.at(200, [&] { log.push_back("click 200"); });
     p.loop.runUntil(400);

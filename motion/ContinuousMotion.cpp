@@ -1,0 +1,107 @@
+#include "motion/ContinuousMotion.h"
+
+#include "motion/Convert.h"
+#include "motion/MotorPanel.h"
+#include "port/tavrenio.h"
+
+#include <array>
+#include <string>
+
+namespace motion {
+
+ContinuousMotion::ContinuousMotion(MotorPanel &panel)
+    : m_panel(panel)
+{
+    const Panel &p = m_panel.panel();
+    p.BitBtn1.clicked.setHandler([this] { btnAvviaClick(); });
+    p.CheckBox1.clicked.setHandler([this] { UnCheckON(); });
+    p.BitBtn3.clicked.setHandler([this] { BitBtn3Click(); });
+    p.TrackBar1.changed.setHandler([this] { trackview(); });
+}
+
+void ContinuousMotion::btnAvviaClick()
+{
+    std::uint16_t key = VK_RETURN;
+    ePortKeyDown(&m_panel, key, 0);
+}
+
+void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*Key*/,
+                                    ShiftState /*Shift*/)
+{
+    // Each run costs stack on the one thread; a sequence of START lines would nest without end.
+    if (m_depth >= MaxNestedRuns)
+        return;
+    struct Nesting
+    {
+        int &depth;
+        explicit Nesting(int &d)
+            : depth(++d)
+        {}
+        ~Nesting() { --depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+    } nesting(m_depth);
+
+    const Panel &p = m_panel.panel();
+    const std::array<TextField *, 4> phases = {&p.Edit1, &p.Edit2, &p.Edit3, &p.Edit4};
+    for (;;) {
+        if (!p.CheckBox1.checked())
+            return;
+        const bool reversed = p.CheckBox2.checked();
+        // Whether a pause of this cycle gave the window a turn: a cycle without one would leave
+        // ON, "&STOP" and the timers unserved, and the run endless.
+        bool delivered = false;
+        try {
+            std::int32_t port = 0;
+            try {
+                port = ParseNumber(p.ePort.text(), true);
+            } catch (const EConvertError &) {
+                port = 0;
+            }
+            for (std::size_t k = 0; k < 4; ++k) {
+                const TextField &phase = *phases[reversed ? 3 - k : k];
+                tavrenio::PortWriteX(port, p.coDataType.itemIndex(),
+                                     ParseNumber(phase.text(), true));
+                if (!p.CheckBox1.checked())
+                    return;
+                const std::int32_t delay = StrToInt(p.Edit7.text());
+                delivered = delivered || delay > 0;
+                m_panel.Pause(delay);
+            }
+            m_panel.raisePriority();
+        } catch (const EConvertError &) {
+            // The rest of the cycle is skipped without a word; the next one tries again.
+        }
+        if (!delivered)
+            m_panel.Pause(1);
+    }
+}
+
+void ContinuousMotion::UnCheckON()
+{
+    const Panel &p = m_panel.panel();
+    p.BitBtn1.setEnabled(true);
+    if (p.CheckBox1.checked())
+        return;
+    tavrenio::PortWriteX(ParseNumber(p.ePort.text(), true), p.coDataType.itemIndex(), 0);
+    p.BitBtn1.setEnabled(false);
+}
+
+void ContinuousMotion::BitBtn3Click()
+{
+    const Panel &p = m_panel.panel();
+    p.CheckBox1.setChecked(false);
+    p.BitBtn1.setEnabled(false);
+}
+
+void ContinuousMotion::trackview()
+{
+    const Panel &p = m_panel.panel();
+    // Computed wide: the delay at top speed times 51 need not fit 32 bits, and a run then reports
+    // nothing but refuses the delay, as it does any text that does not convert.
+    const std::int64_t delay = std::int64_t(StrToInt(p.Edit6.text())) *
+                               (std::int64_t(p.TrackBar1.max()) - p.TrackBar1.position() + 1);
+    p.Edit7.setText(std::to_string(delay));
+}
+
+} // namespace motion

@@ -1,0 +1,131 @@
+// Motion in the real window, on the Linux host's virtual port, with Qt's own event loop and the
+// real pause. Timing is generous here: the simulated loop proves the exact behaviour.
+#include "platform/linux/LinuxHost.h"
+#include "port/tavrenio.h"
+#include "tests/support/FakeLinuxSystem.h"
+#include "ui/mainform.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+class TestMotion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void avviaTurnsTheMotorAndStopEndsTheRun();
+    void altSStopsAtOnce();
+    void plusShowsTheNewPhase();
+
+private:
+    template<typename W>
+    W *widget(const char *name) const
+    {
+        return m_main->findChild<W *>(QLatin1String(name));
+    }
+    static void written(void *context, platform::WORD port, platform::DWORD width,
+                        platform::DWORD value);
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    std::unique_ptr<support::FakeLinuxSystem> m_system;
+    std::unique_ptr<platform::LinuxHost> m_host;
+    std::unique_ptr<TMain> m_main;
+    std::vector<platform::DWORD> m_writes;
+};
+
+void TestMotion::written(void *context, platform::WORD /*port*/, platform::DWORD /*width*/,
+                         platform::DWORD value)
+{
+    static_cast<TestMotion *>(context)->m_writes.push_back(value);
+}
+
+void TestMotion::init()
+{
+    const std::string folder = m_folder.path().toStdString();
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder.path());
+    m_system = std::make_unique<support::FakeLinuxSystem>();
+    m_system->folders.insert(folder);
+    m_system->executable = folder + "/moradel";
+    m_system->files[folder + "/tavrenio.sys"] = "port = virtual\n";
+    m_host = std::make_unique<platform::LinuxHost>(*m_system);
+    m_host->setPortObserver({&TestMotion::written, this});
+    tavrenio::initialization(*m_host);
+    QVERIFY(tavrenio::DriverOpened());
+    m_main = std::make_unique<TMain>(*m_host);
+    m_main->Edit1.setText("01");
+    m_main->Edit2.setText("02");
+    m_main->Edit3.setText("04");
+    m_main->Edit4.setText("08");
+    m_main->Edit7.setText("2");
+    m_writes.clear();
+}
+
+void TestMotion::cleanup()
+{
+    m_main.reset();
+    tavrenio::finalization();
+    m_host.reset();
+    m_system.reset();
+    QDir::setCurrent(m_previousFolder);
+}
+
+void TestMotion::avviaTurnsTheMotorAndStopEndsTheRun()
+{
+    m_main->show();
+    widget<QCheckBox>("CheckBox1")->click();
+    QVERIFY(widget<QPushButton>("BitBtn1")->isEnabled());
+    std::size_t atStop = 0;
+    QTimer::singleShot(100, m_main.get(), [&] {
+        atStop = m_writes.size();
+        widget<QPushButton>("BitBtn3")->click();
+    });
+    widget<QPushButton>("BitBtn1")->click(); // returns when the run has ended
+
+    QVERIFY2(atStop >= 8, qPrintable(QString::number(atStop)));
+    for (std::size_t i = 0; i < atStop; ++i)
+        QCOMPARE(m_writes[i], platform::DWORD(1u << (i % 4)));
+    // "&STOP" wrote 0 at once; the run may write one more phase on its way out.
+    QVERIFY(m_writes.size() == atStop + 1 || m_writes.size() == atStop + 2);
+    QCOMPARE(m_writes[atStop], 0u);
+    QCOMPARE(m_host->virtualPortState()->registers[0], platform::BYTE(m_writes.back()));
+    QVERIFY(!m_main->CheckBox1.checked());
+    QVERIFY(!widget<QPushButton>("BitBtn1")->isEnabled());
+}
+
+void TestMotion::altSStopsAtOnce()
+{
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    widget<QCheckBox>("CheckBox1")->click();
+    bool zeroAtOnce = false;
+    QTimer::singleShot(30, m_main.get(), [&] {
+        const std::size_t before = m_writes.size();
+        QTest::keyClick(m_main.get(), Qt::Key_S, Qt::AltModifier);
+        zeroAtOnce = m_writes.size() == before + 1 && m_writes.back() == 0;
+    });
+    widget<QPushButton>("BitBtn1")->click();
+    QVERIFY(zeroAtOnce);
+    QVERIFY(!m_main->CheckBox1.checked());
+}
+
+void TestMotion::plusShowsTheNewPhase()
+{
+    widget<QPushButton>("Button3")->click();
+    QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
+    QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
+    QCOMPARE(m_host->virtualPortState()->registers[0], platform::BYTE(2));
+}
+
+QTEST_MAIN(TestMotion)
+#include "TestMotion.moc"
