@@ -297,7 +297,7 @@ TMain::Design *TMain::build(TMain *form)
     return d;
 }
 
-TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent)
+TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::MessagePump *pauses)
     : QWidget(parent)
     , m_api(api)
     , m_notes(std::move(notes))
@@ -345,12 +345,13 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent)
     if (!picture.isNull())
         m_d->Image1->setPixmap(QPixmap::fromImage(picture));
 
+    motion::MessagePump &pausesThrough = pauses ? *pauses : pump;
     m_motorPanel = std::make_unique<motion::MotorPanel>(
-        motion::Panel{ePort,     Edit1,     Edit2,   Edit3,      Edit4,    Edit5,     Edit6,
-                      Edit7,     Edit8,     Edit9,   coDataType, cbDirect, CheckBox1, CheckBox2,
-                      CheckBox3, CheckBox4, abil,    TrackBar1,  BitBtn1,  BitBtn3,   BitBtn4,
-                      BitBtn7,   BitBtn8,   Button2, Button3,    Button4,  Memo1,     Timer1,
-                      Timer2,    Shape1,    pump},
+        motion::Panel{
+            ePort,   Edit1,     Edit2,      Edit3,    Edit4,     Edit5,     Edit6,        Edit7,
+            Edit8,   Edit9,     coDataType, cbDirect, CheckBox1, CheckBox2, CheckBox3,    CheckBox4,
+            abil,    TrackBar1, BitBtn1,    BitBtn3,  BitBtn4,   BitBtn7,   BitBtn8,      Button2,
+            Button3, Button4,   Memo1,      Timer1,   Timer2,    Shape1,    pausesThrough},
         api);
     BitBtn2.clicked.setHandler([this] { btnExitClick(); });
     Button1.clicked.setHandler([this] { Button1Click(); });

@@ -38,8 +38,10 @@ public:
         std::string failure;
     };
 
-    // Builds the window from its design, then runs FormCreate.
-    explicit TMain(platform::WinApi &api, DriverNotes notes = {}, QWidget *parent = nullptr);
+    // Builds the window from its design, then runs FormCreate. The motion routines pause through
+    // `pauses` when given (benchmarks compare ways of pausing), else through the window's own.
+    explicit TMain(platform::WinApi &api, DriverNotes notes = {}, QWidget *parent = nullptr,
+                   motion::MessagePump *pauses = nullptr);
     ~TMain() override;
 
     // The About window that "About..." shows.
