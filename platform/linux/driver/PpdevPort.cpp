@@ -49,9 +49,8 @@ std::optional<WORD> firstDecimal(const std::string &text)
     return WORD(value);
 }
 
-} // namespace
-
-std::string parportBaseFile(const std::string &device)
+// The /proc folder of the parport behind /dev/parportN; empty for other names.
+std::string parportProcFolder(const std::string &device)
 {
     const auto slash = device.find_last_of('/');
     const std::string name = slash == std::string::npos ? device : device.substr(slash + 1);
@@ -61,7 +60,28 @@ std::string parportBaseFile(const std::string &device)
     const std::string number = name.substr(prefix.size());
     if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 3)
         return {};
-    return "/proc/sys/dev/parport/parport" + number + "/base-addr";
+    return "/proc/sys/dev/parport/parport" + number;
+}
+
+// The kernel's name for whoever holds the port now ("ppdev0", "lp0"); empty when it is free or
+// when /proc does not say.
+std::string parportHolder(platform::LinuxSystem &system, const std::string &device)
+{
+    const std::string folder = parportProcFolder(device);
+    std::string text;
+    if (folder.empty() || system.readFile(folder + "/devices/active", 256, text) != 0)
+        return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text == "none" ? std::string() : text;
+}
+
+} // namespace
+
+std::string parportBaseFile(const std::string &device)
+{
+    const std::string folder = parportProcFolder(device);
+    return folder.empty() ? folder : folder + "/base-addr";
 }
 
 std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const std::string &device,
@@ -87,6 +107,12 @@ std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const 
             return nullptr;
         }
         port->m_base = *found;
+    }
+    // PPCLAIM sleeps for as long as another program holds the port, which would hang the start.
+    if (const std::string holder = parportHolder(system, device); !holder.empty()) {
+        error = {ERROR_BUSY, device + " è già in uso (" + holder +
+                                 "): chiudere il programma che lo tiene e riavviare Moradel."};
+        return nullptr;
     }
     if (const int failure = system.parportClaim(fd); failure != 0) {
         error = {systemCode(failure), openFailure(device, failure, "riservare")};

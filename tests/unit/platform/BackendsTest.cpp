@@ -22,6 +22,7 @@ using namespace backends;
 using support::FakeLinuxSystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 struct Write
@@ -104,6 +105,22 @@ TEST_F(Ppdev, BaseComesFromProcWhenNotGiven)
     EXPECT_EQ(parportBaseFile("/dev/parport12"), "/proc/sys/dev/parport/parport12/base-addr");
     EXPECT_EQ(parportBaseFile("/dev/lp0"), "");
     EXPECT_EQ(parportBaseFile("/dev/parportX"), "");
+}
+
+TEST_F(Ppdev, PortHeldByAnotherProgramIsBusyAtOnce)
+{
+    // The kernel's claim would sleep until the holder lets go: the start must not wait for it.
+    system.files["/proc/sys/dev/parport/parport0/devices/active"] = "ppdev0\n";
+    EXPECT_FALSE(open());
+    EXPECT_EQ(error.code, ERROR_BUSY);
+    EXPECT_THAT(error.reason, HasSubstr("ppdev0"));
+    EXPECT_THAT(system.calls, ElementsAre("open /dev/parport0", "close 3"));
+
+    system.calls.clear();
+    system.files["/proc/sys/dev/parport/parport0/devices/active"] = "none\n";
+    const auto port = open();
+    EXPECT_TRUE(port) << error.reason;
+    EXPECT_THAT(system.calls, ElementsAre("open /dev/parport0", "claim", "forward"));
 }
 
 TEST_F(Ppdev, EveryFailureAfterTheOpenGivesTheDeviceBack)
