@@ -1,0 +1,216 @@
+// The ppdev and direct back ends against a real kernel: Debian's own, booted under QEMU with an
+// emulated parallel port or a byte recorder at 378, the port access layer and the Linux host
+// running inside it (GuestMain.cpp). What the guest says is compared with what QEMU saw.
+
+#include "tests/qemu/GuestMachine.h"
+#include "tests/qemu/GuestRuns.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+using namespace guest;
+using ::testing::HasSubstr;
+
+// Ample for a boot of a few seconds, on a machine that is busy with other work as well.
+constexpr double TimeLimitSeconds = 60;
+
+std::vector<std::string> linesAfter(const GuestMachine::Result &result, const std::string &tag)
+{
+    std::vector<std::string> found;
+    for (const std::string &line : result.console) {
+        if (line.rfind(tag + " ", 0) == 0)
+            found.push_back(line.substr(tag.size() + 1));
+    }
+    return found;
+}
+
+std::string consoleText(const GuestMachine::Result &result)
+{
+    std::string text;
+    for (const std::string &line : result.console)
+        text += line + "\n";
+    return text + result.qemuErrors;
+}
+
+std::string writeText(const PortWrite &write)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%X %d %08X", write.port, write.width, write.value);
+    return text;
+}
+
+// The driver's own trace lines, without their times.
+std::vector<std::string> driverTrace(const GuestMachine::Result &result)
+{
+    std::vector<std::string> writes;
+    for (const std::string &line : linesAfter(result, "@trace"))
+        writes.push_back(line.substr(line.find(' ') + 1));
+    return writes;
+}
+
+struct StartFailure
+{
+    int opened = -1;
+    unsigned code = 0;
+    std::string reason;
+};
+
+// "@failure <scenario> opened <0|1> code <n> reason <text>"
+std::optional<StartFailure> startFailure(const GuestMachine::Result &result,
+                                         const std::string &scenario)
+{
+    for (const std::string &line : linesAfter(result, "@failure " + scenario)) {
+        StartFailure failure;
+        int consumed = 0;
+        if (std::sscanf(line.c_str(), "opened %d code %u reason %n", &failure.opened, &failure.code,
+                        &consumed) == 2) {
+            failure.reason = line.substr(std::size_t(consumed));
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+void report(const char *what, const GuestMachine::Result &result)
+{
+    std::cout << "[ guest    ] " << what << ": init after " << result.initSeconds
+              << " s of guest time, powered off after " << result.seconds << " s\n";
+    ::testing::Test::RecordProperty(std::string(what) + "_seconds", std::to_string(result.seconds));
+}
+
+TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
+{
+    support::TempDir work;
+    GuestMachine machine("ppdev", work.path());
+    machine.addArguments({"-chardev", "file,id=lpt,path=" + machine.file("parallel.out"), "-device",
+                          "isa-parallel,chardev=lpt"});
+    machine.trace("parallel_ioport_write");
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report("ppdev", result);
+    ASSERT_TRUE(result.poweredOff) << consoleText(result);
+    ASSERT_THAT(linesAfter(result, "@exit"), ::testing::ElementsAre("0")) << consoleText(result);
+    ASSERT_THAT(linesAfter(result, "@error"), ::testing::IsEmpty()) << consoleText(result);
+
+    // In the guest: every write made, and the data register read back after it.
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(PpdevRun); ++i) {
+        char data[16];
+        std::snprintf(data, sizeof data, " data %02X", PpdevDataAfter[i]);
+        expected.push_back(writeText(PpdevRun[i]) + data);
+    }
+    EXPECT_EQ(linesAfter(result, "@write"), expected);
+
+    // On the emulated port: the register writes of the run, one after another, with nothing in
+    // between, so no byte of a dropped write either. Of the control register only the four
+    // output lines are the program's.
+    std::vector<std::pair<int, int>> seen;
+    std::istringstream log(machine.traceLog());
+    for (std::string line; std::getline(log, line);) {
+        unsigned offset = 0;
+        unsigned value = 0;
+        const auto at = line.find("parallel_ioport_write");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "parallel_ioport_write write [%*[^]]] addr %x val %x",
+                        &offset, &value) == 2)
+            seen.emplace_back(int(offset), int(offset == 2 ? value & 0x0F : value));
+    }
+    std::vector<std::pair<int, int>> run;
+    for (const RegisterWrite &write : PpdevRegisters)
+        run.emplace_back(write.offset, write.value);
+    EXPECT_NE(std::search(seen.begin(), seen.end(), run.begin(), run.end()), seen.end())
+        << machine.traceLog();
+
+    // The driver's trace: every write it received, in order.
+    std::vector<std::string> received;
+    for (const PortWrite &write : PpdevRun)
+        received.push_back(writeText(write));
+    EXPECT_EQ(driverTrace(result), received);
+
+    // A port the user may not open, and one that another program holds.
+    const auto unprivileged = startFailure(result, "unprivileged");
+    ASSERT_TRUE(unprivileged) << consoleText(result);
+    EXPECT_EQ(unprivileged->opened, 0);
+    EXPECT_EQ(unprivileged->code, 5u);
+    EXPECT_THAT(unprivileged->reason, HasSubstr("/dev/parport0"));
+    EXPECT_THAT(unprivileged->reason, HasSubstr(" lp"));
+
+    const auto busy = startFailure(result, "busy");
+    ASSERT_TRUE(busy) << consoleText(result);
+    EXPECT_EQ(busy->opened, 0);
+    EXPECT_EQ(busy->code, 170u);
+    EXPECT_THAT(busy->reason, HasSubstr("/dev/parport0"));
+}
+
+TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
+{
+    support::TempDir work;
+    GuestMachine machine("direct", work.path());
+    machine.addArguments({"-chardev", "file,id=recorder,path=" + machine.file("recorded.bin"),
+                          "-device", "isa-debugcon,iobase=0x378,chardev=recorder"});
+    machine.trace("memory_region_ops_write");
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report("direct", result);
+    ASSERT_TRUE(result.poweredOff) << consoleText(result);
+    // A wide write that the permission did not cover would have killed the program.
+    ASSERT_THAT(linesAfter(result, "@exit"), ::testing::ElementsAre("0")) << consoleText(result);
+    ASSERT_THAT(linesAfter(result, "@error"), ::testing::IsEmpty()) << consoleText(result);
+
+    // Once through driver requests, once with port instructions: the same on the bus.
+    std::vector<std::string> made;
+    std::string recorded;
+    std::vector<std::string> bus;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const PortWrite &write : DirectRun)
+            made.push_back(writeText(write));
+        for (const std::uint8_t byte : DirectRecorded)
+            recorded += char(byte);
+        for (const BusWrite &write : DirectBus) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%X %X %u", write.port, write.value, write.size);
+            bus.push_back(text);
+        }
+    }
+    EXPECT_EQ(linesAfter(result, "@write"), made);
+    EXPECT_EQ(support::readFile(machine.file("recorded.bin")), recorded);
+
+    // Every write on the bus near the allowed range or at the other parallel port's address.
+    std::vector<std::string> seen;
+    std::istringstream log(machine.traceLog());
+    for (std::string line; std::getline(log, line);) {
+        unsigned long long address = 0;
+        unsigned long long value = 0;
+        unsigned size = 0;
+        const auto at = line.find("memory_region_ops_write");
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at,
+                        "memory_region_ops_write cpu %*d mr %*s addr %llx value %llx size %u",
+                        &address, &value, &size) != 3)
+            continue;
+        if ((address >= 0x370 && address < 0x390) || (address >= 0x270 && address < 0x280)) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%llX %llX %u", address, value, size);
+            seen.push_back(text);
+        }
+    }
+    EXPECT_EQ(seen, bus);
+
+    // The driver records every write it receives, the dropped ones too.
+    EXPECT_EQ(driverTrace(result), made);
+
+    const auto noRawIo = startFailure(result, "no-rawio");
+    ASSERT_TRUE(noRawIo) << consoleText(result);
+    EXPECT_EQ(noRawIo->opened, 0);
+    EXPECT_EQ(noRawIo->code, 5u);
+    EXPECT_THAT(noRawIo->reason, HasSubstr("CAP_SYS_RAWIO"));
+}
+
+} // namespace
