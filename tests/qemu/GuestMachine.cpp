@@ -85,7 +85,7 @@ GuestMachine::Result GuestMachine::boot(double timeLimitSeconds)
                                           "-initrd",
                                           file("initramfs.cpio"),
                                           "-append",
-                                          "console=ttyS0 quiet panic=-1 moradel=" + m_mode,
+                                          "console=ttyS0 loglevel=1 panic=-1 moradel=" + m_mode,
                                           "-D",
                                           file("trace.log")};
     arguments.insert(arguments.end(), m_arguments.begin(), m_arguments.end());
