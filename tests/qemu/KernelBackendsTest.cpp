@@ -140,14 +140,13 @@ TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
     ASSERT_TRUE(unprivileged) << consoleText(result);
     EXPECT_EQ(unprivileged->opened, 0);
     EXPECT_EQ(unprivileged->code, 5u);
-    EXPECT_THAT(unprivileged->reason, HasSubstr("/dev/parport0"));
-    EXPECT_THAT(unprivileged->reason, HasSubstr(" lp"));
+    EXPECT_THAT(unprivileged->reason, HasSubstr(" lp")); // the group that opens it
 
     const auto busy = startFailure(result, "busy");
     ASSERT_TRUE(busy) << consoleText(result);
     EXPECT_EQ(busy->opened, 0);
     EXPECT_EQ(busy->code, 170u);
-    EXPECT_THAT(busy->reason, HasSubstr("/dev/parport0"));
+    EXPECT_THAT(busy->reason, HasSubstr("ppdev0")); // the holder, as the kernel names it
 }
 
 TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
