@@ -16,7 +16,13 @@ std::string hex(std::uint64_t value)
 
 std::string text(const char *value)
 {
-    return value ? "\"" + std::string(value) + "\"" : "null";
+    if (!value)
+        return "null";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string.
+    std::string out(1, '"');
+    out += value;
+    out += '"';
+    return out;
 }
 
 std::string pointer(const void *value)
