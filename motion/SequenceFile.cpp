@@ -9,9 +9,9 @@ namespace motion {
 std::string LoadSequenceFile(const std::string &path)
 {
     std::string bytes;
-    if (const int error = platform::ReadWholeFile(path, bytes))
+    if (const int error = platform::ReadWholeFile(path, MaxSequenceFileBytes, bytes))
         throw EFOpenError("Cannot open file \"" + platform::FullPath(path) + "\". " +
-                          std::strerror(error));
+                          platform::FileErrorText(error));
 
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);
@@ -27,14 +27,14 @@ std::string LoadSequenceFile(const std::string &path)
             text += c;
         }
     }
-    return platform::Latin1ToUtf8(text);
+    return platform::Windows1252ToUtf8(text);
 }
 
 void SaveSequenceFile(const std::string &path, const std::string &text)
 {
-    if (const int error = platform::ReplaceFileAtomically(path, platform::Utf8ToLatin1(text)))
+    if (const int error = platform::WriteFileSafely(path, platform::Utf8ToWindows1252(text)))
         throw EFCreateError("Cannot create file \"" + platform::FullPath(path) + "\". " +
-                            std::strerror(error));
+                            platform::FileErrorText(error));
 }
 
 } // namespace motion

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
-// Sequence text files: single-byte (Latin-1) text, CR LF between lines. Texts in memory are UTF-8.
+// Sequence text files: single-byte (Windows-1252) text, CR LF between lines. Texts in memory are
+// UTF-8.
 namespace motion {
+
+// The largest sequence file that is read; a larger one fails to open ("File too large").
+inline constexpr std::size_t MaxSequenceFileBytes = 1024 * 1024;
 
 class EFOpenError : public std::runtime_error
 {
@@ -19,10 +24,11 @@ public:
 };
 
 // The whole text of the file, every lone CR or lone LF turned into CR LF. Throws EFOpenError
-// "Cannot open file "%s". %s" with the full path and the system's text for the reason.
+// "Cannot open file "%s". %s" with the full path and the system's text for the reason; what is
+// not a regular file is refused without waiting ("Not a regular file").
 std::string LoadSequenceFile(const std::string &path);
 
-// Writes the text byte for byte, replacing the file atomically. Throws EFCreateError
+// Writes the text byte for byte (platform::WriteFileSafely). Throws EFCreateError
 // "Cannot create file "%s". %s"; the previous file is then left as it was.
 void SaveSequenceFile(const std::string &path, const std::string &text);
 

@@ -1,25 +1,42 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// What the text files of the panel (the settings file, the sequence files) share: single-byte
-// Latin-1 on disk, UTF-8 in memory, and a file replaced as a whole or not at all.
+// What the files that the panel reads and writes share: single-byte Windows-1252 text on disk
+// (UTF-8 in memory), a read that never waits and never grows without bound, and a save that
+// replaces the file as a whole where it can.
 namespace platform {
 
-std::string Latin1ToUtf8(std::string_view latin1);
-// Characters outside Latin-1, and bytes that are not valid UTF-8, become "?".
-std::string Utf8ToLatin1(std::string_view utf8);
+// Every byte has a character: the five that Windows-1252 leaves undefined (81, 8D, 8F, 90, 9D)
+// stand for the C1 control characters of the same number, as in Windows, so any file survives a
+// read and a write unchanged.
+std::string Windows1252ToUtf8(std::string_view bytes);
+// Characters without a byte in Windows-1252, and bytes that are not valid UTF-8, become "?".
+std::string Utf8ToWindows1252(std::string_view utf8);
 
 // The absolute path of `path`, resolved against the current folder, "." and ".." removed.
 std::string FullPath(const std::string &path);
 
-// The whole file into `bytes`; 0 or the errno of the failure.
-int ReadWholeFile(const std::string &path, std::string &bytes);
+// The error for a path that names neither a regular file nor a folder (a FIFO, a device, a
+// socket): such a thing is never read, and never written as a file.
+inline constexpr int ErrorNotRegularFile = 0x10000;
+// The reason for an error of the functions below, in English as the system words it ("No such
+// file or directory", "Not a regular file").
+std::string FileErrorText(int error);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failure at any
-// point leaves the previous file as it was. An existing file that may not be written is not
-// replaced. Returns 0 or the errno of the failure.
-int ReplaceFileAtomically(const std::string &path, std::string_view bytes);
+// The whole of a regular file of at most maxBytes into `bytes`. Returns 0 or the error: an errno
+// value (EISDIR for a folder, EFBIG for a larger file) or ErrorNotRegularFile. Opening does not
+// wait, so a FIFO in the file's place cannot hang the caller.
+int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &bytes);
+
+// Makes `bytes` the file's whole content. Where the folder allows it, a new file written beside
+// it is renamed over it, so a failure leaves the old file as it was; the file keeps its mode and,
+// where the process may, its owner and group. A file that the process may write in a folder where
+// it may not create one, and a file with several names (hard links), are written in place. A link
+// is followed. Returns 0 or the error (ErrorNotRegularFile for what is not a regular file); a
+// file that the process may not write is left alone.
+int WriteFileSafely(const std::string &path, std::string_view bytes);
 
 } // namespace platform

@@ -60,13 +60,22 @@ std::string trimSpaces(std::string_view text)
     return std::string(text);
 }
 
-// Case folding of Latin-1 letters.
+// Case folding of the letters of Windows-1252.
 unsigned char fold(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
         return static_cast<unsigned char>(byte + 32);
-    return byte;
+    switch (byte) {
+    case 0x8A: // Š š
+    case 0x8C: // Œ œ
+    case 0x8E: // Ž ž
+        return static_cast<unsigned char>(byte + 0x10);
+    case 0x9F: // Ÿ ÿ
+        return 0xFF;
+    default:
+        return byte;
+    }
 }
 
 bool sameName(std::string_view a, std::string_view b)
@@ -146,9 +155,9 @@ std::string ProfileFile::readString(const std::string &section, const std::strin
                                     const std::string &defaultValue) const
 {
     std::string bytes;
-    if (platform::ReadWholeFile(m_path, bytes) == 0) {
-        const std::string sectionName = trimSpaces(platform::Utf8ToLatin1(section));
-        const std::string keyName = trimSpaces(platform::Utf8ToLatin1(key));
+    if (platform::ReadWholeFile(m_path, MaxProfileFileBytes, bytes) == 0) {
+        const std::string sectionName = trimSpaces(platform::Utf8ToWindows1252(section));
+        const std::string keyName = trimSpaces(platform::Utf8ToWindows1252(key));
         const auto lines = splitLines(bytes);
         const Location where = locate(bytes, lines, sectionName, keyName);
         if (where.key) {
@@ -158,7 +167,7 @@ std::string ProfileFile::readString(const std::string &section, const std::strin
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                 value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            return platform::Latin1ToUtf8(value);
+            return platform::Windows1252ToUtf8(value);
         }
     }
     std::string fallback = defaultValue;
@@ -175,12 +184,13 @@ void ProfileFile::writeString(const std::string &section, const std::string &key
     };
 
     std::string bytes;
-    if (const int error = platform::ReadWholeFile(m_path, bytes); error != 0 && error != ENOENT)
+    if (const int error = platform::ReadWholeFile(m_path, MaxProfileFileBytes, bytes);
+        error != 0 && error != ENOENT)
         fail();
 
-    const std::string sectionName = trimSpaces(platform::Utf8ToLatin1(section));
-    const std::string keyName = trimSpaces(platform::Utf8ToLatin1(key));
-    const std::string valueBytes = platform::Utf8ToLatin1(value);
+    const std::string sectionName = trimSpaces(platform::Utf8ToWindows1252(section));
+    const std::string keyName = trimSpaces(platform::Utf8ToWindows1252(key));
+    const std::string valueBytes = platform::Utf8ToWindows1252(value);
     const auto lines = splitLines(bytes);
     const Location where = locate(bytes, lines, sectionName, keyName);
 
@@ -202,7 +212,7 @@ void ProfileFile::writeString(const std::string &section, const std::string &key
         bytes += "[" + sectionName + "]\r\n" + keyName + "=" + valueBytes + "\r\n";
     }
 
-    if (platform::ReplaceFileAtomically(m_path, bytes) != 0)
+    if (platform::WriteFileSafely(m_path, bytes) != 0)
         fail();
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 
+#include <cstddef>
 #include <string>
 
 namespace settings {
@@ -10,8 +11,11 @@ namespace settings {
 // and key names match case-insensitively, the first section and the first key of a name win,
 // blanks around names and values and one pair of quotes around a value are dropped on read, ";"
 // starts a comment line. A write changes one line, or adds one, and keeps every other byte; the
-// file is replaced as a whole, so a failed write leaves it as it was. Texts are UTF-8 here and
-// Latin-1 on disk.
+// file is saved as a whole (platform::WriteFileSafely), so a failed write leaves it as it was.
+// Texts are UTF-8 here and Windows-1252 on disk. What is not a regular file of at most
+// MaxProfileFileBytes is never read: it reads as a missing file, and a write to it fails.
+inline constexpr std::size_t MaxProfileFileBytes = 1024 * 1024;
+
 class ProfileFile
 {
 public:

@@ -1,9 +1,10 @@
 #include "ui/JpegPicture.h"
 
-#include <QFile>
+#include "platform/FileIO.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -12,6 +13,7 @@ namespace {
 
 // The picture is drawn unscaled; anything larger than a screen is no picture of ours.
 constexpr JDIMENSION LargestSide = 4096;
+constexpr std::size_t MaxPictureBytes = 1024 * 1024;
 
 struct ErrorManager
 {
@@ -78,11 +80,8 @@ bool decode(Decoder &d, const std::vector<unsigned char> &file, std::vector<unsi
 
 QImage LoadJpegPicture(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    std::string bytes;
+    if (platform::ReadWholeFile(path.toStdString(), MaxPictureBytes, bytes) != 0 || bytes.empty())
         return {};
     const std::vector<unsigned char> data(bytes.begin(), bytes.end());
     std::vector<unsigned char> pixels;

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-// Decodes a JPEG file with libjpeg. A missing or unreadable file, a corrupt one (libjpeg's
-// warnings count as corruption) or one of absurd dimensions gives a null image: the picture then
-// stays empty.
+// Decodes a JPEG file with libjpeg. A missing or unreadable file, one that is not a regular file
+// of at most 1 MiB, a corrupt one (libjpeg's warnings count as corruption) or one of absurd
+// dimensions gives a null image: the picture then stays empty.
 QImage LoadJpegPicture(const QString &path);

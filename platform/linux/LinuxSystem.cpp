@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSystem.h"
 
+#include "platform/FileIO.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -32,39 +34,8 @@ public:
     int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) override
     {
         contents.clear();
-        // Non-blocking, so that a FIFO put in the file's place cannot hang the caller.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return lastErrno();
-        struct stat info = {};
-        int error = 0;
-        if (::fstat(fd, &info) != 0)
-            error = lastErrno();
-        else if (S_ISDIR(info.st_mode))
-            error = EISDIR;
-        else if (!S_ISREG(info.st_mode))
-            error = EINVAL;
-        char buffer[4096];
-        while (error == 0) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = lastErrno();
-                break;
-            }
-            if (n == 0)
-                break;
-            if (contents.size() + std::size_t(n) > maxBytes) {
-                error = EFBIG;
-                break;
-            }
-            contents.append(buffer, std::size_t(n));
-        }
-        ::close(fd);
-        if (error != 0)
-            contents.clear();
-        return error;
+        const int error = ReadWholeFile(path, maxBytes, contents);
+        return error == ErrorNotRegularFile ? EINVAL : error;
     }
 
     bool isDirectory(const std::string &path) override

@@ -17,7 +17,8 @@ public:
     virtual ~LinuxSystem() = default;
 
     // --- files ---
-    // A file of at most maxBytes, whole (EFBIG when larger).
+    // A regular file of at most maxBytes, whole (EFBIG when larger, EISDIR for a folder, EINVAL
+    // for anything else; never waits for a FIFO).
     virtual int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) = 0;
     virtual bool isDirectory(const std::string &path) = 0;
     // Opens for appending, creating the file when missing.

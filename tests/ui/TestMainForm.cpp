@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +51,7 @@ private slots:
     void initialState();
     void formCreateReadsSettings();
     void formCreateShowsDriverFailure();
+    void startUpNeverWaitsForAFifo();
     void picture();
 
     void saveAndExitWritesBothFilesAndEnds();
@@ -324,6 +326,19 @@ void TestMainForm::formCreateShowsDriverFailure()
              QStringLiteral("Non è possibile avviare il driver. Qualcosa è sbagliato !"));
     QCOMPARE(bar->toolTip(), QStringLiteral("Manca tavrenio.sys"));
     QVERIFY(m_reports.isEmpty()); // a driver that did not start is no error
+}
+
+void TestMainForm::startUpNeverWaitsForAFifo()
+{
+    // Nothing writes to them: a blocking read would keep the window from ever opening.
+    QCOMPARE(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0666), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_program->filePath("motore.jpg")).constData(), 0666), 0);
+    start();
+    QCOMPARE(m_main->ePort.text(), std::string("378"));
+    QCOMPARE(m_main->Edit6.text(), std::string("2"));
+    QVERIFY(!widget<QStatusBar>("sbBar")->findChild<QLabel *>()->text().isEmpty());
+    QVERIFY(widget<QLabel>("Image1")->pixmap().isNull());
+    QVERIFY(m_reports.isEmpty());
 }
 
 void TestMainForm::picture()

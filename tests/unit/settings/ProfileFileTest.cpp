@@ -22,7 +22,8 @@ const ReadCase readCases[] = {
     {"missing file", nullptr, "s", "k", "dflt"},
     {"names ignore case, the value keeps it", "[iNDIRIZZO porta]\r\nINDIRIZZO=3bc\r\n",
      "Indirizzo porta", "Indirizzo", "3bc"},
-    {"Latin-1 letters ignore case too", "[\xC0]\r\n\xE8=1\r\n", "\xC3\xA0", "\xC3\x88", "1"},
+    {"accented letters ignore case too", "[\xC0]\r\n\xE8=1\r\n", "\xC3\xA0", "\xC3\x88", "1"},
+    {"and the letters of 80-9F", "[\x8A\x9C]\r\nk=1\r\n", "\xC5\xA1\xC5\x92", "K", "1"}, // šŒ
     {"blanks around names and values", "  [ s\t]  \r\n\t k \t=  v w \t\r\n", "s", "k", "v w"},
     {"spaces around the caller's names", "[s]\r\nk=1\r\n", "  s ", " k  ", "1"},
     {"tabs around the caller's names count", "[s]\r\nk=1\r\n", "\ts", "k", "dflt"},
@@ -42,7 +43,7 @@ const ReadCase readCases[] = {
     {"LF line ends", "[s]\nj=1\nk=2\n", "s", "k", "2"},
     {"no final line break", "[s]\r\nk=2", "s", "k", "2"},
     {"a byte-order mark is part of the line", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "dflt"},
-    {"Latin-1 value", "[s]\r\nk=\xE8\r\n", "s", "k", "\xC3\xA8"},
+    {"Windows-1252 value", "[s]\r\nk=\xE8\x80\x81\r\n", "s", "k", "\xC3\xA8\xE2\x82\xAC\xC2\x81"},
 };
 
 struct WriteCase
@@ -76,7 +77,12 @@ const WriteCase writeCases[] = {
     {"value verbatim, names trimmed", nullptr, " s ", " k ", " v ", "[s]\r\nk= v \r\n"},
     {"first section of the name", "[s]\r\nk=1\r\n[s]\r\nk=2\r\n", "S", "K", "3",
      "[s]\r\nk=3\r\n[s]\r\nk=2\r\n"},
-    {"Latin-1 on disk", nullptr, "s", "k", "\xC3\xA8\xE2\x82\xAC", "[s]\r\nk=\xE8?\r\n"},
+    {"Windows-1252 on disk", nullptr, "s", "k",
+     "\xC3\xA8\xE2\x82\xAC"
+     "5",
+     "[s]\r\nk=\xE8\x80"
+     "5\r\n"},
+    {"no byte: ?", nullptr, "s", "k", "\xCE\xA9", "[s]\r\nk=?\r\n"},
 };
 
 } // namespace
@@ -108,7 +114,7 @@ TEST(ProfileFile, WriteRules)
         std::string value = c.value;
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of(' ') + 1);
-        if (value.find("\xE2\x82\xAC") == std::string::npos) {
+        if (value.find("\xCE\xA9") == std::string::npos) {
             EXPECT_EQ(ini.readString(c.section, c.key, Default), value);
         }
     }

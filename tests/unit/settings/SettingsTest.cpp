@@ -1,9 +1,11 @@
 #include "settings/Settings.h"
+#include "settings/ProfileFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace settings;
@@ -80,6 +82,44 @@ TEST(Settings, UnwritableFolderKeepsTheOldFileAndNamesItsFullPath)
     EXPECT_EQ(message, "Unable to write to " + folder + "/moradel.INI");
     EXPECT_EQ(support::readFile(path), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST(Settings, WritableFileInAReadOnlyFolderIsSaved)
+{
+    support::TempDir dir;
+    const std::string folder = dir.file("bin");
+    std::filesystem::create_directory(folder);
+    const std::string path = SettingsPath(folder + "/moradel");
+    support::writeFile(path, FreshFile);
+    std::filesystem::permissions(path, std::filesystem::perms(0666));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+
+    SettingsTexts texts = LoadSettings(path);
+    texts.ePort = "3BC";
+    EXPECT_EQ(support::runUnprivileged([&] { SaveSettings(path, texts); }), "");
+    EXPECT_EQ(LoadSettings(path).ePort, "3BC");
+}
+
+TEST(Settings, WhatIsNotARegularFileReadsAsAMissingOneAndIsNotWritten)
+{
+    support::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo.INI").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.INI"));
+    support::writeFile(dir.file("big.INI"), "[Indirizzo porta]\r\nIndirizzo=278\r\n");
+    std::filesystem::resize_file(dir.file("big.INI"), MaxProfileFileBytes + 1);
+    for (const char *name : {"fifo.INI", "zero.INI", "big.INI"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        EXPECT_EQ(all(LoadSettings(path)),
+                  (std::vector<std::string>{"378", "00", "00", "00", "00", "2"}));
+        try {
+            SaveSettings(path, LoadSettings(path));
+            ADD_FAILURE() << "saved";
+        } catch (const EIniFileException &error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.INI")));
 }
 
 TEST(Settings, CopyOfTheExecutableUnderAnotherNameUsesItsOwnFile)
