@@ -6,6 +6,7 @@
 #include "platform/linux/driver/PortDriver.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr HANDLE CurrentThreadPseudoHandle = -2;
+constexpr std::string_view DeletedSuffix = " (deleted)";
 
 } // namespace
 
@@ -110,6 +112,10 @@ DWORD LinuxHost::GetModuleFileNameA(HMODULE module, char *fileName, DWORD size)
         d->lastError = backends::systemCode(failure);
         return 0;
     }
+    // After a rebuild the program runs from a file that is gone; its name is still the one that
+    // the settings file follows.
+    if (path.ends_with(DeletedSuffix) && d->system.executableRemoved())
+        path.resize(path.size() - DeletedSuffix.size());
     if (path.size() >= size) {
         std::memcpy(fileName, path.data(), size - 1);
         fileName[size - 1] = '\0';

@@ -78,6 +78,13 @@ public:
         return 0;
     }
 
+    bool executableRemoved() override
+    {
+        // The link leads to the running file even once it has no name left.
+        struct stat info = {};
+        return ::stat("/proc/self/exe", &info) == 0 && info.st_nlink == 0;
+    }
+
     std::uint64_t monotonicMicroseconds() noexcept override
     {
         timespec now = {};

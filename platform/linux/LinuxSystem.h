@@ -26,8 +26,11 @@ public:
     // All size bytes or an error.
     virtual int writeAll(int fd, const char *data, std::size_t size) noexcept = 0;
     virtual void closeFile(int fd) noexcept = 0;
-    // The full path of the running executable.
+    // The full path of the running executable, as the kernel gives it: " (deleted)" appended once
+    // the file has been removed or replaced on disk.
     virtual int executablePath(std::string &path) = 0;
+    // Whether the running executable's file has been removed or replaced on disk.
+    virtual bool executableRemoved() = 0;
     virtual std::uint64_t monotonicMicroseconds() noexcept = 0;
 
     // --- ppdev (/dev/parportN) ---

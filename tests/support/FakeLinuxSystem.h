@@ -29,7 +29,8 @@ public:
     int writeError = 0;
     std::string executable = "/opt/moradel/moradel";
     int executableError = 0;
-    std::uint64_t now = 0; // microseconds
+    bool executableGone = false; // removed or replaced on disk since it started
+    std::uint64_t now = 0;       // microseconds
 
     std::set<std::string> parports = {"/dev/parport0"};
     std::map<std::string, int> parportOpenErrors;
@@ -99,6 +100,8 @@ public:
             path = executable;
         return executableError;
     }
+
+    bool executableRemoved() override { return executableGone; }
 
     std::uint64_t monotonicMicroseconds() noexcept override { return now; }
 

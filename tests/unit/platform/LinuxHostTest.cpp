@@ -1,11 +1,15 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
 #include "tests/support/FakeLinuxSystem.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -354,6 +358,60 @@ TEST_F(LinuxHostTest, RealModulePathIsThisExecutable)
     const DWORD length = real.GetModuleFileNameA(0, buffer, sizeof buffer);
     ASSERT_GT(length, 0u);
     EXPECT_THAT(std::string(buffer, length), ::testing::EndsWith("/test_platform"));
+}
+
+TEST_F(LinuxHostTest, ReplacedExecutableKeepsItsPath)
+{
+    const struct
+    {
+        const char *kernelName;
+        bool removed;
+        const char *path;
+    } cases[] = {
+        // A rebuild replaced the running file: the kernel appends " (deleted)" to its name.
+        {"/opt/moradel/moradel (deleted)", true, "/opt/moradel/moradel"},
+        {"/opt/moradel/moradel (deleted) (deleted)", true, "/opt/moradel/moradel (deleted)"},
+        // A file that is really called so.
+        {"/opt/moradel/moradel (deleted)", false, "/opt/moradel/moradel (deleted)"},
+        {"/opt/moradel/moradel", true, "/opt/moradel/moradel"},
+    };
+    for (const auto &c : cases) {
+        system.executable = c.kernelName;
+        system.executableGone = c.removed;
+        char buffer[MAX_PATH];
+        const DWORD length = host.GetModuleFileNameA(0, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, length), c.path) << c.kernelName;
+        EXPECT_STREQ(buffer, c.path);
+    }
+}
+
+// Run again in a copy of this program, which replaces its own file first, as a rebuild does.
+TEST(RealModulePath, OfAReplacedExecutableHasNoDeletedSuffix)
+{
+    if (const char *self = std::getenv("MORADEL_TEST_REPLACE_SELF")) {
+        const std::string path = self;
+        support::writeFile(path + ".new", "the new build");
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+        LinuxHost real;
+        char buffer[MAX_PATH];
+        const DWORD length = real.GetModuleFileNameA(0, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, length), path);
+        return;
+    }
+    support::TempDir dir;
+    const std::string copy = dir.file("moradel");
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    const std::string command = "MORADEL_TEST_REPLACE_SELF='" + copy + "' '" + copy +
+                                "' --gtest_filter=RealModulePath.* 2>&1";
+    FILE *child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, child))
+        output.append(chunk, got);
+    EXPECT_EQ(::pclose(child), 0) << output;
+    EXPECT_THAT(output, HasSubstr("[  PASSED  ] 1 test"));
 }
 
 TEST_F(LinuxHostTest, ReportsTheNtFamily)
