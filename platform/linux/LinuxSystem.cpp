@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,13 +151,19 @@ public:
     {
         sched_param param = {};
         param.sched_priority = priority;
-        return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
+        // Thread 0 is the calling one. Threads it starts later, such as Qt's helpers, must not
+        // share its real-time priority: equal real-time threads do not share a core.
+        return ::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0 ? 0
+                                                                                      : lastErrno();
     }
 
     int setNormalScheduling() override
     {
         sched_param param = {};
-        return ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &param);
+        // The flag also gives threads started later a nice value of 0 when this one's is lower.
+        return ::sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &param) == 0
+                   ? 0
+                   : lastErrno();
     }
 
     int niceValue() override
@@ -181,6 +187,11 @@ public:
             return -20;
         const int lowest = 20 - int(limit.rlim_cur);
         return lowest > 19 ? 19 : lowest;
+    }
+
+    int setTimerSlack(unsigned long nanoseconds) override
+    {
+        return ::prctl(PR_SET_TIMERSLACK, nanoseconds, 0UL, 0UL, 0UL) == 0 ? 0 : lastErrno();
     }
 
 private:

@@ -48,12 +48,16 @@ public:
     virtual void outDword(WORD port, DWORD value) noexcept = 0;
 
     // --- scheduling of the calling thread ---
+    // Both leave threads created later with ordinary scheduling and a nice value of at least 0
+    // (SCHED_RESET_ON_FORK).
     virtual int setFifoPriority(int priority) = 0;
     virtual int setNormalScheduling() = 0;
     virtual int niceValue() = 0;
     virtual int setNiceValue(int nice) = 0;
     // The lowest nice value this thread may take without privileges (RLIMIT_NICE).
     virtual int lowestNiceAllowed() = 0;
+    // How late the kernel may end this thread's sleeps (PR_SET_TIMERSLACK); 1 is the least.
+    virtual int setTimerSlack(unsigned long nanoseconds) = 0;
 };
 
 // The system itself.

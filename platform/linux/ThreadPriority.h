@@ -7,7 +7,8 @@ namespace platform {
 
 // The calling thread's scheduling as SetThreadPriority asks for it: time critical is the lowest
 // real-time priority, or else the lowest nice value allowed; the other levels are ordinary
-// scheduling. Failures to change it are ignored.
+// scheduling. Threads started later begin with ordinary scheduling; the timer slack stays at its
+// least. Failures to change it are ignored.
 class ThreadPriority
 {
 public:
@@ -19,6 +20,8 @@ public:
     DWORD set(int priority);
 
 private:
+    void keepTimerSlack();
+
     LinuxSystem &m_system;
     bool m_raised = false;
 };

@@ -170,6 +170,11 @@ public:
 
     int lowestNiceAllowed() override { return lowestNice; }
 
+    int setTimerSlack(unsigned long nanoseconds) override
+    {
+        return record("slack " + std::to_string(nanoseconds), 0);
+    }
+
     static std::string hex(DWORD value, int digits)
     {
         char buffer[16];

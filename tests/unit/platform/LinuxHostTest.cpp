@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -423,16 +425,19 @@ TEST_F(LinuxHostTest, ReportsTheNtFamily)
 
 TEST_F(LinuxHostTest, TimeCriticalPriorityTriesRealTimeThenTheLowestNiceValue)
 {
+    // Every change of scheduling ends with the least timer slack: a change of policy puts the
+    // kernel's back to its default of 50 µs.
     const struct
     {
         const char *name;
         int fifoError, nice, lowestNice;
         std::vector<std::string> calls;
     } cases[] = {
-        {"real-time allowed", 0, 0, 0, {"fifo 1"}},
-        {"nice allowed down to -20", EPERM, 0, -20, {"fifo 1", "nice -20"}},
-        {"nice limited by RLIMIT_NICE", EPERM, 5, 2, {"fifo 1", "nice 2"}},
-        {"nothing lower allowed", EPERM, 0, 0, {"fifo 1"}}, // never raises the nice value
+        {"real-time allowed", 0, 0, 0, {"fifo 1", "slack 1"}},
+        {"nice allowed down to -20", EPERM, 0, -20, {"fifo 1", "normal", "nice -20", "slack 1"}},
+        {"nice limited by RLIMIT_NICE", EPERM, 5, 2, {"fifo 1", "normal", "nice 2", "slack 1"}},
+        // Never raises the nice value.
+        {"nothing lower allowed", EPERM, 0, 0, {"fifo 1", "normal", "slack 1"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,10 +449,45 @@ TEST_F(LinuxHostTest, TimeCriticalPriorityTriesRealTimeThenTheLowestNiceValue)
         EXPECT_TRUE(h.SetThreadPriority(h.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
         EXPECT_TRUE(h.SetThreadPriority(h.GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
         EXPECT_EQ(sys.calls, c.calls);
+
+        sys.calls.clear();
+        EXPECT_TRUE(h.SetThreadPriority(h.GetCurrentThread(), THREAD_PRIORITY_NORMAL));
+        EXPECT_THAT(sys.calls, ElementsAre("normal", "slack 1"));
     }
     EXPECT_FALSE(host.SetThreadPriority(0x1234, THREAD_PRIORITY_TIME_CRITICAL));
     EXPECT_EQ(host.GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_TRUE(system.calls.empty());
+}
+
+// Threads that start after the raise (Qt's helpers) get ordinary scheduling and nice value.
+TEST(RealThreadPriority, ThreadsStartedLaterStartAsOrdinaryOnes)
+{
+    LinuxSystem &real = realLinuxSystem();
+    int raised = -1;
+    int policyLater = -1;
+    std::thread([&] {
+        raised = real.setFifoPriority(1);
+        if (raised == 0)
+            std::thread([&] { policyLater = ::sched_getscheduler(0); }).join();
+    }).join();
+    if (raised == 0) {
+        EXPECT_EQ(policyLater, SCHED_OTHER);
+    }
+
+    int lowered = -1;
+    int niceLater = -1;
+    std::thread([&] {
+        real.setNormalScheduling();
+        lowered = real.setNiceValue(-5);
+        if (lowered == 0)
+            std::thread([&] { niceLater = real.niceValue(); }).join();
+    }).join();
+    if (lowered == 0) {
+        EXPECT_EQ(niceLater, 0);
+    }
+
+    if (raised != 0 && lowered != 0)
+        GTEST_SKIP() << "neither real-time scheduling nor a lower nice value is allowed here";
 }
 
 } // namespace
