@@ -140,7 +140,7 @@ public:
 #else
     int ioperm(WORD, DWORD, bool) override
     {
-        return ENOSYS;
+        return EOPNOTSUPP; // no port instructions on this processor
     }
     void outByte(WORD, BYTE) noexcept override {}
     void outWord(WORD, WORD) noexcept override {}

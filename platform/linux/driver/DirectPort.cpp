@@ -17,6 +17,29 @@ std::string rangeText(PortRange range)
                                      : hexText(range.first) + "-" + hexText(range.last);
 }
 
+// Whether the kernel is in lockdown (Secure Boot), which refuses port access even to root.
+bool lockedDown(platform::LinuxSystem &system)
+{
+    std::string modes; // "[none] integrity confidentiality": the chosen one in brackets
+    if (system.readFile("/sys/kernel/security/lockdown", 256, modes) != 0)
+        return false;
+    return modes.find('[') != std::string::npos && modes.find("[none]") == std::string::npos;
+}
+
+std::string kernelRefusal(platform::LinuxSystem &system, const std::string &range)
+{
+    if (lockedDown(system))
+        return "Il kernel è in lockdown (Secure Boot) e rifiuta l'accesso diretto alle porte " +
+               range + " anche a root: usare port = ppdev.";
+    std::string program;
+    if (system.executablePath(program) != 0)
+        program = "moradel";
+    return "Il kernel rifiuta l'accesso diretto alle porte " + range +
+           ": serve la capacità CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep " + shownPath(program) +
+           ", di nuovo dopo ogni compilazione) e un kernel senza lockdown (Secure Boot); "
+           "altrimenti usare port = ppdev.";
+}
+
 } // namespace
 
 std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, PortRange allow,
@@ -29,19 +52,20 @@ std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, Port
     switch (failure) {
     case EPERM:
     case EACCES:
-        error = {platform::ERROR_ACCESS_DENIED,
-                 "Accesso diretto alle porte " + range +
-                     " negato: serve CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep moradel) e un "
-                     "kernel senza lockdown; altrimenti usare port = ppdev."};
+        error = {platform::ERROR_ACCESS_DENIED, kernelRefusal(system, range)};
         break;
     case ENOSYS:
-        error = {ERROR_NOT_SUPPORTED, "Accesso diretto alle porte non disponibile su questo "
-                                      "processore: usare port = ppdev o virtual."};
+        error = {ERROR_NOT_SUPPORTED,
+                 "Il kernel non offre l'accesso diretto alle porte (ioperm): è stato compilato "
+                 "senza CONFIG_X86_IOPL_IOPERM; usare port = ppdev o virtual."};
+        break;
+    case EOPNOTSUPP:
+        error = {ERROR_NOT_SUPPORTED, "Questo processore non ha istruzioni di porta: usare port "
+                                      "= ppdev o virtual."};
         break;
     default:
-        error = {systemCode(failure), "Accesso diretto alle porte " + range +
-                                          " rifiutato dal kernel (ioperm, errore " +
-                                          std::to_string(failure) + ")."};
+        error = {systemCode(failure), "Il kernel rifiuta l'accesso diretto alle porte " + range +
+                                          " (ioperm): " + errnoMeaning(failure) + "."};
         break;
     }
     return nullptr;

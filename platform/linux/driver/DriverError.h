@@ -2,7 +2,9 @@
 
 #include "platform/WinApi.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace backends {
 
@@ -25,6 +27,14 @@ struct DriverError
 
 // The system code for an errno value met while opening a file or device.
 DWORD systemCode(int errnoValue);
+
+// What an errno value means, in Italian, as the reasons say it.
+std::string errnoMeaning(int errnoValue);
+
+// A path as the reasons show it: one of more than MaxShownPath characters keeps its start and its
+// end with "…" between them, so that the status bar's tooltip stays on the screen.
+inline constexpr std::size_t MaxShownPath = 60;
+std::string shownPath(std::string_view path);
 
 // Hexadecimal, upper case, no prefix: how ports are written everywhere in the panel.
 std::string hexText(DWORD value);

@@ -7,6 +7,7 @@ namespace backends {
 namespace {
 
 constexpr std::string_view Blanks = " \t";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trim(std::string_view text)
 {
@@ -63,12 +64,19 @@ public:
                 return fail(0, "contiene caratteri che non sono testo: riscriverlo con righe "
                                "chiave = valore, come il tavrenio.sys fornito");
         }
+        // Editors put a UTF-8 byte-order mark first, and end lines with CR LF, LF or CR alone.
+        if (text.starts_with(ByteOrderMark))
+            text.remove_prefix(ByteOrderMark.size());
         std::size_t lineNumber = 0;
         while (!text.empty() && m_result.error.code == 0) {
             ++lineNumber;
-            const auto end = text.find('\n');
-            std::string_view line = text.substr(0, end);
-            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            const auto end = text.find_first_of("\r\n");
+            const std::string_view line = text.substr(0, end);
+            std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+            if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+                text[next] == '\n')
+                ++next;
+            text.remove_prefix(next);
             parseLine(lineNumber, line);
         }
         if (m_result.error.code != 0)
@@ -85,7 +93,7 @@ private:
     DriverFileResult fail(std::size_t line, const std::string &what)
     {
         m_result.error.code = platform::ERROR_BAD_FORMAT;
-        m_result.error.reason = m_fileName;
+        m_result.error.reason = shownPath(m_fileName);
         if (line != 0)
             m_result.error.reason += ", riga " + std::to_string(line);
         m_result.error.reason += ": " + what + ".";
@@ -94,8 +102,6 @@ private:
 
     void parseLine(std::size_t number, std::string_view line)
     {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         line = trim(line.substr(0, line.find('#')));
         if (line.empty())
             return;

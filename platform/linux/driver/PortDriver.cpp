@@ -25,37 +25,39 @@ std::string fileNameOf(const std::string &path)
 
 DriverError readFailure(platform::LinuxSystem &system, const std::string &path, int failure)
 {
+    const std::string file = shownPath(path);
+    const std::string folder = shownPath(folderOf(path));
     switch (failure) {
     case ENOENT:
         if (!system.isDirectory(folderOf(path)))
             return {platform::ERROR_PATH_NOT_FOUND,
-                    "La cartella del driver " + folderOf(path) +
+                    "La cartella del driver " + folder +
                         " non esiste: avviare il programma dalla sua cartella di compilazione."};
         return {platform::ERROR_FILE_NOT_FOUND,
-                "File del driver " + path +
+                "File del driver " + file +
                     " mancante: ricompilare (cmake --build build) o copiarvi data/tavrenio.sys."};
     case ENOTDIR:
         return {platform::ERROR_PATH_NOT_FOUND,
-                "La cartella del driver " + folderOf(path) +
+                "La cartella del driver " + folder +
                     " non esiste: avviare il programma dalla sua cartella di compilazione."};
     case EACCES:
     case EPERM:
         return {platform::ERROR_ACCESS_DENIED,
-                "Permesso negato leggendo " + path + ": renderlo leggibile (chmod a+r)."};
+                "Permesso negato leggendo " + file + ": renderlo leggibile (chmod a+r)."};
     case EISDIR:
         return {platform::ERROR_ACCESS_DENIED,
-                path +
+                file +
                     " è una cartella: al suo posto serve il file del driver (data/tavrenio.sys)."};
     case EFBIG:
         return {platform::ERROR_BAD_FORMAT,
-                path +
+                file +
                     " è troppo grande per essere il file del driver: rimettere data/tavrenio.sys."};
     case EINVAL:
         return {platform::ERROR_BAD_FORMAT,
-                path + " non è un file normale: rimettere al suo posto data/tavrenio.sys."};
+                file + " non è un file normale: rimettere al suo posto data/tavrenio.sys."};
     default:
         return {systemCode(failure),
-                "Impossibile leggere " + path + " (errore " + std::to_string(failure) + ")."};
+                "Impossibile leggere " + file + ": " + errnoMeaning(failure) + "."};
     }
 }
 
@@ -116,7 +118,7 @@ std::string PortDriver::description() const
 {
     std::string text = m_backend->description();
     if (m_trace)
-        text += " Traccia in " + m_trace->path() + ".";
+        text += " Traccia in " + shownPath(m_trace->path()) + ".";
     return text;
 }
 

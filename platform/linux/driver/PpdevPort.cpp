@@ -8,26 +8,28 @@ namespace {
 
 std::string openFailure(const std::string &device, int error, const char *step)
 {
+    const std::string shown = shownPath(device);
     switch (error) {
     case ENOENT:
-        return "Dispositivo " + device +
+        return "Dispositivo " + shown +
                " assente: caricare il modulo ppdev (sudo modprobe ppdev) o correggere device in "
                "tavrenio.sys.";
     case EACCES:
     case EPERM:
-        return "Permesso negato su " + device +
+        return "Permesso negato su " + shown +
                ": aggiungere l'utente al gruppo lp (sudo usermod -aG lp $USER) e rientrare "
                "nella sessione.";
     case EBUSY:
-        return device + " è occupato: liberarlo dal modulo lp (sudo rmmod lp).";
+        return shown + " è occupato: liberarlo dal modulo lp (sudo rmmod lp).";
     case ENXIO:
     case ENODEV:
-        return "Nessuna porta parallela risponde a " + device +
+        return "Nessuna porta parallela risponde a " + shown +
                ": controllare la porta nel BIOS e il modulo parport_pc (sudo modprobe "
                "parport_pc).";
+    case ENOTTY:
+        return shown + " non è una porta parallela (ppdev): correggere device in tavrenio.sys.";
     default:
-        return std::string("Impossibile ") + step + " " + device + " (errore " +
-               std::to_string(error) + ").";
+        return std::string("Impossibile ") + step + " " + shown + ": " + errnoMeaning(error) + ".";
     }
 }
 
@@ -101,8 +103,8 @@ std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const 
         const auto found = failure == 0 ? firstDecimal(text) : std::nullopt;
         if (!found) {
             error = {platform::ERROR_BAD_FORMAT,
-                     "Indirizzo base di " + device + " sconosciuto" +
-                         (file.empty() ? std::string() : " (" + file + " illeggibile)") +
+                     "Indirizzo base di " + shownPath(device) + " sconosciuto" +
+                         (file.empty() ? std::string() : " (" + shownPath(file) + " illeggibile)") +
                          ": aggiungere base = 378, o l'indirizzo della porta, a tavrenio.sys."};
             return nullptr;
         }
@@ -152,8 +154,9 @@ void PpdevPort::write(WORD port, DWORD width, DWORD value) noexcept
 
 std::string PpdevPort::description() const
 {
-    return "Porta parallela " + m_device + " a " + hexText(m_base) + " (ppdev): registri dati (" +
-           hexText(m_base) + ") e controllo (" + hexText(DWORD(m_base) + 2) + ").";
+    return "Porta parallela " + shownPath(m_device) + " a " + hexText(m_base) +
+           " (ppdev): registri dati (" + hexText(m_base) + ") e controllo (" +
+           hexText(DWORD(m_base) + 2) + ").";
 }
 
 } // namespace backends

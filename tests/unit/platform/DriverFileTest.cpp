@@ -14,6 +14,7 @@ namespace {
 using namespace platform;
 using backends::PortKind;
 using support::FakeLinuxSystem;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -47,6 +48,47 @@ TEST(DriverFile, ReadsKeysValuesCommentsAndLineEnds)
     EXPECT_EQ(parse("port = direct\nallow = 3BC\n").config.allow->last, 0x3BC);
 }
 
+// As editors save it: a UTF-8 byte-order mark first, and CR LF, LF or CR alone at line ends.
+TEST(DriverFile, ByteOrderMarkAndEveryKindOfLineEnd)
+{
+    for (const char *text :
+         {"\xEF\xBB\xBFport = ppdev\r\nbase = 278\r\n", "port = ppdev\rbase = 278\r",
+          "port = ppdev\r\rbase = 278", "\xEF\xBB\xBFport=ppdev\nbase=278\r\n"}) {
+        const auto result = parse(text);
+        ASSERT_EQ(result.error.code, 0u) << text << ": " << result.error.reason;
+        EXPECT_EQ(result.config.port, PortKind::Ppdev) << text;
+        EXPECT_EQ(result.config.base, 0x278) << text;
+    }
+    EXPECT_THAT(parse("port = virtual\r\rspeed = 9\r").error.reason, HasSubstr("riga 3"));
+    EXPECT_THAT(parse("\xEF\xBB\xBF# only a comment\n").error.reason,
+                HasSubstr("manca la chiave port"));
+    // Only at the very start.
+    EXPECT_THAT(parse("port = virtual\n\xEF\xBB\xBF"
+                      "base = 378\n")
+                    .error.reason,
+                HasSubstr("chiave sconosciuta"));
+}
+
+TEST(DriverFile, LongPathsAreShortenedInTheMiddle)
+{
+    const std::string longFolder = "/home/" + std::string(100, 'a') + "/\xC3\xA8\xC3\xA8/bin";
+    const struct
+    {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"/opt/moradel/tavrenio.sys", "/opt/moradel/tavrenio.sys"},
+        {std::string(60, 'x'), std::string(60, 'x')},
+        {std::string(61, 'x'), std::string(24, 'x') + "\xE2\x80\xA6" + std::string(35, 'x')},
+        // Characters, not bytes, and never half of one.
+        {longFolder + "/tavrenio.sys", "/home/" + std::string(18, 'a') + "\xE2\x80\xA6" +
+                                           std::string(15, 'a') +
+                                           "/\xC3\xA8\xC3\xA8/bin/tavrenio.sys"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backends::shownPath(c.path), c.shown);
+}
+
 TEST(DriverFile, ShippedFileSelectsTheVirtualPortAt378)
 {
     std::string text;
@@ -68,7 +110,7 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
         const char *name;
         std::function<void(FakeLinuxSystem &)> setUp;
         DWORD code;
-        const char *reason;
+        std::string reason;
     } cases[] = {
         {"file missing", [](FakeLinuxSystem &s) { s.files.erase(DriverFile); },
          ERROR_FILE_NOT_FOUND, "data/tavrenio.sys"},
@@ -136,13 +178,64 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
              s.files[DriverFile] = "port=direct\nallow=378-37A";
              s.iopermError = EPERM;
          },
-         ERROR_ACCESS_DENIED, "CAP_SYS_RAWIO"},
-        {"direct unsupported",
+         ERROR_ACCESS_DENIED,
+         "Il kernel rifiuta l'accesso diretto alle porte 378-37A: serve la capacità "
+         "CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep /opt/moradel/moradel"},
+        {"direct refused by a kernel in lockdown",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=direct\nallow=378-37A";
+             s.files["/sys/kernel/security/lockdown"] = "none [integrity] confidentiality\n";
+             s.iopermError = EPERM;
+         },
+         ERROR_ACCESS_DENIED, "Il kernel è in lockdown"},
+        {"direct not offered by the kernel",
          [](FakeLinuxSystem &s) {
              s.files[DriverFile] = "port=direct\nallow=378-37A";
              s.iopermError = ENOSYS;
          },
-         backends::ERROR_NOT_SUPPORTED, "port = ppdev"},
+         backends::ERROR_NOT_SUPPORTED, "Il kernel non offre l'accesso diretto"},
+        {"direct on a processor without port instructions",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=direct\nallow=378-37A";
+             s.iopermError = EOPNOTSUPP;
+         },
+         backends::ERROR_NOT_SUPPORTED, "processore"},
+        {"direct refused otherwise",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=direct\nallow=378-37A";
+             s.iopermError = EINVAL;
+         },
+         ERROR_BAD_FORMAT, "argomento non valido"},
+        {"driver file unreadable otherwise",
+         [](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EIO; }, backends::ERROR_GEN_FAILURE,
+         "errore di lettura o scrittura del dispositivo"},
+        {"driver file behind a loop of links",
+         [](FakeLinuxSystem &s) { s.readErrors[DriverFile] = ELOOP; }, backends::ERROR_GEN_FAILURE,
+         "troppi collegamenti simbolici"},
+        {"ppdev direction refused",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ppdev\nbase=378";
+             s.forwardError = EIO;
+         },
+         backends::ERROR_GEN_FAILURE, "errore di lettura o scrittura del dispositivo"},
+        {"trace on a full disk",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=virtual\ntrace=/tmp/t.txt";
+             s.appendErrors["/tmp/t.txt"] = ENOSPC;
+         },
+         backends::ERROR_GEN_FAILURE, "disco pieno"},
+        {"trace on a read-only file system",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=virtual\ntrace=/tmp/t.txt";
+             s.appendErrors["/tmp/t.txt"] = EROFS;
+         },
+         ERROR_ACCESS_DENIED, "sola lettura"},
+        {"a long path",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=virtual\ntrace=/tmp/" + std::string(300, 'd') + "/t.txt";
+         },
+         ERROR_PATH_NOT_FOUND,
+         "/tmp/" + std::string(19, 'd') + "\xE2\x80\xA6" + std::string(29, 'd') + "/t.txt"},
         {"trace folder missing",
          [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\ntrace=/nowhere/t.txt"; },
          ERROR_PATH_NOT_FOUND, "/nowhere/t.txt"},
@@ -163,6 +256,9 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
         EXPECT_EQ(ddkint::StartDriverService(host, "tavrenio"), c.code);
         EXPECT_THAT(host.driverFailure(), HasSubstr(c.reason));
         EXPECT_THAT(host.driverFailure(), Not(HasSubstr("\n")));
+        // Said in words: no bare system code.
+        EXPECT_THAT(host.driverFailure(), Not(ContainsRegex("errore [0-9]")));
+        EXPECT_LE(host.driverFailure().size(), 300u);
         // Whatever the back end had opened is given back.
         EXPECT_TRUE(system.openFds().empty());
     }
