@@ -15,6 +15,8 @@
 #include <QTextLayout>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 std::string utf8(const QString &text)
@@ -29,9 +31,10 @@ QString qt(const std::string &text)
 
 } // namespace
 
-// Applies the typing rules of a field to what the user types: capitals, and a limit that stops
-// typing but leaves a longer text put there by the program whole and still lets the user shorten
-// it. The program's own texts pass unchanged.
+// Applies the typing rules of a field to what the user types or pastes: capitals, and a limit
+// that lets in only as much of the new text as fits, as a limited edit field of Windows does. A
+// longer text put there by the program stays whole, and the user may still shorten it. The
+// program's own texts pass unchanged.
 class FieldValidator : public QValidator
 {
 public:
@@ -48,24 +51,32 @@ public:
     // Set while the program changes the text.
     bool programChange = false;
 
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &cursor) const override
     {
         if (programChange)
             return Acceptable;
+        // The new text is the old one with a part replaced: what follows the cursor is the old
+        // end, what both share at the start is the old beginning, the rest was added.
+        const qsizetype tail = std::clamp<qsizetype>(input.size() - cursor, 0, m_last.size());
+        const qsizetype end = input.size() - tail;
+        qsizetype head = 0;
+        while (head < end && head < m_last.size() - tail && m_last[head] == input[head])
+            ++head;
+        qsizetype added = end - head;
+        if (m_maxLength > 0 && added > 0 && input.size() > m_maxLength) {
+            qsizetype room = std::max<qsizetype>(0, m_maxLength - (head + tail));
+            if (room > 0 && room < added && input[head + room - 1].isHighSurrogate())
+                --room; // never half a character
+            if (added > room) {
+                input.remove(head + room, added - room);
+                added = room;
+                cursor = int(head + added);
+            }
+        }
         if (m_upperCase) {
-            // Only what is new: the part between what the old and new texts share at each end.
-            qsizetype head = 0;
-            while (head < m_last.size() && head < input.size() && m_last[head] == input[head])
-                ++head;
-            qsizetype tail = 0;
-            while (tail < m_last.size() - head && tail < input.size() - head &&
-                   m_last[m_last.size() - 1 - tail] == input[input.size() - 1 - tail])
-                ++tail;
-            for (qsizetype i = head; i < input.size() - tail; ++i)
+            for (qsizetype i = head; i < head + added; ++i)
                 input[i] = input[i].toUpper();
         }
-        if (m_maxLength > 0 && input.size() > m_maxLength && input.size() > m_last.size())
-            return Invalid;
         return Acceptable;
     }
 

@@ -7,6 +7,7 @@
 #include "ui/mainform.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +34,8 @@ private slots:
     void timerNextTickFollowsTheLastDueTime();
 
     void fieldTypingRules();
+    void fieldPasteInsertsWhatFits_data();
+    void fieldPasteInsertsWhatFits();
     void checkBoxRunsHandlerOnChangeOnly();
 
     void memoLines_data();
@@ -226,6 +229,52 @@ void TestQtControls::fieldTypingRules()
     edit.setCursorPosition(2);
     QTest::keyClicks(&edit, "c");
     QCOMPARE(field.text(), std::string("abC"));
+}
+
+void TestQtControls::fieldPasteInsertsWhatFits_data()
+{
+    QTest::addColumn<QString>("before"); // set by the program
+    QTest::addColumn<int>("start");      // of the selection the paste replaces
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("longer than the limit") << "" << 0 << 0 << "ABCDEFGH"
+                                           << "ABCD" << 4;
+    QTest::newRow("into the middle") << "37" << 1 << 0 << "abcd"
+                                     << "3AB7" << 3;
+    QTest::newRow("full") << "3BCD" << 2 << 0 << "X"
+                          << "3BCD" << 2;
+    QTest::newRow("over a selection") << "3BCD" << 1 << 2 << "xyz"
+                                      << "3XYD" << 3;
+    QTest::newRow("a text over the limit, all selected") << "12345" << 0 << 5 << "abcdefg"
+                                                         << "ABCD" << 4;
+    QTest::newRow("a text over the limit, part selected") << "12345" << 1 << 2 << "xyz"
+                                                          << "1X45" << 2;
+    QTest::newRow("fits") << "" << 0 << 0 << "3bc"
+                          << "3BC" << 3;
+    // The new letter is the one made upper case, not the old one beside it.
+    QTest::newRow("before the same letter") << "ab" << 0 << 0 << "a"
+                                            << "Aab" << 1;
+}
+
+void TestQtControls::fieldPasteInsertsWhatFits()
+{
+    QFETCH(QString, before);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(int, cursor);
+    QLineEdit edit;
+    QtTextField field(&edit, true);
+    field.setMaxLength(4);
+    field.setText(before.toStdString());
+    edit.setSelection(start, length);
+    QGuiApplication::clipboard()->setText(pasted);
+    edit.paste();
+    QCOMPARE(edit.text(), after);
+    QCOMPARE(edit.cursorPosition(), cursor);
 }
 
 void TestQtControls::checkBoxRunsHandlerOnChangeOnly()
