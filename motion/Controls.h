@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -13,7 +14,13 @@ namespace motion {
 class Event
 {
 public:
-    void setHandler(std::function<void()> handler) { m_handler = std::move(handler); }
+    // Once: a second handler would silently take over from the first.
+    void setHandler(std::function<void()> handler)
+    {
+        if (m_handler)
+            throw std::logic_error("an event's handler is set twice");
+        m_handler = std::move(handler);
+    }
     // Runs the handler as a plain call: what it throws reaches the caller.
     void fire() const
     {

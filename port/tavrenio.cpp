@@ -168,7 +168,9 @@ HANDLE DeviceHandle()
 
 DWORD IoctlCode(DWORD function)
 {
-    return g.ioctlCodes.at(function - FunctionWrite);
+    if (function < FunctionWrite || function > FunctionDirectOff)
+        return 0;
+    return g.ioctlCodes[function - FunctionWrite];
 }
 
 } // namespace tavrenio

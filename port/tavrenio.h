@@ -37,7 +37,7 @@ void SetDirectIO(bool flag);
 bool DriverOpened();
 bool DirectIO();
 HANDLE DeviceHandle();
-// The control code of driver function 2, 3 or 4.
+// The control code of driver function 2, 3 or 4; 0 for any other.
 DWORD IoctlCode(DWORD function);
 
 // Inside the unit; declared here for the tests.

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <optional>
+#include <string>
 
 ErrorReport::ErrorReport(QObject *parent)
     : QObject(parent)
@@ -12,13 +14,18 @@ ErrorReport::ErrorReport(QObject *parent)
 void ErrorReport::run(const std::function<void()> &handler)
 {
     ++m_depth;
+    // The box runs a message loop of its own, whose handlers must not run inside a catch block:
+    // the message is taken out first and shown once the exception is done with.
+    std::optional<std::string> failure;
     try {
         handler();
     } catch (const std::exception &error) {
-        present(reportText(error.what()));
+        failure = error.what();
     } catch (...) {
-        present(reportText("Errore sconosciuto"));
+        failure = "Errore sconosciuto";
     }
+    if (failure)
+        present(reportText(*failure));
     if (--m_depth == 0)
         emit idle();
 }

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +28,7 @@ private slots:
     void reportText_data();
     void reportText();
     void reportCatchesAndCountsDepth();
+    void reportShownOutsideTheCatch();
 
     void timerCountdownRules();
     void timerTicksInsideItsOwnHandler();
@@ -103,6 +105,19 @@ void TestQtControls::reportCatchesAndCountsDepth()
     QCOMPARE(idle.count(), 1);
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], QStringLiteral("Unable to write to /x/moradel.INI."));
+}
+
+void TestQtControls::reportShownOutsideTheCatch()
+{
+    // A handler that runs inside the box's own message loop must not run inside a catch block.
+    ErrorReport report;
+    bool handling = true;
+    report.setPresenter([&](const QString &) { handling = std::current_exception() != nullptr; });
+    report.run([] { throw std::runtime_error("Unable to write to /x/moradel.INI"); });
+    QVERIFY(!handling);
+    handling = true;
+    report.run([] { throw 42; });
+    QVERIFY(!handling);
 }
 
 void TestQtControls::timerCountdownRules()
