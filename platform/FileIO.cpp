@@ -149,7 +149,7 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
 
     int get() const { return m_fd; }
-    // The error of closing, which for a written file may be the first word of a failed write.
+    // The error of closing: for a written file it may be the first news of a failed write.
     int close()
     {
         const int result = ::close(m_fd);

@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORADEL_WERROR=ON \
-    >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORADEL_WERROR=ON >/dev/null
 cmake --build build --target moradel
 cd build/bin
 exec ./moradel
