@@ -112,7 +112,7 @@ std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const 
     }
     // PPCLAIM sleeps for as long as another program holds the port, which would hang the start.
     if (const std::string holder = parportHolder(system, device); !holder.empty()) {
-        error = {ERROR_BUSY, device + " è già in uso (" + holder +
+        error = {ERROR_BUSY, shownPath(device) + " è già in uso (" + holder +
                                  "): chiudere il programma che lo tiene e riavviare Moradel."};
         return nullptr;
     }
