@@ -71,13 +71,19 @@ void LinuxHost::setPortObserver(backends::PortObserver observer)
     d->services.setPortObserver(observer);
 }
 
+void LinuxHost::keepWriteHistory(bool on)
+{
+    d->services.keepWriteHistory(on);
+}
+
 std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const
 {
     const backends::PortDriver *driver = d->services.runningDriver();
     const backends::VirtualPort *port = driver ? driver->virtualPort() : nullptr;
     if (!port)
         return std::nullopt;
-    return VirtualPortState{port->base(), port->registers()};
+    return VirtualPortState{port->base(), port->registers(), port->history(),
+                            port->elapsedMicroseconds()};
 }
 
 bool LinuxHost::directAccessGranted() const

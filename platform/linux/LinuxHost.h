@@ -3,6 +3,7 @@
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/PortObserver.h"
+#include "platform/linux/driver/WriteHistory.h"
 
 #include <array>
 #include <memory>
@@ -32,12 +33,18 @@ public:
     // Told of every write that the running driver accepts, from a driver request or from a port
     // instruction while direct access is granted. Stays set across driver restarts; {} clears.
     void setPortObserver(backends::PortObserver observer);
+    // Whether a driver on the virtual port keeps its recent writes to the data register, with
+    // their times (off at first). Stays set across driver restarts.
+    void keepWriteHistory(bool on);
     struct VirtualPortState
     {
         WORD base = 0;
         std::array<BYTE, 8> registers = {}; // base, base + 1, ... as last written
+        // The recent writes while they are kept, else null; valid until the driver stops.
+        const backends::WriteHistory *history = nullptr;
+        std::uint64_t now = 0; // microseconds since the driver started, the history's time
     };
-    // The registers of the virtual port, while a driver on the virtual port runs.
+    // The state of the virtual port, while a driver on the virtual port runs.
     std::optional<VirtualPortState> virtualPortState() const;
     // Whether the running driver has granted direct access (driver function 3).
     bool directAccessGranted() const;

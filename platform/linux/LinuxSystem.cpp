@@ -50,6 +50,12 @@ public:
         return fd < 0 ? lastErrno() : 0;
     }
 
+    int openTruncate(const std::string &path, int &fd) override
+    {
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+        return fd < 0 ? lastErrno() : 0;
+    }
+
     int writeAll(int fd, const char *data, std::size_t size) noexcept override
     {
         while (size > 0) {

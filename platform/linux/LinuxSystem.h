@@ -23,6 +23,8 @@ public:
     virtual bool isDirectory(const std::string &path) = 0;
     // Opens for appending, creating the file when missing.
     virtual int openAppend(const std::string &path, int &fd) = 0;
+    // Opens for writing from the start, creating the file when missing and emptying it otherwise.
+    virtual int openTruncate(const std::string &path, int &fd) = 0;
     // All size bytes or an error.
     virtual int writeAll(int fd, const char *data, std::size_t size) noexcept = 0;
     virtual void closeFile(int fd) noexcept = 0;

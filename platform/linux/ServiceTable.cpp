@@ -101,6 +101,13 @@ void ServiceTable::setPortObserver(backends::PortObserver observer)
         driver->setObserver(observer);
 }
 
+void ServiceTable::keepWriteHistory(bool on)
+{
+    m_keepHistory = on;
+    if (backends::PortDriver *driver = runningDriver(); driver && driver->virtualPort())
+        driver->virtualPort()->keepHistory(on);
+}
+
 DWORD ServiceTable::openManager(const char *machine, const char *database, DWORD access,
                                 SC_HANDLE &handle)
 {
@@ -197,6 +204,8 @@ DWORD ServiceTable::start(SC_HANDLE handle)
         return error.code;
     }
     service.driver->setObserver(m_observer);
+    if (backends::VirtualPort *port = service.driver->virtualPort())
+        port->keepHistory(m_keepHistory);
     m_failure.clear();
     m_deviceOwner = &service;
     ++m_load;

@@ -46,6 +46,8 @@ public:
     const std::string &failure() const { return m_failure; }
     // Stays set across driver restarts; {} clears.
     void setPortObserver(backends::PortObserver observer);
+    // Whether a driver on the virtual port keeps its recent writes; stays set across restarts.
+    void keepWriteHistory(bool on);
 
 private:
     struct Service;
@@ -71,6 +73,7 @@ private:
     std::uint64_t m_load = 0;
     std::string m_failure;
     backends::PortObserver m_observer;
+    bool m_keepHistory = false;
 };
 
 // Service names, device names and database names compare without regard to case.

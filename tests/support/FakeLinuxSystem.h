@@ -80,6 +80,14 @@ public:
         return 0;
     }
 
+    int openTruncate(const std::string &path, int &fd) override
+    {
+        const int failure = openAppend(path, fd);
+        if (failure == 0)
+            files[path].clear();
+        return failure;
+    }
+
     int writeAll(int fd, const char *data, std::size_t size) noexcept override
     {
         if (writeError != 0)

@@ -128,6 +128,40 @@ std::string shownPath(std::string_view path)
     return shown;
 }
 
+DriverError outputFileError(int errnoValue, const std::string &path, const std::string &what,
+                            const std::string &key)
+{
+    const std::string shown = shownPath(path);
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+        return {platform::ERROR_PATH_NOT_FOUND, "La cartella del " + what + " " + shown +
+                                                    " non esiste: crearla o correggere " + key +
+                                                    " in tavrenio.sys."};
+    case EACCES:
+    case EPERM:
+        return {platform::ERROR_ACCESS_DENIED, "Permesso negato sul " + what + " " + shown +
+                                                   ": scegliere in " + key +
+                                                   " un file in una cartella scrivibile."};
+    case EROFS:
+        return {platform::ERROR_ACCESS_DENIED,
+                "Il " + what + " " + shown + " è su un file system in sola lettura: scegliere in " +
+                    key + " un file altrove."};
+    case EISDIR:
+        return {platform::ERROR_ACCESS_DENIED, "Il " + what + " " + shown +
+                                                   " è una cartella: indicare in " + key +
+                                                   " il nome di un file."};
+    case ENOSPC:
+    case EDQUOT:
+        return {systemCode(errnoValue),
+                "Impossibile creare il " + what + " " + shown + ": " + errnoMeaning(errnoValue) +
+                    ". Liberare spazio o togliere " + key + " da tavrenio.sys."};
+    default:
+        return {systemCode(errnoValue), "Impossibile aprire il " + what + " " + shown + ": " +
+                                            errnoMeaning(errnoValue) + "."};
+    }
+}
+
 std::string hexText(DWORD value)
 {
     static const char digits[] = "0123456789ABCDEF";

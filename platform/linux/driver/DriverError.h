@@ -36,6 +36,11 @@ std::string errnoMeaning(int errnoValue);
 inline constexpr std::size_t MaxShownPath = 60;
 std::string shownPath(std::string_view path);
 
+// Why a file that the driver writes (key `key` of the driver file, described as `what`, e.g.
+// "file di traccia") could not be opened, from the errno of the open.
+DriverError outputFileError(int errnoValue, const std::string &path, const std::string &what,
+                            const std::string &key);
+
 // Hexadecimal, upper case, no prefix: how ports are written everywhere in the panel.
 std::string hexText(DWORD value);
 

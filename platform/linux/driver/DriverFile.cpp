@@ -45,9 +45,9 @@ std::string quoted(std::string_view value)
     return out + "'";
 }
 
-enum Key { KeyPort, KeyDevice, KeyBase, KeyAllow, KeyTrace, KeyCount };
-constexpr std::array<std::string_view, KeyCount> KeyNames = {"port", "device", "base", "allow",
-                                                             "trace"};
+enum Key { KeyPort, KeyDevice, KeyBase, KeyAllow, KeyTrace, KeyVcd, KeyVcdBus, KeyCount };
+constexpr std::array<std::string_view, KeyCount> KeyNames = {"port",  "device", "base",  "allow",
+                                                             "trace", "vcd",    "vcdbus"};
 
 class Parser
 {
@@ -117,7 +117,7 @@ private:
             ++key;
         if (key == KeyCount) {
             fail(number, "chiave sconosciuta " + quoted(name) +
-                             " (le chiavi sono port, device, base, allow, trace)");
+                             " (le chiavi sono port, device, base, allow, trace, vcd, vcdbus)");
             return;
         }
         if (m_seen[key]) {
@@ -166,6 +166,15 @@ private:
             break;
         case KeyTrace:
             config.trace = std::string(value);
+            break;
+        case KeyVcd:
+            config.vcd = std::string(value);
+            break;
+        case KeyVcdBus:
+            if (equalsNoCase(value, "yes"))
+                config.vcdBus = true;
+            else if (!equalsNoCase(value, "no"))
+                fail(number, "vcdbus " + quoted(value) + " non valido: usare yes o no");
             break;
         case KeyCount:
             break;

@@ -25,6 +25,8 @@ struct DriverConfig
     std::optional<WORD> base;       // unset: 378 for the virtual port, /proc for ppdev
     std::optional<PortRange> allow; // direct only, required there
     std::string trace;              // empty: no trace
+    std::string vcd;                // empty: no Value Change Dump
+    bool vcdBus = false;            // the dump carries the 8-bit vector too
 };
 
 inline constexpr WORD DefaultBase = 0x378;

@@ -81,17 +81,19 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
 
     std::unique_ptr<PortDriver> driver(new PortDriver);
     driver->m_kind = config.port;
+    const auto besideDriverFile = [&](const std::string &name) {
+        return name.front() == '/' ? name : folderOf(imagePath) + "/" + name;
+    };
     // The trace first: it opens nothing that would need undoing if it fails.
     if (!config.trace.empty()) {
-        const std::string path =
-            config.trace.front() == '/' ? config.trace : folderOf(imagePath) + "/" + config.trace;
-        driver->m_trace = PortTrace::open(system, path, startTime, error);
+        driver->m_trace = PortTrace::open(system, besideDriverFile(config.trace), startTime, error);
         if (!driver->m_trace)
             return nullptr;
     }
     switch (config.port) {
     case PortKind::Virtual:
-        driver->m_backend = std::make_unique<VirtualPort>(config.base.value_or(DefaultBase));
+        driver->m_backend =
+            std::make_unique<VirtualPort>(config.base.value_or(DefaultBase), system, startTime);
         break;
     case PortKind::Ppdev:
         driver->m_backend = PpdevPort::open(system, config.device, config.base, error);
@@ -102,6 +104,22 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     }
     if (!driver->m_backend)
         return nullptr;
+    // Last, so that a back end that fails to open leaves no dump behind it.
+    if (!config.vcd.empty()) {
+        WORD port = config.base.value_or(DefaultBase);
+        std::optional<BYTE> initial;
+        if (const VirtualPort *virtualPort = driver->virtualPort())
+            initial = virtualPort->registers()[0];
+        else if (config.port == PortKind::Ppdev)
+            port = static_cast<const PpdevPort *>(driver->m_backend.get())->base();
+        else
+            port = config.allow->first;
+        driver->m_vcd =
+            VcdDump::open(system, besideDriverFile(config.vcd), startTime, port, initial,
+                          config.vcdBus, driver->m_backend->description(), error);
+        if (!driver->m_vcd)
+            return nullptr;
+    }
     error = {};
     return driver;
 }
@@ -114,11 +132,18 @@ const VirtualPort *PortDriver::virtualPort() const
                                        : nullptr;
 }
 
+VirtualPort *PortDriver::virtualPort()
+{
+    return m_kind == PortKind::Virtual ? static_cast<VirtualPort *>(m_backend.get()) : nullptr;
+}
+
 std::string PortDriver::description() const
 {
     std::string text = m_backend->description();
     if (m_trace)
         text += " Traccia in " + shownPath(m_trace->path()) + ".";
+    if (m_vcd)
+        text += " VCD in " + shownPath(m_vcd->path()) + ".";
     return text;
 }
 

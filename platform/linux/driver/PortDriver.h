@@ -5,6 +5,7 @@
 #include "platform/linux/driver/PortBackend.h"
 #include "platform/linux/driver/PortObserver.h"
 #include "platform/linux/driver/PortTrace.h"
+#include "platform/linux/driver/VcdDump.h"
 #include "platform/linux/driver/VirtualPort.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
             m_observer.written(m_observer.context, WORD(port), width, value);
         if (m_trace)
             m_trace->record(WORD(port), width, value);
+        if (m_vcd)
+            m_vcd->record(WORD(port), width, value);
         m_backend->write(WORD(port), width, value);
         return true;
     }
@@ -42,6 +45,7 @@ public:
     PortKind kind() const { return m_kind; }
     // The emulated port, when that is the back end.
     const VirtualPort *virtualPort() const;
+    VirtualPort *virtualPort();
     std::string description() const;
 
 private:
@@ -50,6 +54,7 @@ private:
     PortKind m_kind = PortKind::Virtual;
     std::unique_ptr<PortBackend> m_backend;
     std::unique_ptr<PortTrace> m_trace;
+    std::unique_ptr<VcdDump> m_vcd;
     PortObserver m_observer;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/linux/driver/PortTrace.h"
 
-#include <cerrno>
-
 namespace backends {
 
 namespace {
@@ -17,41 +15,7 @@ std::unique_ptr<PortTrace> PortTrace::open(platform::LinuxSystem &system, const 
     const int failure = system.openAppend(path, fd);
     if (failure == 0)
         return std::unique_ptr<PortTrace>(new PortTrace(system, fd, path, startMicroseconds));
-    const std::string shown = shownPath(path);
-    switch (failure) {
-    case ENOENT:
-    case ENOTDIR:
-        error = {platform::ERROR_PATH_NOT_FOUND,
-                 "La cartella del file di traccia " + shown +
-                     " non esiste: crearla o correggere trace in tavrenio.sys."};
-        break;
-    case EACCES:
-    case EPERM:
-        error = {platform::ERROR_ACCESS_DENIED,
-                 "Permesso negato sul file di traccia " + shown +
-                     ": scegliere in trace un file in una cartella scrivibile."};
-        break;
-    case EROFS:
-        error = {platform::ERROR_ACCESS_DENIED,
-                 "Il file di traccia " + shown +
-                     " è su un file system in sola lettura: scegliere in trace un file altrove."};
-        break;
-    case EISDIR:
-        error = {platform::ERROR_ACCESS_DENIED,
-                 "Il file di traccia " + shown +
-                     " è una cartella: indicare in trace il nome di un file."};
-        break;
-    case ENOSPC:
-    case EDQUOT:
-        error = {systemCode(failure), "Impossibile creare il file di traccia " + shown + ": " +
-                                          errnoMeaning(failure) +
-                                          ". Liberare spazio o togliere trace da tavrenio.sys."};
-        break;
-    default:
-        error = {systemCode(failure), "Impossibile aprire il file di traccia " + shown + ": " +
-                                          errnoMeaning(failure) + "."};
-        break;
-    }
+    error = outputFileError(failure, path, "file di traccia", "trace");
     return nullptr;
 }
 
