@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg62-turbo-dev fonts-liberation)
+          libbenchmark-dev libjpeg62-turbo-dev fonts-liberation sigrok-cli gtkwave)
 # The back ends' tests against a real kernel (ctest label qemu) boot Debian's amd64 kernel.
 if [[ $(dpkg --print-architecture) == amd64 ]]; then
     packages+=(qemu-system-x86 busybox-static xz-utils)

@@ -51,8 +51,11 @@ void VcdDump::record(WORD port, DWORD width, DWORD value) noexcept
         return;
     const auto data = BYTE((value >> (8 * (m_port - port))) & 0xFF);
     char chunk[VcdEncoder::MaxChunk];
-    if (const std::size_t length = m_encoder.change(chunk, elapsed(), data); length != 0)
-        m_system.writeAll(m_fd, chunk, length);
+    const VcdEncoder before = m_encoder;
+    const std::size_t length = m_encoder.change(chunk, elapsed(), data);
+    // A change the file did not take is not in it: the next one is written from what it holds.
+    if (length != 0 && m_system.writeAll(m_fd, chunk, length) != 0)
+        m_encoder = before;
 }
 
 } // namespace backends

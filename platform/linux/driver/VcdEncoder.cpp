@@ -1,6 +1,9 @@
 #include "platform/linux/driver/VcdEncoder.h"
 
 #include "platform/linux/driver/DriverError.h"
+#include "platform/linux/driver/WriteHistory.h"
+
+#include <algorithm>
 
 namespace backends {
 
@@ -122,6 +125,29 @@ std::size_t VcdEncoder::vector(char *buffer, BYTE data) const noexcept
     buffer[n++] = VectorId;
     buffer[n++] = '\n';
     return n;
+}
+
+std::string dumpHistory(const WriteHistory &history, WORD port, std::uint64_t now, bool withVector)
+{
+    constexpr std::uint64_t Lead = 1000;
+    const std::uint64_t first = history.first();
+    const std::uint64_t oldest = history.count() > first ? history.at(first).microseconds : now;
+    const std::uint64_t origin = oldest - std::min(oldest, Lead);
+    VcdEncoder encoder(withVector);
+    std::string text =
+        encoder.header(port, "Moradel, porta virtuale a " + hexText(port) +
+                                 ": scritture registrate; tempo 0 = " + std::to_string(origin) +
+                                 " us dall'avvio del driver");
+    char chunk[VcdEncoder::MaxChunk];
+    text.append(chunk, encoder.start(chunk, history.before()));
+    for (std::uint64_t number = first; number < history.count(); ++number) {
+        const WriteHistory::Entry &entry = history.at(number);
+        text.append(chunk,
+                    encoder.change(chunk, entry.microseconds - std::min(entry.microseconds, origin),
+                                   entry.data));
+    }
+    text.append(chunk, encoder.finish(chunk, now - std::min(now, origin)));
+    return text;
 }
 
 } // namespace backends

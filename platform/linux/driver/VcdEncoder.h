@@ -46,4 +46,12 @@ private:
     int m_value = -1; // -1: unknown
 };
 
+class WriteHistory;
+
+// A whole dump of the writes that `history` holds, ending at `now` (both in the history's time).
+// Time 0 of the dump lies a millisecond before the oldest write held, so that the values before
+// it show; the comment says where that lies.
+std::string dumpHistory(const WriteHistory &history, platform::WORD port, std::uint64_t now,
+                        bool withVector);
+
 } // namespace backends

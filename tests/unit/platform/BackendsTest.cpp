@@ -34,7 +34,8 @@ struct Write
 
 TEST(VirtualPortTest, KeepsTheBytesThatLandOnItsRegisters)
 {
-    VirtualPort port(0x378);
+    FakeLinuxSystem system;
+    VirtualPort port(0x378, system, 0);
     port.write(0x378, 0, 0x5A);
     port.write(0x379, 1, 0xBBAA);     // status, control
     port.write(0x37E, 2, 0x44332211); // the last two registers, then beyond
@@ -42,9 +43,48 @@ TEST(VirtualPortTest, KeepsTheBytesThatLandOnItsRegisters)
     port.write(0x400, 0, 0x99);       // elsewhere
     EXPECT_THAT(port.registers(), ElementsAre(0xEE, 0xAA, 0xBB, 0, 0, 0, 0x11, 0x22));
 
-    VirtualPort top(0xFFFE);
+    VirtualPort top(0xFFFE, system, 0);
     top.write(0xFFFE, 2, 0x44332211); // the I/O space ends at FFFF
     EXPECT_THAT(top.registers(), ElementsAre(0x11, 0x22, 0, 0, 0, 0, 0, 0));
+}
+
+TEST(VirtualPortTest, KeepsTheRecentDataWritesWithTheirTimesOnRequest)
+{
+    FakeLinuxSystem system;
+    system.now = 1000;
+    VirtualPort port(0x378, system, 1000);
+    port.write(0x378, 0, 0x05);
+    EXPECT_EQ(port.history(), nullptr);
+
+    port.keepHistory(true);
+    const WriteHistory &history = *port.history();
+    EXPECT_EQ(history.count(), 0u);
+    EXPECT_EQ(history.before(), 0x05);
+    system.now = 1500;
+    port.write(0x378, 0, 0x01);
+    port.write(0x379, 0, 0x77); // status: not a data line
+    system.now = 1600;
+    port.write(0x377, 1, 0x0200); // its high byte lands on data
+    ASSERT_EQ(history.count(), 2u);
+    EXPECT_EQ(history.at(0).microseconds, 500u);
+    EXPECT_EQ(history.at(0).data, 0x01);
+    EXPECT_EQ(history.at(1).microseconds, 600u);
+    EXPECT_EQ(history.at(1).data, 0x02);
+
+    // Full: the oldest give way, and the value before the oldest held is known.
+    const std::uint64_t total = history.capacity() + 5;
+    for (std::uint64_t i = 2; i < total; ++i) {
+        system.now = 1000 + 1000 * i;
+        port.write(0x378, 0, DWORD(i & 0xFF));
+    }
+    EXPECT_EQ(history.count(), total);
+    EXPECT_EQ(history.first(), 5u);
+    EXPECT_EQ(history.before(), 4);
+    EXPECT_EQ(history.at(5).data, 5);
+    EXPECT_EQ(history.at(total - 1).microseconds, 1000 * (total - 1));
+
+    port.keepHistory(false);
+    EXPECT_EQ(port.history(), nullptr);
 }
 
 class Ppdev : public ::testing::Test

@@ -302,6 +302,33 @@ TEST_F(LinuxHostTest, PortInstructionsReachThePortOnlyWhileDirectAccessIsGranted
     EXPECT_THAT(seen.writes, ElementsAre("378 0 00000033", "378 1 00004455", "37C 2 66778899"));
 }
 
+TEST_F(LinuxHostTest, WriteHistoryIsKeptOnRequestAcrossRestartsOnTheVirtualPortOnly)
+{
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_EQ(host.virtualPortState()->history, nullptr);
+    system.now = 40;
+    host.keepWriteHistory(true);
+    const HANDLE device = openDevice();
+    ASSERT_TRUE(write(device, 0x378, 0, 0x09));
+    auto state = host.virtualPortState();
+    ASSERT_NE(state->history, nullptr);
+    EXPECT_EQ(state->history->count(), 1u);
+    EXPECT_EQ(state->history->at(0).microseconds, 40u);
+    EXPECT_EQ(state->now, 40u);
+
+    ASSERT_EQ(stop(), 0u);
+    EXPECT_FALSE(host.virtualPortState());
+    ASSERT_EQ(start(), 0u);
+    ASSERT_NE(host.virtualPortState()->history, nullptr);
+    EXPECT_EQ(host.virtualPortState()->history->count(), 0u);
+
+    ASSERT_EQ(stop(), 0u);
+    system.files[DriverFile] = "port = ppdev\nbase = 378\n";
+    ASSERT_EQ(start(), 0u);
+    EXPECT_FALSE(host.virtualPortState());
+}
+
 TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
 {
     EXPECT_FALSE(host.driverFailure().empty());
