@@ -2,6 +2,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "ui/Help.h"
+#include "ui/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
         Main.show();
+        // On the virtual port, a third window shows what the port drives.
+        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main);
         result = QApplication::exec();
     }
 

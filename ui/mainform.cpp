@@ -358,6 +358,8 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
     BitBtn6.clicked.setHandler([this] { BitBtn6Click(); });
     connect(&m_report, &ErrorReport::idle, this, &TMain::closeWhenIdle);
     m_d->BitBtn3->installEventFilter(this);
+    m_d->sbBar->installEventFilter(this);
+    m_d->sbText->installEventFilter(this);
 
     m_report.run([this] { FormCreate(); });
     move(DesignedLeft, DesignedTop);
@@ -433,6 +435,11 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_d->BitBtn3 && event->type() == QEvent::Shortcut) {
         if (m_d->BitBtn3->isEnabled())
             m_d->BitBtn3->click();
+        return true;
+    }
+    if ((watched == m_d->sbBar || watched == m_d->sbText) &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        emit statusBarDoubleClicked();
         return true;
     }
     return QWidget::eventFilter(watched, event);

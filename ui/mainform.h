@@ -64,6 +64,8 @@ public:
 signals:
     // The window has closed: the application ends.
     void closed();
+    // The status bar was double-clicked: the virtual motor window shows again.
+    void statusBarDoubleClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+// A unipolar stepper motor seen from the shaft's end: the four coils A, B, A', B' around it,
+// lit while they carry current, the stator's field as an arrow, and the rotor with a mark on it
+// at its angle. The field and the coils go round once per four full steps; the rotor once per
+// 200. Clockwise is forward (A, B, A', B').
+class MotorPicture : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MotorPicture(QWidget *parent = nullptr);
+
+    // field: in eighths of the electrical turn from A, or negative for none.
+    void setState(std::uint8_t coils, int field, double rotorDegrees);
+    QSize sizeHint() const override { return {190, 190}; }
+
+    static QColor coilColour(int coil);
+    static QString coilName(int coil);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::uint8_t m_coils = 0;
+    int m_field = -1;
+    double m_rotor = 0;
+};
