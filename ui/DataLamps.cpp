@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int LampPitch = 30;
+constexpr int LampPitch = 28;
 constexpr int LampSize = 16;
 constexpr int Left = 4;
 

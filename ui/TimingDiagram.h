@@ -21,7 +21,7 @@ public:
 
     // history may be null: then the lines show `current` for the whole span.
     void setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
-    QSize sizeHint() const override { return {370, 8 * RowHeight + 20}; }
+    QSize sizeHint() const override { return {340, 8 * RowHeight + 20}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

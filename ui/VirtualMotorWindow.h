@@ -29,7 +29,7 @@ class VirtualMotorWindow : public QWidget
 
 public:
     // Its size as designed, the client area.
-    static constexpr int DesignedWidth = 380;
+    static constexpr int DesignedWidth = 360;
     static constexpr int DesignedHeight = 520;
     static constexpr int FrameInterval = 17;   // ms: at most 60 frames a second
     static constexpr int HiddenInterval = 250; // ms: keeps counting while closed

@@ -1,0 +1,195 @@
+// The virtual motor window: where it goes beside the main window, that it opens only on the
+// virtual port, that it follows the port's writes, and that the status bar brings it back.
+#include "platform/linux/LinuxHost.h"
+#include "port/tavrenio.h"
+#include "tests/support/FakeLinuxSystem.h"
+#include "ui/VirtualMotorWindow.h"
+#include "ui/mainform.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestVirtualMotor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void placedBesideTheMainWindowOnEveryScreen();
+    void neverOverTheMainWindowWhereverItIs();
+    void opensOnlyWithTheVirtualBackEnd();
+    void followsTheWritesAndComesBackByDoubleClick();
+
+private:
+    void startDriver(const std::string &driverFile);
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    std::unique_ptr<support::FakeLinuxSystem> m_system;
+    std::unique_ptr<platform::LinuxHost> m_host;
+    std::unique_ptr<TMain> m_main;
+};
+
+void TestVirtualMotor::init()
+{
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder.path());
+}
+
+void TestVirtualMotor::cleanup()
+{
+    m_main.reset();
+    tavrenio::finalization();
+    m_host.reset();
+    m_system.reset();
+    QDir::setCurrent(m_previousFolder);
+}
+
+void TestVirtualMotor::startDriver(const std::string &driverFile)
+{
+    const std::string folder = m_folder.path().toStdString();
+    m_system = std::make_unique<support::FakeLinuxSystem>();
+    m_system->folders.insert(folder);
+    m_system->executable = folder + "/moradel";
+    if (!driverFile.empty())
+        m_system->files[folder + "/tavrenio.sys"] = driverFile;
+    m_host = std::make_unique<platform::LinuxHost>(*m_system);
+    tavrenio::initialization(*m_host);
+    m_main = std::make_unique<TMain>(*m_host);
+    m_main->show();
+}
+
+namespace {
+
+// The main window's frame without decorations (as here, offscreen) and with a window manager's.
+const QSize MainFrames[] = {{398, 410}, {398 + 2 * 4, 410 + 4 + 28}};
+
+QRect mainAt(const QPoint &place, const QSize &frame, const QRect &area)
+{
+    return {TMain::keepOnScreen(QRect(place, frame), area), frame};
+}
+
+} // namespace
+
+void TestVirtualMotor::placedBesideTheMainWindowOnEveryScreen()
+{
+    const struct
+    {
+        QRect area;
+        bool right;
+    } screens[] = {{{0, 0, 800, 600}, false},
+                   {{0, 0, 1280, 1024}, false},
+                   {{0, 0, 1920, 1080}, true},
+                   {{0, 28, 1920, 1080 - 28}, true}}; // a panel at the top
+    for (const auto &screen : screens) {
+        for (const QSize &frame : MainFrames) {
+            const QRect main =
+                mainAt({TMain::DesignedLeft, TMain::DesignedTop}, frame, screen.area);
+            const QSize size =
+                QSize(VirtualMotorWindow::DesignedWidth, VirtualMotorWindow::DesignedHeight) +
+                (frame - MainFrames[0]);
+            const QRect motor = VirtualMotorWindow::placeBeside(main, size, screen.area);
+            const QString where = QStringLiteral("screen %1x%2, main %3,%4 %5x%6")
+                                      .arg(screen.area.width())
+                                      .arg(screen.area.height())
+                                      .arg(main.x())
+                                      .arg(main.y())
+                                      .arg(main.width())
+                                      .arg(main.height());
+            QVERIFY2(!motor.intersects(main), qPrintable(where));
+            QVERIFY2(screen.area.contains(motor), qPrintable(where));
+            QCOMPARE(motor.size(), size);
+            QCOMPARE(motor.left() > main.right(), screen.right);
+            QCOMPARE(motor.top(), std::min(main.top(), screen.area.bottom() + 1 - size.height()));
+        }
+    }
+}
+
+void TestVirtualMotor::neverOverTheMainWindowWhereverItIs()
+{
+    const QSize size(VirtualMotorWindow::DesignedWidth, VirtualMotorWindow::DesignedHeight);
+    for (const QRect area :
+         {QRect(0, 0, 800, 600), QRect(0, 0, 1280, 1024), QRect(0, 0, 1920, 1080)}) {
+        for (int x = -100; x <= area.width(); x += 37) {
+            for (int y = -50; y <= area.height(); y += 101) {
+                const QRect main = mainAt({x, y}, MainFrames[1], area);
+                const QRect motor = VirtualMotorWindow::placeBeside(main, size, area);
+                QVERIFY(!motor.intersects(main));
+                QVERIFY(motor.top() >= area.top() && motor.bottom() <= area.bottom());
+                // Off the screen only where it fits on neither side.
+                const bool fitsSomewhere =
+                    main.left() - area.left() - VirtualMotorWindow::Gap >= size.width() ||
+                    area.right() - main.right() - VirtualMotorWindow::Gap >= size.width();
+                QCOMPARE(area.contains(motor), fitsSomewhere);
+            }
+        }
+    }
+}
+
+void TestVirtualMotor::opensOnlyWithTheVirtualBackEnd()
+{
+    const struct
+    {
+        const char *driverFile;
+        bool opens;
+    } cases[] = {{"port = virtual\n", true},
+                 {"port = virtual\nbase = 278\n", true},
+                 {"port = ppdev\nbase = 378\n", false},
+                 {"port = direct\nallow = 378-37A\n", false},
+                 {"", false}}; // no driver file: the driver does not start
+    for (const auto &c : cases) {
+        startDriver(c.driverFile);
+        const auto motor = VirtualMotorWindow::openAtStartUp(*m_host, *m_main);
+        QCOMPARE(bool(motor), c.opens);
+        if (motor) {
+            QVERIFY(motor->isVisible());
+            QCOMPARE(motor->windowTitle(), QStringLiteral("Motore virtuale"));
+            QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
+            QVERIFY(m_main->screen()->availableGeometry().contains(motor->frameGeometry()));
+            QVERIFY(m_host->virtualPortState()->history);
+        }
+        cleanup();
+        init();
+    }
+}
+
+void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
+{
+    startDriver("port = virtual\n");
+    const auto motor = VirtualMotorWindow::openAtStartUp(*m_host, *m_main);
+    QVERIFY(motor);
+    for (int i = 0; i < 40; ++i)
+        tavrenio::PortWriteX(0x378, 0, 1 << (i % 4));
+    tavrenio::PortWriteX(0x37A, 0, 0xFF); // not a data line
+    motor->poll();
+    // The first write aligns the rotor; each other is one full step forward.
+    QCOMPARE(motor->model().halfStepsMoved(), std::uint64_t(2 * 39));
+    QCOMPARE(motor->model().lastDirection(), 1);
+    QVERIFY(motor->findChild<QLabel *>(QStringLiteral("figures"))
+                ->text()
+                .startsWith(QStringLiteral("Passi: 39\n")));
+    tavrenio::PortWriteX(0x378, 0, 0x02); // from 08: half a turn of the field
+    motor->poll();
+    QCOMPARE(motor->model().jumps(), std::uint64_t(1));
+    QVERIFY(motor->findChild<QLabel *>(QStringLiteral("warning"))->text().contains("180"));
+
+    auto *statusBar = m_main->findChild<QStatusBar *>(QStringLiteral("sbBar"));
+    const QString text = statusBar->findChild<QLabel *>()->text();
+    motor->close();
+    QVERIFY(!motor->isVisible());
+    QVERIFY(m_main->isVisible());
+    QTest::mouseDClick(statusBar->findChild<QLabel *>(), Qt::LeftButton);
+    QVERIFY(motor->isVisible());
+    QCOMPARE(statusBar->findChild<QLabel *>()->text(), text);
+    QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
+}
+
+QTEST_MAIN(TestVirtualMotor)
+#include "TestVirtualMotor.moc"
