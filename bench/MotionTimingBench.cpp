@@ -1,7 +1,8 @@
 // Timing of continuous motion through the real window, Qt's event loop (offscreen), the real
 // pause and the virtual port, with each write's time taken at the port. Reports; never fails.
 //
-//   build/bin/bench_motion [scale]     scale multiplies every run's length (default 1)
+//   build/bin/bench_motion [scale] [window]   scale multiplies every run's length (default 1);
+//                                             "window" measures only the window's cost (4)
 //
 // 1. Phase period at Edit7 = 1, 2, 5, 20, 100 for four ways of pausing: the panel's own (grid,
 //    lateness made up at most one unit per pause), the naive one (sleep 1 ms, then deliver), the
@@ -10,10 +11,13 @@
 // 2. Responsiveness during a run at Edit7 = 100: a click posted at a random moment until its
 //    handler runs, and "&STOP" posted until 0 reaches the port.
 // 3. CPU time of the process during a 10 s run at Edit7 = 20.
+// 4. The virtual motor window's cost: CPU time and phase periods of runs at Edit7 = 2 without and
+//    with the window open (offscreen), taken in turns.
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "ui/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>
@@ -28,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,9 +140,15 @@ double percentile(std::vector<double> values, double p)
 // A run of `seconds` at `delay`, stopped by "&STOP" from a timer; the periods between its phase
 // writes, the first cycle (which starts the grid) left out.
 Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                       int delay, double seconds)
+                       int delay, double seconds, bool withMotorWindow = false)
 {
     TMain window(host, {}, nullptr, pump);
+    std::unique_ptr<VirtualMotorWindow> motor;
+    if (withMotorWindow) {
+        host.keepWriteHistory(true);
+        motor = std::make_unique<VirtualMotorWindow>(host);
+        motor->show();
+    }
     window.Edit1.setText("01");
     window.Edit2.setText("02");
     window.Edit3.setText("04");
@@ -150,6 +162,8 @@ Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessageP
                        [&window] { window.motorPanel().continuous().BitBtn3Click(); });
     window.motorPanel().continuous().btnAvviaClick();
 
+    motor.reset();
+    host.keepWriteHistory(false);
     std::vector<std::int64_t> times;
     for (const auto &write : log.writes) {
         if (write.value == 0)
@@ -313,6 +327,33 @@ double measureCpu(platform::LinuxHost &host, PortLog &log, double seconds)
     return (cpuSeconds() - cpuBefore) / wall * 100.0;
 }
 
+struct WindowCost
+{
+    double cpuPercent = 0;
+    Periods periods;
+};
+
+// Runs at Edit7 = 2 without and with the window, in turns, each `seconds` long.
+void measureWindowCost(platform::LinuxHost &host, PortLog &log, double seconds, int rounds,
+                       WindowCost &without, WindowCost &with)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool window : {false, true}) {
+            const double cpuBefore = cpuSeconds();
+            const std::int64_t wallBefore = nowNs();
+            const Periods p = measurePeriods(host, log, nullptr, 2, seconds, window);
+            const double wall = double(nowNs() - wallBefore) / 1e9;
+            WindowCost &cost = window ? with : without;
+            cost.cpuPercent += (cpuSeconds() - cpuBefore) / wall * 100.0 / rounds;
+            cost.periods.meanErrorPercent += p.meanErrorPercent / rounds;
+            cost.periods.p50 += p.p50 / rounds;
+            cost.periods.p99 += p.p99 / rounds;
+            cost.periods.max = std::max(cost.periods.max, p.max);
+            cost.periods.count += p.count;
+        }
+    }
+}
+
 const char *policyName()
 {
     switch (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) {
@@ -355,38 +396,56 @@ int main(int argc, char **argv)
                 {"grid, forgets", &forgetting},
                 {"grid, makes up at once", &catchingUp}};
 
-    std::printf("Phase period (%s), each run >= %.0f s:\n", policyName(), 2.0 * scale);
-    std::printf("%-24s %6s %8s %12s %10s %10s %10s %14s\n", "pause", "Edit7", "periods",
-                "mean err %", "p50 us", "p99 us", "max us", "shortest us");
-    for (const int delay : {1, 2, 5, 20, 100}) {
-        double panelMean = 0;
-        for (const auto &way : ways) {
-            const double seconds = std::max(2.0, 0.1 * delay) * scale;
-            const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
-            std::printf("%-24s %6d %8zu %12.4f %10.1f %10.1f %10.1f %14.1f", way.name, delay,
-                        p.count, p.meanErrorPercent, p.p50, p.p99, p.max, p.shortest);
-            if (way.pump == nullptr)
-                panelMean = p.meanErrorPercent;
-            else if (std::abs(panelMean) > 1e-9)
-                std::printf("   (mean error %.0fx the panel's)",
-                            std::abs(p.meanErrorPercent / panelMean));
-            std::printf("\n");
+    const bool windowOnly = argc > 2 && std::string(argv[2]) == "window";
+    if (!windowOnly) {
+        std::printf("Phase period (%s), each run >= %.0f s:\n", policyName(), 2.0 * scale);
+        std::printf("%-24s %6s %8s %12s %10s %10s %10s %14s\n", "pause", "Edit7", "periods",
+                    "mean err %", "p50 us", "p99 us", "max us", "shortest us");
+        for (const int delay : {1, 2, 5, 20, 100}) {
+            double panelMean = 0;
+            for (const auto &way : ways) {
+                const double seconds = std::max(2.0, 0.1 * delay) * scale;
+                const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
+                std::printf("%-24s %6d %8zu %12.4f %10.1f %10.1f %10.1f %14.1f", way.name, delay,
+                            p.count, p.meanErrorPercent, p.p50, p.p99, p.max, p.shortest);
+                if (way.pump == nullptr)
+                    panelMean = p.meanErrorPercent;
+                else if (std::abs(panelMean) > 1e-9)
+                    std::printf("   (mean error %.0fx the panel's)",
+                                std::abs(p.meanErrorPercent / panelMean));
+                std::printf("\n");
+            }
         }
+
+        const int samples = int(200 * scale);
+        const Latencies clicks = measureClicks(host, log, samples);
+        const Latencies stops = measureStops(host, log, std::max(1, samples / 2));
+        std::printf("\nResponsiveness during a run at Edit7 = 100:\n");
+        std::printf("%-34s %8s %10s %10s %10s\n", "", "samples", "p50 us", "p99 us", "max us");
+        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "click posted -> handler runs",
+                    clicks.count, clicks.p50, clicks.p99, clicks.max);
+        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "\"&STOP\" posted -> 0 on the port",
+                    stops.count, stops.p50, stops.p99, stops.max);
+
+        const double cpu = measureCpu(host, log, 10.0 * scale);
+        std::printf("\nCPU time during a %.0f s run at Edit7 = 20: %.2f%% of one core\n",
+                    10.0 * scale, cpu);
     }
 
-    const int samples = int(200 * scale);
-    const Latencies clicks = measureClicks(host, log, samples);
-    const Latencies stops = measureStops(host, log, std::max(1, samples / 2));
-    std::printf("\nResponsiveness during a run at Edit7 = 100:\n");
-    std::printf("%-34s %8s %10s %10s %10s\n", "", "samples", "p50 us", "p99 us", "max us");
-    std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "click posted -> handler runs", clicks.count,
-                clicks.p50, clicks.p99, clicks.max);
-    std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "\"&STOP\" posted -> 0 on the port",
-                stops.count, stops.p50, stops.p99, stops.max);
-
-    const double cpu = measureCpu(host, log, 10.0 * scale);
-    std::printf("\nCPU time during a %.0f s run at Edit7 = 20: %.2f%% of one core\n", 10.0 * scale,
-                cpu);
+    WindowCost without, with;
+    const int rounds = 3;
+    measureWindowCost(host, log, 4.0 * scale, rounds, without, with);
+    std::printf("\nThe virtual motor window, runs at Edit7 = 2 (%d x %.0f s each, in turns):\n",
+                rounds, 4.0 * scale);
+    std::printf("%-16s %10s %8s %12s %10s %10s %10s\n", "", "CPU %", "periods", "mean err %",
+                "p50 us", "p99 us", "max us");
+    for (const auto &[name, cost] :
+         {std::pair<const char *, const WindowCost &>{"without", without}, {"with window", with}})
+        std::printf("%-16s %10.2f %8zu %12.4f %10.1f %10.1f %10.1f\n", name, cost.cpuPercent,
+                    cost.periods.count, cost.periods.meanErrorPercent, cost.periods.p50,
+                    cost.periods.p99, cost.periods.max);
+    std::printf("CPU with / without: %.2fx (+%.2f points of one core)\n",
+                with.cpuPercent / without.cpuPercent, with.cpuPercent - without.cpuPercent);
 
     tavrenio::finalization();
     return 0;

@@ -1,10 +1,18 @@
 // PortWriteX through the port access layer, the Linux host and the virtual port: time per write
-// and heap allocations per write, with the trace off and on.
+// and heap allocations per write, with the trace off and on, with the virtual port keeping its
+// recent writes for the virtual motor window, and with that window open and polling (offscreen):
+// every 256 writes the window's frames that came due are delivered, outside the timing.
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
 #include "port/tavrenio.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef MORADEL_BENCH_WINDOW
+#include "ui/VirtualMotorWindow.h"
+
+#include <QApplication>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -36,21 +44,30 @@ void *allocateAligned(std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 
-enum class Mode { DriverRequest, DriverRequestTraced, PortInstruction };
+enum class Mode {
+    DriverRequest,
+    DriverRequestTraced,
+    PortInstruction,
+    HistoryKept,
+    WindowPolling,
+    DriverRequestVcd
+};
 
 // A driver already running on a fresh host, started from a driver file of its own; the layer
 // then opens its device at load, as the program does when the driver runs.
 class Setup
 {
 public:
-    explicit Setup(bool trace)
+    explicit Setup(Mode mode)
         : m_folder(std::filesystem::temp_directory_path() /
                    ("moradel-bench-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_folder);
         const std::string driverFile = (m_folder / "tavrenio.sys").string();
         std::ofstream(driverFile) << "port = virtual\nbase = 378\n"
-                                  << (trace ? "trace = trace.txt\n" : "");
+                                  << (mode == Mode::DriverRequestTraced ? "trace = trace.txt\n"
+                                                                        : "")
+                                  << (mode == Mode::DriverRequestVcd ? "vcd = dump.vcd\n" : "");
         ddkint::InstallDriverService(m_host, driverFile.c_str(), tavrenio::ServiceName);
         m_started = ddkint::StartDriverService(m_host, tavrenio::ServiceName) == 0;
         tavrenio::initialization(m_host);
@@ -61,6 +78,7 @@ public:
         std::filesystem::remove_all(m_folder);
     }
     bool ready() const { return m_started && tavrenio::DriverOpened(); }
+    platform::LinuxHost &host() { return m_host; }
     std::string failure() const { return m_host.driverFailure(); }
 
 private:
@@ -71,21 +89,42 @@ private:
 
 void portWriteX(benchmark::State &state, Mode mode)
 {
-    Setup setup(mode == Mode::DriverRequestTraced);
+    Setup setup(mode);
     if (!setup.ready()) {
         state.SkipWithError(setup.failure().c_str());
         return;
     }
     if (mode == Mode::PortInstruction)
         tavrenio::SetDirectIO(true);
+    if (mode == Mode::HistoryKept)
+        setup.host().keepWriteHistory(true);
+#ifdef MORADEL_BENCH_WINDOW
+    std::unique_ptr<VirtualMotorWindow> window;
+    if (mode == Mode::WindowPolling) {
+        setup.host().keepWriteHistory(true);
+        window = std::make_unique<VirtualMotorWindow>(setup.host());
+        window->show();
+        QCoreApplication::processEvents();
+    }
+#endif
 
     std::int32_t phase = 0;
+    std::uint64_t polled = 0; // allocations of the window's frames, outside the writes
     const std::uint64_t before = allocations.load();
     for (auto _ : state) {
         tavrenio::PortWriteX(0x378, 0, 1 << (phase & 3));
         ++phase;
+#ifdef MORADEL_BENCH_WINDOW
+        if (window && (phase & 255) == 0) {
+            state.PauseTiming();
+            const std::uint64_t frameStart = allocations.load();
+            QCoreApplication::processEvents();
+            polled += allocations.load() - frameStart;
+            state.ResumeTiming();
+        }
+#endif
     }
-    const std::uint64_t after = allocations.load();
+    const std::uint64_t after = allocations.load() - polled;
     state.counters["allocs/write"] =
         benchmark::Counter(double(after - before) / double(state.iterations()));
 }
@@ -93,6 +132,11 @@ void portWriteX(benchmark::State &state, Mode mode)
 BENCHMARK_CAPTURE(portWriteX, virtual_trace_off, Mode::DriverRequest);
 BENCHMARK_CAPTURE(portWriteX, virtual_trace_on, Mode::DriverRequestTraced);
 BENCHMARK_CAPTURE(portWriteX, virtual_direct_io, Mode::PortInstruction);
+BENCHMARK_CAPTURE(portWriteX, virtual_history_kept, Mode::HistoryKept);
+#ifdef MORADEL_BENCH_WINDOW
+BENCHMARK_CAPTURE(portWriteX, virtual_window_polling, Mode::WindowPolling);
+#endif
+BENCHMARK_CAPTURE(portWriteX, virtual_vcd_on, Mode::DriverRequestVcd);
 
 } // namespace
 
@@ -156,4 +200,16 @@ void operator delete[](void *p, std::size_t, std::align_val_t) noexcept
     std::free(p);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+#ifdef MORADEL_BENCH_WINDOW
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

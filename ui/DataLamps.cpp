@@ -17,6 +17,7 @@ DataLamps::DataLamps(QWidget *parent)
     : QWidget(parent)
 {
     setFont(fonts::sans(11));
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void DataLamps::setValue(std::uint16_t port, std::uint8_t value)
@@ -36,6 +37,7 @@ QSize DataLamps::sizeHint() const
 void DataLamps::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
     p.setRenderHint(QPainter::Antialiasing);
     for (int line = 7; line >= 0; --line) {
         const int x = Left + (7 - line) * LampPitch;

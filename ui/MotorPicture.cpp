@@ -11,6 +11,8 @@ MotorPicture::MotorPicture(QWidget *parent)
     : QWidget(parent)
 {
     setMinimumSize(150, 150);
+    // Drawn whole from the cached stator: nothing under it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
@@ -36,24 +38,35 @@ QString MotorPicture::coilName(int coil)
     return QLatin1String(names[coil & 3]);
 }
 
-void MotorPicture::paintEvent(QPaintEvent *)
+void MotorPicture::resizeEvent(QResizeEvent *event)
 {
-    QPainter p(this);
+    QWidget::resizeEvent(event);
+    m_stators = {};
+}
+
+const QPixmap &MotorPicture::stator(std::uint8_t coils)
+{
+    QPixmap &cached = m_stators[coils & 0x0F];
+    if (!cached.isNull())
+        return cached;
+    const qreal ratio = devicePixelRatioF();
+    cached = QPixmap(size() * ratio);
+    cached.setDevicePixelRatio(ratio);
+    cached.fill(palette().color(QPalette::Window));
+    QPainter p(&cached);
     p.setRenderHint(QPainter::Antialiasing);
     const double side = std::min(width(), height());
     p.translate(width() / 2.0, height() / 2.0);
-    p.scale(side / 200.0, side / 200.0); // drawn on a 200 x 200 square around the centre
+    p.scale(side / 200.0, side / 200.0);
 
-    // Stator.
     p.setPen(QPen(QColor(60, 60, 60), 2));
     p.setBrush(QColor(200, 200, 205));
     p.drawEllipse(QPointF(0, 0), 78, 78);
-
     // Coils: A at the top, then clockwise.
     for (int coil = 0; coil < 4; ++coil) {
         p.save();
         p.rotate(90.0 * coil);
-        const bool on = (m_coils >> coil) & 1;
+        const bool on = (coils >> coil) & 1;
         p.setPen(QPen(QColor(40, 40, 40), 1.5));
         p.setBrush(on ? coilColour(coil) : QColor(235, 235, 235));
         p.drawRoundedRect(QRectF(-16, -97, 32, 26), 4, 4);
@@ -66,6 +79,17 @@ void MotorPicture::paintEvent(QPaintEvent *)
         p.drawText(QRectF(-16, -10, 32, 20), Qt::AlignCenter, coilName(coil));
         p.restore();
     }
+    return cached;
+}
+
+void MotorPicture::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, stator(m_coils));
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height());
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(side / 200.0, side / 200.0); // drawn on a 200 x 200 square around the centre
 
     // Rotor, with its mark and a tick every ten steps.
     p.setPen(QPen(QColor(50, 50, 50), 1.5));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
+
+#include <array>
 
 #include <cstdint>
 
@@ -24,9 +27,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The stator with its coils lit as `coils` says: drawn once per pattern and size.
+    const QPixmap &stator(std::uint8_t coils);
+
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;
+    std::array<QPixmap, 16> m_stators;
 };

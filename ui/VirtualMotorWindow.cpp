@@ -148,6 +148,7 @@ void VirtualMotorWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_timer.setInterval(FrameInterval);
+    m_frame = 0;
     poll();
 }
 
@@ -182,7 +183,9 @@ void VirtualMotorWindow::poll()
     m_lamps->setValue(state->base, state->registers[0]);
     m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
     m_diagram->setWrites(history, state->now, state->registers[0]);
-    showState(state->now);
+    // Figures that change sixty times a second cannot be read: the texts follow ten times.
+    if (m_frame++ % 6 == 0)
+        showState(state->now);
 }
 
 void VirtualMotorWindow::showState(std::uint64_t now)

@@ -69,6 +69,7 @@ private:
     motion::StepperModel m_model;
     std::uint64_t m_seen = 0;   // writes of the history read so far
     std::uint64_t m_missed = 0; // writes the history no longer held when polled
+    int m_frame = 0;
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
