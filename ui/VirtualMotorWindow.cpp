@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -89,7 +88,7 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     layout->setRowStretch(6, 1);
 
     connect(m_export, &QPushButton::clicked, this, &VirtualMotorWindow::exportVcd);
-    connect(&m_timer, &QTimer::timeout, this, &VirtualMotorWindow::poll);
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(m_frame++ % 6 == 0); });
     m_timer.start(HiddenInterval);
     poll();
 }
@@ -158,7 +157,7 @@ void VirtualMotorWindow::hideEvent(QHideEvent *event)
     m_timer.setInterval(HiddenInterval);
 }
 
-void VirtualMotorWindow::poll()
+void VirtualMotorWindow::poll(bool withTexts)
 {
     const auto state = m_host.virtualPortState();
     if (!state) {
@@ -183,8 +182,7 @@ void VirtualMotorWindow::poll()
     m_lamps->setValue(state->base, state->registers[0]);
     m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
     m_diagram->setWrites(history, state->now, state->registers[0]);
-    // Figures that change sixty times a second cannot be read: the texts follow ten times.
-    if (m_frame++ % 6 == 0)
+    if (withTexts)
         showState(state->now);
 }
 
@@ -259,8 +257,9 @@ void VirtualMotorWindow::exportVcd()
     }
     const std::string text =
         backends::dumpHistory(*state->history, state->base, state->now, withVector);
-    if (const int failure = platform::ReplaceFileAtomically(path.toStdString(), text); failure != 0)
-        QMessageBox::warning(this, QStringLiteral("Moradel"),
-                             tr("Impossibile salvare %1: %2.")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(failure))));
+    if (const int failure = platform::WriteFileSafely(path.toStdString(), text); failure != 0)
+        QMessageBox::warning(
+            this, QStringLiteral("Moradel"),
+            tr("Impossibile salvare %1: %2.")
+                .arg(path, QString::fromStdString(platform::FileErrorText(failure))));
 }

@@ -54,8 +54,9 @@ public:
     static constexpr int Gap = 8;
 
     const motion::StepperModel &model() const { return m_model; }
-    // Reads what the port received since the last poll; the timer calls it.
-    void poll();
+    // Reads what the port received since the last poll and shows it; texts too when asked (the
+    // timer asks on one frame in six: figures that change sixty times a second cannot be read).
+    void poll(bool withTexts = true);
 
 protected:
     void showEvent(QShowEvent *event) override;
