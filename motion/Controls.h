@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -91,6 +93,14 @@ public:
     Event timeout;
 };
 
+// The memo's two backgrounds: the system's window colour, and the colour of an inactive
+// caption's text while the memo is being edited.
+enum class MemoBackground { Window, InactiveCaptionText };
+
+// The most characters the memo holds, each line break counted as its two characters CR LF, as
+// the file holds them. A text that would exceed it is not loaded ("Text exceeds memo capacity").
+inline constexpr std::size_t MemoCapacity = 1024 * 1024;
+
 // The multi-line edit that holds the sequence, as its lines show.
 class Memo : public Control
 {
@@ -107,6 +117,9 @@ public:
     virtual void setText(const std::string &text) = 0;
     virtual bool readOnly() const = 0;
     virtual void setReadOnly(bool readOnly) = 0;
+    virtual MemoBackground background() const = 0;
+    virtual void setBackground(MemoBackground background) = 0;
+    virtual std::size_t capacity() const { return MemoCapacity; }
 };
 
 enum class Colour { Red, Lime };
@@ -139,6 +152,16 @@ public:
     virtual int tag() const = 0;
     virtual void setTag(int tag) = 0;
     Event changed; // the user selected an item
+};
+
+// The standard open or save dialog for text files.
+class FileDialog
+{
+public:
+    virtual ~FileDialog() = default;
+    // Shows the dialog, which starts with the name last chosen in it. The full path of the file
+    // chosen, or nothing when the user cancels.
+    virtual std::optional<std::string> execute() = 0;
 };
 
 // How a routine that pauses lets the window live: sleep one unit of delay (1 ms), then deliver

@@ -26,6 +26,8 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     , m_api(api)
     , m_continuous(*this)
     , m_steps(*this)
+    , m_sequence(*this)
+    , m_editor(*this)
 {
     m_p.Button2.clicked.setHandler([this] { btnAzzeraClick(); });
     m_p.coDataType.changed.setHandler([this] { coDataTypeChange(); });

@@ -2,6 +2,8 @@
 
 #include "motion/ContinuousMotion.h"
 #include "motion/Controls.h"
+#include "motion/SequenceEditor.h"
+#include "motion/SequenceRunner.h"
 #include "motion/StepMotion.h"
 #include "platform/WinApi.h"
 
@@ -32,8 +34,10 @@ struct Panel
     Button &BitBtn1; // "&Avvia"
     Button &BitBtn3; // "&STOP"
     Button &BitBtn4; // "Clear all"
+    Button &BitBtn5; // " Load"
     Button &BitBtn7; // sequence "Avvia"
     Button &BitBtn8; // "Ferma"
+    Button &BitBtn9; // " Salva"
     Button &Button2; // "Azzera porta"
     Button &Button3; // "+"
     Button &Button4; // "-"
@@ -41,6 +45,8 @@ struct Panel
     Timer &Timer1;
     Timer &Timer2;
     Indicator &Shape1;
+    FileDialog &OpenDialog1;
+    FileDialog &SaveDialog1;
     MessagePump &pump;
 };
 
@@ -58,6 +64,8 @@ public:
     platform::WinApi &api() const { return m_api; }
     ContinuousMotion &continuous() { return m_continuous; }
     StepMotion &steps() { return m_steps; }
+    SequenceRunner &sequence() { return m_sequence; }
+    SequenceEditor &editor() { return m_editor; }
 
     // count times: sleep one unit, then deliver the pending messages.
     void Pause(int count);
@@ -74,6 +82,8 @@ private:
     platform::WinApi &m_api;
     ContinuousMotion m_continuous;
     StepMotion m_steps;
+    SequenceRunner m_sequence;
+    SequenceEditor m_editor;
 };
 
 } // namespace motion

@@ -1,5 +1,6 @@
 #include "ui/QtControls.h"
 
+#include "ui/Colours.h"
 #include "ui/ErrorReport.h"
 #include "ui/Shape.h"
 
@@ -171,6 +172,7 @@ void QtCheckBox::applyChecked(bool value)
 
 QtMemo::QtMemo(QPlainTextEdit *edit)
     : m_edit(edit)
+    , m_windowColour(edit->palette().color(QPalette::Base))
 {
     // Sequences are reloaded over and over while they repeat; an undo history would only grow.
     m_edit->setUndoRedoEnabled(false);
@@ -244,6 +246,8 @@ std::string QtMemo::text() const
 {
     QString text = m_edit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    // A break inside a line, should one get in, is saved as the line break it shows.
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return utf8(text);
 }
 
@@ -252,6 +256,7 @@ void QtMemo::setText(const std::string &text)
     QString plain = qt(text);
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
     m_edit->setPlainText(plain);
 }
 
@@ -265,10 +270,13 @@ void QtMemo::setReadOnly(bool readOnly)
     m_edit->setReadOnly(readOnly);
 }
 
-void QtMemo::setBackground(const QColor &colour)
+void QtMemo::setBackground(motion::MemoBackground background)
 {
+    m_background = background;
     QPalette palette = m_edit->palette();
-    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Base, background == motion::MemoBackground::Window
+                                         ? m_windowColour
+                                         : colours::InactiveCaptionText);
     m_edit->setPalette(palette);
 }
 

@@ -73,7 +73,8 @@ private:
     QCheckBox *m_box;
 };
 
-// The memo's lines are the lines it shows: a line too long for its width wraps into several.
+// The memo's lines are the lines it shows: a line too long for its width wraps into several. A
+// line break set into it is always one between lines, never one inside a line (U+2028).
 class QtMemo : public motion::Memo
 {
 public:
@@ -88,8 +89,9 @@ public:
     void setText(const std::string &text) override;
     bool readOnly() const override;
     void setReadOnly(bool readOnly) override;
+    motion::MemoBackground background() const override { return m_background; }
+    void setBackground(motion::MemoBackground background) override;
 
-    void setBackground(const QColor &colour);
     QPlainTextEdit *widget() const { return m_edit; }
 
 private:
@@ -102,6 +104,8 @@ private:
     std::vector<Line> lines() const;
 
     QPlainTextEdit *m_edit;
+    QColor m_windowColour;
+    motion::MemoBackground m_background = motion::MemoBackground::Window;
 };
 
 class QtIndicator : public motion::Indicator

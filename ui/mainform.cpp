@@ -1,12 +1,14 @@
 #include "ui/mainform.h"
 
-#include "motion/SequenceFile.h"
+#include "motion/MemoFile.h"
+#include "motion/SequenceRunner.h"
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Help.h"
 #include "ui/JpegPicture.h"
+#include "ui/MemoEdit.h"
 #include "ui/Shape.h"
 #include "ui/ShellOpen.h"
 
@@ -26,12 +28,9 @@
 #include <QStatusBar>
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
-const char *const WorkingSequenceFile = "sequenza_temp.txt";
 const char *const PictureFile = "motore.jpg";
 
 template<typename W>
@@ -266,7 +265,7 @@ TMain::Design *TMain::build(TMain *form)
     d->CheckBox3 = checkBox(form, "CheckBox3", QStringLiteral("Ripeti ciclo"), 160, 356, 73, 17);
     d->CheckBox4 = checkBox(form, "CheckBox4", QStringLiteral("Edit mod"), 8, 356, 65, 17);
 
-    d->Memo1 = place(new QPlainTextEdit(form), "Memo1", 8, 280, 225, 65);
+    d->Memo1 = place(new MemoEdit(form), "Memo1", 8, 280, 225, 65);
     d->Memo1->setReadOnly(true);
     d->Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     d->Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -337,6 +336,8 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
     , Timer1(m_report, 1000)
     , Timer2(m_report, 500)
     , Shape1(m_d->Shape1)
+    , OpenDialog1(QtFileDialog::Kind::Open, this)
+    , SaveDialog1(QtFileDialog::Kind::Save, this)
 {
     ePort.setMaxLength(4);
     Memo1.setText("\r\n");
@@ -346,13 +347,42 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
         m_d->Image1->setPixmap(QPixmap::fromImage(picture));
 
     motion::MessagePump &pausesThrough = pauses ? *pauses : pump;
-    m_motorPanel = std::make_unique<motion::MotorPanel>(
-        motion::Panel{
-            ePort,   Edit1,     Edit2,      Edit3,    Edit4,     Edit5,     Edit6,        Edit7,
-            Edit8,   Edit9,     coDataType, cbDirect, CheckBox1, CheckBox2, CheckBox3,    CheckBox4,
-            abil,    TrackBar1, BitBtn1,    BitBtn3,  BitBtn4,   BitBtn7,   BitBtn8,      Button2,
-            Button3, Button4,   Memo1,      Timer1,   Timer2,    Shape1,    pausesThrough},
-        api);
+    m_motorPanel = std::make_unique<motion::MotorPanel>(motion::Panel{.ePort = ePort,
+                                                                      .Edit1 = Edit1,
+                                                                      .Edit2 = Edit2,
+                                                                      .Edit3 = Edit3,
+                                                                      .Edit4 = Edit4,
+                                                                      .Edit5 = Edit5,
+                                                                      .Edit6 = Edit6,
+                                                                      .Edit7 = Edit7,
+                                                                      .Edit8 = Edit8,
+                                                                      .Edit9 = Edit9,
+                                                                      .coDataType = coDataType,
+                                                                      .cbDirect = cbDirect,
+                                                                      .CheckBox1 = CheckBox1,
+                                                                      .CheckBox2 = CheckBox2,
+                                                                      .CheckBox3 = CheckBox3,
+                                                                      .CheckBox4 = CheckBox4,
+                                                                      .abil = abil,
+                                                                      .TrackBar1 = TrackBar1,
+                                                                      .BitBtn1 = BitBtn1,
+                                                                      .BitBtn3 = BitBtn3,
+                                                                      .BitBtn4 = BitBtn4,
+                                                                      .BitBtn5 = BitBtn5,
+                                                                      .BitBtn7 = BitBtn7,
+                                                                      .BitBtn8 = BitBtn8,
+                                                                      .BitBtn9 = BitBtn9,
+                                                                      .Button2 = Button2,
+                                                                      .Button3 = Button3,
+                                                                      .Button4 = Button4,
+                                                                      .Memo1 = Memo1,
+                                                                      .Timer1 = Timer1,
+                                                                      .Timer2 = Timer2,
+                                                                      .Shape1 = Shape1,
+                                                                      .OpenDialog1 = OpenDialog1,
+                                                                      .SaveDialog1 = SaveDialog1,
+                                                                      .pump = pausesThrough},
+                                                        api);
     BitBtn2.clicked.setHandler([this] { btnExitClick(); });
     Button1.clicked.setHandler([this] { Button1Click(); });
     BitBtn6.clicked.setHandler([this] { BitBtn6Click(); });
@@ -407,11 +437,7 @@ void TMain::btnExitClick()
 {
     settings::SaveSettings(settingsPath(), {ePort.text(), Edit1.text(), Edit2.text(), Edit3.text(),
                                             Edit4.text(), Edit6.text()});
-    std::error_code error;
-    std::filesystem::path file = std::filesystem::current_path(error) / WorkingSequenceFile;
-    if (error)
-        file = WorkingSequenceFile;
-    motion::SaveSequenceFile(file.string(), Memo1.text());
+    motion::SaveMemoToFile(Memo1, motion::WorkingSequenceFile);
     close();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/WinApi.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtControls.h"
+#include "ui/QtFileDialog.h"
 #include "ui/QtMessagePump.h"
 #include "ui/QtTimer.h"
 
@@ -125,6 +126,8 @@ public:
     QtTimer Timer1;
     QtTimer Timer2;
     QtIndicator Shape1;
+    QtFileDialog OpenDialog1;
+    QtFileDialog SaveDialog1;
     QtMessagePump pump;
 
 private:

@@ -62,48 +62,66 @@ void FakeMemo::setText(const std::string &text)
     }
 }
 
-std::vector<std::size_t> FakeMemo::lineStarts() const
+std::size_t FakeMemo::wrapPoint(std::size_t start, std::size_t end) const
 {
-    std::vector<std::size_t> starts;
-    if (m_text.empty())
-        return {0};
+    if (wrapWidth == 0 || end - start <= wrapWidth)
+        return end;
+    // A blank just after the characters that fit still lets them fit.
+    std::size_t blank = std::string::npos;
+    for (std::size_t i = start + wrapWidth; i > start; --i) {
+        if (m_text[i] == ' ') {
+            blank = i;
+            break;
+        }
+    }
+    if (blank == std::string::npos)
+        return start + wrapWidth;
+    std::size_t cut = blank + 1;
+    while (cut < end && m_text[cut] == ' ')
+        ++cut;
+    return cut;
+}
+
+std::vector<FakeMemo::Span> FakeMemo::spans() const
+{
+    std::vector<Span> out;
     std::size_t start = 0;
     for (;;) {
-        starts.push_back(start);
-        const auto lineBreak = m_text.find("\r\n", start);
-        if (lineBreak == std::string::npos)
-            break;
+        const std::size_t lineBreak = m_text.find("\r\n", start);
+        const std::size_t end = lineBreak == std::string::npos ? m_text.size() : lineBreak;
+        for (std::size_t cut = wrapPoint(start, end); cut < end; cut = wrapPoint(start, end)) {
+            out.push_back({start, cut - start, cut});
+            start = cut;
+        }
+        if (lineBreak == std::string::npos) {
+            out.push_back({start, end - start, end});
+            return out;
+        }
+        out.push_back({start, end - start, lineBreak + 2});
         start = lineBreak + 2;
-        if (start == m_text.size())
-            break; // a final line break opens no line
     }
-    starts.push_back(m_text.size());
-    return starts;
 }
 
 int FakeMemo::lineCount() const
 {
-    return int(lineStarts().size()) - 1;
+    const std::vector<Span> all = spans();
+    return int(all.size()) - (all.back().length == 0 ? 1 : 0);
 }
 
 std::string FakeMemo::line(int index) const
 {
-    const auto starts = lineStarts();
-    if (index < 0 || std::size_t(index) + 1 >= starts.size())
+    if (index < 0 || index >= lineCount())
         return {};
-    const std::size_t begin = starts[std::size_t(index)];
-    const auto lineBreak = m_text.find("\r\n", begin);
-    const std::size_t end = lineBreak == std::string::npos ? m_text.size() : lineBreak;
-    return m_text.substr(begin, end - begin);
+    const Span span = spans()[std::size_t(index)];
+    return m_text.substr(span.start, span.length);
 }
 
 void FakeMemo::deleteLine(int index)
 {
-    const auto starts = lineStarts();
-    if (index < 0 || std::size_t(index) + 1 >= starts.size())
+    if (index < 0 || index >= lineCount())
         return;
-    const std::size_t begin = starts[std::size_t(index)];
-    m_text.erase(begin, starts[std::size_t(index) + 1] - begin);
+    const Span span = spans()[std::size_t(index)];
+    m_text.erase(span.start, span.next - span.start);
 }
 
 std::vector<std::string> FakeMemo::lines() const
@@ -112,6 +130,18 @@ std::vector<std::string> FakeMemo::lines() const
     for (int i = 0; i < lineCount(); ++i)
         out.push_back(line(i));
     return out;
+}
+
+std::optional<std::string> FakeFileDialog::execute()
+{
+    startedWith.push_back(fileName);
+    if (answers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = answers.front();
+    answers.erase(answers.begin());
+    if (answer)
+        fileName = *answer;
+    return answer;
 }
 
 } // namespace sim

@@ -2,7 +2,9 @@
 
 #include "motion/Controls.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,10 @@ private:
 };
 
 // The memo's text with CR LF between lines; a lone CR or LF set into it becomes CR LF, as in the
-// window's memo. No word wrap: a line is what stands between two line breaks.
+// window's memo. With a wrap width, a line longer than that many characters is shown as several,
+// broken after the last blank that lets the words before it fit (the blanks stay at the end of
+// the line), or anywhere within a longer word, as the window's memo wraps its words; every shown
+// line is a line.
 class FakeMemo final : public motion::Memo
 {
 public:
@@ -113,16 +118,46 @@ public:
     void setText(const std::string &text) override;
     bool readOnly() const override { return m_readOnly; }
     void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
+    motion::MemoBackground background() const override { return m_background; }
+    void setBackground(motion::MemoBackground background) override { m_background = background; }
+    std::size_t capacity() const override { return capacityCharacters; }
 
     std::vector<std::string> lines() const;
 
+    // Characters (bytes here) that a shown line holds before it wraps; 0 wraps nothing.
+    std::size_t wrapWidth = 0;
+    std::size_t capacityCharacters = motion::MemoCapacity;
+
 private:
-    // Offsets where the lines start, and one past the end of the text.
-    std::vector<std::size_t> lineStarts() const;
+    struct Span
+    {
+        std::size_t start;
+        std::size_t length;
+        std::size_t next; // where the next shown line starts
+    };
+    // Every shown line, the empty one after a final line break included.
+    std::vector<Span> spans() const;
+    // Where a paragraph's line that starts at `start` wraps, or `end` when it does not.
+    std::size_t wrapPoint(std::size_t start, std::size_t end) const;
 
     std::string m_text;
     bool m_enabled = true;
     bool m_readOnly = true;
+    motion::MemoBackground m_background = motion::MemoBackground::Window;
+};
+
+// The open or save dialog: answers as the test scripts them, the name last chosen remembered.
+class FakeFileDialog final : public motion::FileDialog
+{
+public:
+    std::optional<std::string> execute() override;
+
+    // What the next executions answer, first first; nothing is a cancel. Executing with no
+    // answer left is a cancel too.
+    std::vector<std::optional<std::string>> answers;
+    // The name the dialog starts with at each execution, in order.
+    std::vector<std::string> startedWith;
+    std::string fileName;
 };
 
 class FakeIndicator final : public motion::Indicator

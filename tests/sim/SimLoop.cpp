@@ -91,7 +91,7 @@ bool SimLoop::nextDue(std::uint64_t &time) const
     return found;
 }
 
-bool SimLoop::deliverOne()
+bool SimLoop::deliverOne(bool ticksOnly)
 {
     FakeTimer *timer = nullptr;
     for (FakeTimer *candidate : m_timers) {
@@ -99,7 +99,8 @@ bool SimLoop::deliverOne()
             (!timer || candidate->dueAt() < timer->dueAt()))
             timer = candidate;
     }
-    const bool actionDue = !m_actions.empty() && m_actions.begin()->first.first <= m_now;
+    const bool actionDue =
+        !ticksOnly && !m_actions.empty() && m_actions.begin()->first.first <= m_now;
     if (actionDue && (!timer || m_actions.begin()->first.first <= timer->dueAt())) {
         auto action = std::move(m_actions.begin()->second);
         m_actions.erase(m_actions.begin());
@@ -126,6 +127,17 @@ void SimLoop::report(const std::function<void()> &handler)
         handler();
     } catch (const std::exception &error) {
         errors.emplace_back(error.what());
+        holdModal();
+    }
+}
+
+void SimLoop::holdModal()
+{
+    const std::uint64_t until = m_now + errorBoxOpenMs;
+    while (m_now < until) {
+        advance(1);
+        while (deliverOne(true)) {
+        }
     }
 }
 

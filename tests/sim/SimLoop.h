@@ -87,6 +87,10 @@ public:
 
     // --- the standard error report ---
     std::vector<std::string> errors;
+    // How long the report's message box stays open, in simulated milliseconds. It is modal: the
+    // failing handler waits for it, and meanwhile only timer ticks are delivered (user actions
+    // that come due wait until it is closed).
+    std::uint64_t errorBoxOpenMs = 0;
 
     // The simulated time that one call of keepResponsive stands for: the work of a step that
     // does not pause.
@@ -102,8 +106,10 @@ public:
 private:
     void report(const std::function<void()> &handler);
     void setBox(motion::CheckBox &box, bool checked);
-    // Delivers the earliest message due now; false when none is.
-    bool deliverOne();
+    // Delivers the earliest message due now, or the earliest timer tick; false when none is.
+    bool deliverOne(bool ticksOnly = false);
+    // The message box of the error report, open for errorBoxOpenMs.
+    void holdModal();
     // When the next message comes due, if any.
     bool nextDue(std::uint64_t &time) const;
 

@@ -26,8 +26,10 @@ SimPanel::SimPanel()
             .BitBtn1 = BitBtn1,
             .BitBtn3 = BitBtn3,
             .BitBtn4 = BitBtn4,
+            .BitBtn5 = BitBtn5,
             .BitBtn7 = BitBtn7,
             .BitBtn8 = BitBtn8,
+            .BitBtn9 = BitBtn9,
             .Button2 = Button2,
             .Button3 = Button3,
             .Button4 = Button4,
@@ -35,6 +37,8 @@ SimPanel::SimPanel()
             .Timer1 = Timer1,
             .Timer2 = Timer2,
             .Shape1 = Shape1,
+            .OpenDialog1 = OpenDialog1,
+            .SaveDialog1 = SaveDialog1,
             .pump = loop.pump()}
     , motor(panel, host)
 {

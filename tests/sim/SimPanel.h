@@ -48,8 +48,10 @@ struct SimPanel
     FakeButton BitBtn1{false};
     FakeButton BitBtn3;
     FakeButton BitBtn4{false};
+    FakeButton BitBtn5;
     FakeButton BitBtn7{false};
     FakeButton BitBtn8{false};
+    FakeButton BitBtn9;
     FakeButton Button2;
     FakeButton Button3;
     FakeButton Button4;
@@ -57,6 +59,8 @@ struct SimPanel
     FakeTimer Timer1{loop, 1000};
     FakeTimer Timer2{loop, 500};
     FakeIndicator Shape1;
+    FakeFileDialog OpenDialog1;
+    FakeFileDialog SaveDialog1;
 
     motion::Panel panel;
     motion::MotorPanel motor;

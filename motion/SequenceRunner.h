@@ -1,0 +1,41 @@
+#pragma once
+
+namespace motion {
+
+class MotorPanel;
+struct Instruction;
+
+// The working sequence file, in the current folder at the moment of each use: written when
+// "Ripeti ciclo" becomes ticked and at exit, read when a pass ends with "Ripeti ciclo" ticked.
+inline constexpr const char *WorkingSequenceFile = "sequenza_temp.txt";
+
+// The sequence runner: the memo's lines executed one per tick of Timer1, each START line turning
+// the motor with a continuous run of its own, started inside the handler that executes the line
+// (and so nested in the run that was going on). It keeps no state: the armed flag abil, the
+// timers, ON, "Inverti moto" and the memo are the state.
+class SequenceRunner
+{
+public:
+    explicit SequenceRunner(MotorPanel &panel);
+    SequenceRunner(const SequenceRunner &) = delete;
+    SequenceRunner &operator=(const SequenceRunner &) = delete;
+
+    void AvviaSeq();
+    void Timer1Timer();
+    void FermaClick();
+    void CheckBox3Click();
+    void Timer2Timer();
+
+private:
+    // What a START line does before its run and its timer: delay, ON, blink, interval.
+    void prepareStart(const Instruction &line);
+    // What a STOP line does: ON off, blink off, interval.
+    void stop(const Instruction &line);
+    // The first line executed by a tick, which leaves Timer1 to the tick's own later steps.
+    void executeFromTick();
+    void run();
+
+    MotorPanel &m_panel;
+};
+
+} // namespace motion
