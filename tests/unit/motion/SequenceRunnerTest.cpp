@@ -350,3 +350,330 @@ TEST(SequenceFailures, EndTheHandlerWhereTheyHappen)
         EXPECT_EQ(r.p.writes(), writes);
     }
 }
+
+TEST_F(Sequence, FailingTickHoldsTheRunWhileItsReportIsOpenAndTheIndicatorBlinksOn)
+{
+    p.loop.errorBoxOpenMs = 2000;
+    p.Memo1.setText("STOP 100\r\nSTART 200 10\r\nSTART x 30\r\n");
+    avvia(0);
+    ferma(3000);
+    p.loop.runUntil(5000);
+
+    EXPECT_THAT(p.loop.errors, ElementsAre("'x' is not a valid integer value"));
+    // 800, 1300, 1800 inside the box; 2300, 2800 after it.
+    EXPECT_EQ(p.Timer2.ticks, 5);
+    // The run waits in its pause from 300 to 2300, then goes on with the new delay.
+    Writes writes;
+    addPhases(writes, 100, 10, 20, false);
+    addPhases(writes, 2300, 30, 24, false);
+    writes.emplace_back(3000, 0);
+    EXPECT_EQ(p.writes(), writes);
+    EXPECT_EQ(p.Memo1.lines(), Lines{"START x 30"});
+}
+
+TEST_F(Sequence, WorkingFileMissingAtARepeatLeavesTheMotionOn)
+{
+    p.Memo1.setText("STOP 100\r\nSTART 200 10\r\n");
+    p.loop.tick(p.CheckBox3);
+    avvia(0);
+    at(150, [this](sim::SimPanel &) { std::filesystem::remove(workingFile()); });
+    watch({999});
+    at(1000, [](sim::SimPanel &q) { q.loop.untick(q.CheckBox1); });
+    p.loop.runUntil(5000);
+
+    EXPECT_THAT(p.loop.errors, ElementsAre("Cannot open file \"" + workingFile() +
+                                           "\". No such file or directory"));
+    EXPECT_EQ(states[999], (State{{}, true, false, true, false, 200, false, Red, 1}));
+    const Writes all = p.writes();
+    EXPECT_EQ(Writes(all.end() - 2, all.end()), (Writes{{1000, 0}, {1000, 4}}));
+    EXPECT_EQ(p.motor.continuous().depth(), 0);
+}
+
+TEST_F(Sequence, WorkingFileThatCannotBeCreatedLeavesRipetiCicloTicked)
+{
+    std::filesystem::create_directory(workingFile());
+    p.Memo1.setText("STOP 100\r\n");
+    p.loop.tick(p.CheckBox3);
+    ASSERT_EQ(p.loop.errors.size(), 1u);
+    const std::string prefix = "Cannot create file \"" + workingFile() + "\". ";
+    EXPECT_EQ(p.loop.errors[0].substr(0, prefix.size()), prefix);
+    EXPECT_GT(p.loop.errors[0].size(), prefix.size());
+    EXPECT_TRUE(p.CheckBox3.checked());
+    // Unticking saves nothing, so nothing fails.
+    p.loop.untick(p.CheckBox3);
+    EXPECT_EQ(p.loop.errors.size(), 1u);
+}
+
+TEST(Sequences, IntervalsThatNeverEndStallTheSequenceUntilFerma)
+{
+    for (const char *line : {"STOP 0", "STOP -1", "START 0 5", "START -1 5"}) {
+        SCOPED_TRACE(line);
+        Rig r;
+        r.p.Memo1.setText(std::string("STOP 10\r\n") + line + "\r\nSTOP 10\r\n");
+        r.avvia(0);
+        r.watch({500'000});
+        r.ferma(500'001);
+        r.p.loop.runUntil(500'100);
+        const State &stalled = r.states[500'000];
+        EXPECT_EQ(stalled.memo, (Lines{line, "STOP 10"}));
+        EXPECT_TRUE(stalled.timer1);
+        EXPECT_EQ(stalled.interval1,
+                  line[std::string(line).find(' ') + 1] == '0' ? 0u : 4294967295u);
+        EXPECT_EQ(r.p.Timer1.ticks, 1);
+        EXPECT_EQ(stalled.runs, line[2] == 'A' ? 1 : 0);
+        EXPECT_FALSE(r.p.abil.checked());
+        EXPECT_FALSE(r.p.CheckBox1.checked());
+        EXPECT_EQ(r.p.motor.continuous().depth(), 0);
+        EXPECT_THAT(r.p.loop.errors, IsEmpty());
+    }
+}
+
+TEST_F(Sequence, FermaDuringAStopWaitAndAvviaExecutesThatLineAgain)
+{
+    p.Memo1.setText("STOP 1000\r\nSTART 100 10\r\n");
+    avvia(0);
+    ferma(500);
+    avvia(2000);
+    watch({501, 2001, 3001});
+    p.loop.runUntil(5000);
+    const Lines both = {"STOP 1000", "START 100 10"};
+    const std::map<std::uint64_t, State> expected = {
+        {501, {both, false, false, false, false, 1000, false, Red, 0}},
+        {2001, {both, false, false, true, true, 1000, false, Red, 0}},
+        {3001, {{"START 100 10"}, true, false, true, true, 100, true, Red, 1}},
+    };
+    EXPECT_EQ(states, expected);
+    // The START line is the last: its interval over, the end of the memo stops the motor.
+    Writes writes;
+    addPhases(writes, 3000, 10, 10, false);
+    writes.emplace_back(3100, 0);
+    writes.emplace_back(3100, 4); // after the pause that followed the 2nd phase
+    EXPECT_EQ(p.writes(), writes);
+}
+
+TEST_F(Sequence, FermaDuringMotionStopsItAndTimer1TicksIdlyOnceTheRunHasEnded)
+{
+    p.Memo1.setText("STOP 100\r\nSTART 1000 10\r\nSTOP 100\r\n");
+    avvia(0);
+    ferma(605); // the indicator turned lime at 600
+    watch({606, 616, 5000});
+    p.loop.runUntil(5001);
+    const Lines rest = {"START 1000 10", "STOP 100"};
+    const std::map<std::uint64_t, State> expected = {
+        // Ferma disabled Timer1; the run still has its pause to finish.
+        {606, {rest, false, false, false, false, 1000, false, Lime, 1}},
+        // Then the tick that started it enables Timer1 again.
+        {616, {rest, false, false, false, true, 1000, false, Lime, 0}},
+        {5000, {rest, false, false, false, true, 1000, false, Lime, 0}},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(p.Timer1.ticks, 5); // 100, then 1610, 2610, 3610, 4610 doing nothing
+    const Writes all = p.writes();
+    EXPECT_EQ(Writes(all.end() - 2, all.end()), (Writes{{605, 0}, {610, 8}}));
+}
+
+TEST(Sequences, TwoInvertiLinesTenMillisecondsApart)
+{
+    const struct
+    {
+        const char *name;
+        const char *start; // the START line before them: its interval places the two ticks
+        Writes tail;       // from 1100 on
+    } cases[] = {
+        {"no cycle begins between them: the run keeps its direction",
+         "START 1010 10",
+         {{1100, 1}, {1110, 2}, {1120, 4}, {1130, 0}, {1130, 8}}},
+        {"a cycle begins between them: that cycle runs reversed",
+         "START 1035 10",
+         {{1100, 1}, {1110, 2}, {1120, 4}, {1130, 8}, {1140, 8}, {1150, 4}, {1155, 0}, {1160, 2}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.p.Memo1.setText(std::string("STOP 100\r\n") + c.start +
+                          "\r\nINVERTI\r\nINVERTI\r\nSTOP 100\r\n");
+        r.avvia(0);
+        r.p.loop.runUntil(2000);
+        const Writes all = r.p.writes();
+        EXPECT_EQ(Writes(all.begin() + 100, all.end()), c.tail);
+        EXPECT_FALSE(r.p.CheckBox2.checked());
+        EXPECT_EQ(r.p.Timer1.ticks, 5);
+    }
+}
+
+TEST_F(Sequence, OddNumberOfInvertiLinesAlternatesTheDirectionOfRepeatedPasses)
+{
+    p.Memo1.setText("STOP 10\r\nSTART 50 10\r\nINVERTI\r\nSTOP 50\r\n");
+    p.loop.tick(p.CheckBox3);
+    avvia(0);
+    ferma(400);
+    p.loop.runUntil(1000);
+    // A pass lasts 120 ms; each START line's run begins 10 ms into it.
+    const Writes all = p.writes();
+    std::vector<std::uint32_t> firsts;
+    for (const std::uint64_t start : {10u, 130u, 250u, 370u}) {
+        for (const auto &[time, value] : all) {
+            if (time == start) {
+                firsts.push_back(value);
+                break;
+            }
+        }
+    }
+    EXPECT_THAT(firsts, ElementsAre(1, 8, 1, 8));
+}
+
+TEST_F(Sequence, EditsInEditModeTakeEffectAtTheNextTickAndClearAllEndsTheSequence)
+{
+    p.Memo1.setText("STOP 100\r\nSTOP 100\r\nSTOP 100\r\n");
+    p.loop.tick(p.CheckBox3);
+    avvia(0);
+    at(150, [](sim::SimPanel &q) {
+        q.loop.tick(q.CheckBox4);
+        q.Memo1.setText("STOP 100\r\nSTART 500 10\r\n"); // typed
+    });
+    click(300, &sim::SimPanel::BitBtn4);
+    watch({151, 201, 301});
+    p.loop.runUntil(2000);
+    const std::map<std::uint64_t, State> expected = {
+        // Entering edit mode unticks "Ripeti ciclo"; the sequence goes on.
+        {151, {{"STOP 100", "START 500 10"}, false, false, true, true, 100, false, Red, 0}},
+        {201, {{"START 500 10"}, true, false, true, true, 500, true, Red, 1}},
+        {301, {{}, true, false, true, true, 500, true, Red, 1}},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_FALSE(p.CheckBox3.checked());
+    EXPECT_FALSE(p.BitBtn7.enabled());
+    EXPECT_FALSE(p.BitBtn8.enabled());
+    // The tick at 700 finds the memo empty: ON unticked, Timer1 disabled.
+    EXPECT_FALSE(p.CheckBox1.checked());
+    EXPECT_FALSE(p.Timer1.enabled());
+    EXPECT_EQ(p.writes().back().first, 700u);
+    EXPECT_EQ(p.Timer1.ticks, 3);
+}
+
+TEST_F(Sequence, WrappedInstructionIsSeveralLines)
+{
+    p.Memo1.wrapWidth = 11;
+    p.Memo1.setText("STOP 100\r\nSTART 3000 20\r\n");
+    EXPECT_EQ(p.Memo1.lines(), (Lines{"STOP 100", "START 3000 ", "20"}));
+    avvia(0);
+    watch({101, 3101, 6101});
+    p.loop.runUntil(7000);
+    // "START 3000 " has the delay text "": the run writes its 1st phase once a millisecond, and
+    // the ticks still come; "20" is an idle line.
+    EXPECT_EQ(states[101].memo, (Lines{"START 3000 ", "20"}));
+    EXPECT_EQ(p.Edit7.text(), "");
+    EXPECT_EQ(states[3101].memo, Lines{"20"});
+    EXPECT_TRUE(states[3101].on);
+    EXPECT_EQ(states[6101], (State{{}, false, false, true, false, 3000, false, Red, 0}));
+    const Writes all = p.writes();
+    EXPECT_EQ(all.size(), 6001u);
+    EXPECT_EQ(all[1], (std::pair<std::uint64_t, std::uint32_t>{101, 1}));
+    EXPECT_EQ(all.back(), (std::pair<std::uint64_t, std::uint32_t>{6100, 0}));
+}
+
+TEST(Sequences, DelaysThatAreNoWholeNumberOfAtLeastOneKeepTheSequenceGoing)
+{
+    for (const char *delay : {"0", "-5", "20 ", "x", "20 3"}) {
+        SCOPED_TRACE(delay);
+        Rig r;
+        r.p.Memo1.setText(std::string("STOP 10\r\nSTART 300 ") + delay + "\r\nSTOP 10\r\n");
+        r.avvia(0);
+        r.p.loop.runUntil(1000);
+        EXPECT_EQ(r.p.Edit7.text(), delay);
+        // The STOP line came at its time and ended the motion.
+        EXPECT_EQ(r.p.Timer1.ticks, 3);
+        EXPECT_FALSE(r.p.CheckBox1.checked());
+        EXPECT_EQ(r.p.motor.continuous().depth(), 0);
+        bool zeroAt310 = false;
+        for (const auto &[time, value] : r.p.writes())
+            zeroAt310 = zeroAt310 || (time == 310 && value == 0);
+        EXPECT_TRUE(zeroAt310);
+    }
+}
+
+TEST(Sequences, IdleLinesAndAnEmptyMemo)
+{
+    {
+        // The window as it starts, after "Edit mod" ticked and unticked: one empty line.
+        Rig r;
+        r.p.BitBtn7.setEnabled(false);
+        r.p.loop.tick(r.p.CheckBox4);
+        r.p.loop.untick(r.p.CheckBox4);
+        r.avvia(0);
+        r.watch({1, 1001});
+        r.p.loop.runUntil(2000);
+        EXPECT_EQ(r.states[1], (State{{""}, false, false, true, true, 1000, false, Red, 0}));
+        EXPECT_EQ(r.states[1001], (State{{}, false, false, true, false, 1000, false, Red, 0}));
+        EXPECT_THAT(r.p.writes(), IsEmpty());
+    }
+    {
+        // "Avvia" with an empty memo only ticks abil.
+        Rig r;
+        r.p.Memo1.setText("");
+        r.p.loop.click(r.p.BitBtn7);
+        EXPECT_TRUE(r.p.abil.checked());
+        EXPECT_FALSE(r.p.Timer1.enabled());
+    }
+    {
+        // "Ripeti ciclo" over empty lines: one tick per line and a reload per pass, until Ferma.
+        Rig r;
+        r.p.Memo1.setText("\r\n\r\n");
+        r.p.loop.tick(r.p.CheckBox3);
+        r.avvia(0);
+        r.ferma(5500);
+        r.p.loop.runUntil(10'000);
+        EXPECT_EQ(r.p.Timer1.ticks, 5);
+        EXPECT_EQ(r.p.Memo1.lines(), Lines{""}); // the 5000 tick took the first of the reload
+        EXPECT_THAT(r.p.loop.errors, IsEmpty());
+    }
+}
+
+TEST(Sequences, RepeatingStartLinesRunForEverInBoundedNestingMemoryAndStack)
+{
+    Rig r;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "START 3 1\r\n";
+    r.p.Memo1.setText(text);
+    r.p.loop.tick(r.p.CheckBox3);
+    r.avvia(0);  // untimed: the first motion lasts until ON is unticked...
+    r.ferma(10); // ... and Timer1 is enabled once it has ended
+    r.avvia(20); // now each START line gets its tick inside the runs, which nest
+    const std::uint64_t end = 30'100;
+    int deepest = 0;
+    std::size_t heapEarly = 0, heapLate = 0;
+    std::uintptr_t stackEarly = 0, stackLate = 0;
+    for (std::uint64_t t = 21; t < end; t += 7) {
+        r.p.loop.at(t, [&, t] {
+            deepest = std::max(deepest, r.p.motor.continuous().depth());
+            r.p.host.clearRecord(); // the recording host's own memory is not the panel's
+            const int here = 0;
+            const auto heap = std::size_t(mallinfo2().uordblks);
+            if (t >= 3000 && !heapEarly) {
+                heapEarly = heap;
+                stackEarly = reinterpret_cast<std::uintptr_t>(&here);
+            }
+            if (t >= end - 100 && !heapLate) {
+                heapLate = heap;
+                stackLate = reinterpret_cast<std::uintptr_t>(&here);
+            }
+        });
+    }
+    r.ferma(end);
+    r.p.loop.runUntil(end + 1000);
+
+    EXPECT_GE(r.p.Timer1.ticks, 10'000);
+    EXPECT_EQ(deepest, motion::ContinuousMotion::MaxNestedRuns);
+    EXPECT_LT(heapLate, heapEarly + 64 * 1024);
+    const auto stackGrowth = stackEarly > stackLate ? stackEarly - stackLate : 0;
+    EXPECT_LT(stackGrowth, 4096u);
+    // "Ferma" still ends everything.
+    EXPECT_EQ(r.p.motor.continuous().depth(), 0);
+    EXPECT_FALSE(r.p.CheckBox1.checked());
+    EXPECT_FALSE(r.p.abil.checked());
+    const Writes last = r.p.writes();
+    EXPECT_NE(std::find(last.begin(), last.end(), std::pair<std::uint64_t, std::uint32_t>{end, 0}),
+              last.end());
+    EXPECT_THAT(r.p.loop.errors, IsEmpty());
+}
