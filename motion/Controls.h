@@ -98,8 +98,10 @@ public:
 enum class MemoBackground { Window, InactiveCaptionText };
 
 // The most characters the memo holds, each line break counted as its two characters CR LF, as
-// the file holds them. A text that would exceed it is not loaded ("Text exceeds memo capacity").
-inline constexpr std::size_t MemoCapacity = 1024 * 1024;
+// the file holds them: 64 KiB, some 6000 instruction lines, which the window reloads at the end of
+// each repeated pass in tens of milliseconds. A text that would exceed it is not loaded ("Text
+// exceeds memo capacity").
+inline constexpr std::size_t MemoCapacity = 64 * 1024;
 
 // The multi-line edit that holds the sequence, as its lines show.
 class Memo : public Control

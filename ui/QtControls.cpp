@@ -170,12 +170,54 @@ void QtCheckBox::applyChecked(bool value)
 
 // --- QtMemo ---
 
+// Notes the events after which the plain-text edit lays its whole text out anew, lazily: a new
+// width, font or style.
+class RelayoutWatch : public QObject
+{
+public:
+    RelayoutWatch(QPlainTextEdit *edit, bool &laidOut)
+        : QObject(edit)
+        , m_laidOut(laidOut)
+    {
+        edit->installEventFilter(this);
+        edit->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+            m_laidOut = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool &m_laidOut;
+};
+
 QtMemo::QtMemo(QPlainTextEdit *edit)
     : m_edit(edit)
     , m_windowColour(edit->palette().color(QPalette::Base))
 {
+    m_relayouts = new RelayoutWatch(edit, m_laidOut);
+    QObject::connect(
+        edit->document(), &QTextDocument::contentsChange, m_relayouts.data(),
+        [this](int from, int removed, int added) { noteChange(from, removed, added); });
     // Sequences are reloaded over and over while they repeat; an undo history would only grow.
     m_edit->setUndoRedoEnabled(false);
+}
+
+QtMemo::~QtMemo()
+{
+    delete m_relayouts.data(); // unless the widget, its parent, has gone first
 }
 
 bool QtMemo::enabled() const
@@ -188,56 +230,105 @@ void QtMemo::setEnabled(bool enabled)
     m_edit->setEnabled(enabled);
 }
 
-std::vector<QtMemo::Line> QtMemo::lines() const
+void QtMemo::noteChange(int from, int removed, int added)
 {
-    std::vector<Line> out;
-    const QTextDocument *document = m_edit->document();
-    QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        // Lays the block out at the memo's width if it has not been yet.
-        layout->blockBoundingRect(block);
-        const QTextLayout *textLayout = block.layout();
-        const int count = textLayout ? textLayout->lineCount() : 0;
-        if (count == 0) {
-            out.push_back({block.position(), block.length() - 1});
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            const QTextLine line = textLayout->lineAt(i);
-            const int end =
-                i + 1 < count ? textLayout->lineAt(i + 1).textStart() : block.length() - 1;
-            out.push_back({block.position() + line.textStart(), end - line.textStart()});
-        }
+    if (!m_changed) {
+        m_changedFrom = from;
+        m_changedTo = from + added;
+        m_changed = true;
+        return;
     }
-    return out;
+    // The end of the range noted before moves with the text after the change.
+    if (m_changedTo >= from)
+        m_changedTo = std::max(from, m_changedTo + added - removed);
+    m_changedFrom = std::min(m_changedFrom, from);
+    m_changedTo = std::max(m_changedTo, from + added);
+}
+
+// Qt lays a block out again only when it is next drawn or measured; until then the line counts
+// of the blocks that an edit has touched are stale, and after a new width or font those of all.
+void QtMemo::layOut() const
+{
+    QTextDocument *document = m_edit->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    QTextBlock block = document->firstBlock();
+    QTextBlock last = document->lastBlock();
+    const auto cleared = [](const QTextBlock &b) { return b.layout()->lineCount() == 0; };
+    bool everything = !m_laidOut;
+    if (!everything && m_changed) {
+        const QTextBlock from = document->findBlock(m_changedFrom);
+        QTextBlock to = document->findBlock(m_changedTo);
+        if (!to.isValid())
+            to = last;
+        // Qt clears every block when it lays the whole text out anew: the two ends tell.
+        const auto outside = [&](const QTextBlock &b) {
+            return b.blockNumber() < from.blockNumber() || b.blockNumber() > to.blockNumber();
+        };
+        everything = (outside(block) && cleared(block)) || (outside(last) && cleared(last));
+        if (!everything) {
+            block = from;
+            last = to;
+        }
+    } else if (!everything) {
+        everything = cleared(block) || cleared(last);
+        if (!everything)
+            return;
+    }
+    m_laidOut = true;
+    m_changed = false;
+    for (; block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out if it is not
+        if (block == last)
+            break;
+    }
+}
+
+bool QtMemo::find(int index, QTextBlock &block, int &place) const
+{
+    if (index < 0 || index >= lineCount())
+        return false;
+    block = m_edit->document()->findBlockByLineNumber(index);
+    place = index - block.firstLineNumber();
+    return block.isValid() && block.layout() && place < block.layout()->lineCount();
 }
 
 int QtMemo::lineCount() const
 {
-    const std::vector<Line> all = lines();
-    return int(all.size()) - (all.back().length == 0 ? 1 : 0);
+    layOut();
+    const QTextDocument *document = m_edit->document();
+    return document->lineCount() - (document->lastBlock().length() == 1 ? 1 : 0);
 }
 
 std::string QtMemo::line(int index) const
 {
-    if (index < 0 || index >= lineCount())
+    QTextBlock block;
+    int place = 0;
+    if (!find(index, block, place))
         return {};
-    const Line line = lines()[std::size_t(index)];
-    return utf8(m_edit->document()->toRawText().mid(line.start, line.length));
+    const QTextLayout *layout = block.layout();
+    const int start = layout->lineAt(place).textStart();
+    const int end = place + 1 < layout->lineCount() ? layout->lineAt(place + 1).textStart()
+                                                    : block.length() - 1;
+    return utf8(block.text().mid(start, end - start));
 }
 
 void QtMemo::deleteLine(int index)
 {
-    if (index < 0 || index >= lineCount())
+    QTextBlock block;
+    int place = 0;
+    if (!find(index, block, place))
         return;
-    const std::vector<Line> all = lines();
-    const Line &line = all[std::size_t(index)];
-    // Up to where the next line starts, after a line break or the wrap of a long line; the
-    // empty line after a final line break counts here.
-    const int end = std::size_t(index) + 1 < all.size() ? all[std::size_t(index) + 1].start
-                                                        : line.start + line.length;
+    const QTextLayout *layout = block.layout();
+    const int start = block.position() + layout->lineAt(place).textStart();
+    // Up to where the next line starts, after the wrap of a long line or a line break; the last
+    // line has no break to take.
+    int end = block.position() + block.length() - 1;
+    if (place + 1 < layout->lineCount())
+        end = block.position() + layout->lineAt(place + 1).textStart();
+    else if (block.next().isValid())
+        end = block.next().position();
     QTextCursor cursor(m_edit->document());
-    cursor.setPosition(line.start);
+    cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }

@@ -3,10 +3,12 @@
 #include "motion/Controls.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include <vector>
 
 class ErrorReport;
+class RelayoutWatch;
 class FieldValidator;
 class QAbstractButton;
 class QCheckBox;
@@ -14,6 +16,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
+class QTextBlock;
 class Shape;
 
 // The Qt widgets seen through the panel's control interfaces. Events that the user causes reach
@@ -79,6 +82,9 @@ class QtMemo : public motion::Memo
 {
 public:
     explicit QtMemo(QPlainTextEdit *edit);
+    ~QtMemo() override;
+    QtMemo(const QtMemo &) = delete;
+    QtMemo &operator=(const QtMemo &) = delete;
 
     bool enabled() const override;
     void setEnabled(bool enabled) override;
@@ -95,15 +101,18 @@ public:
     QPlainTextEdit *widget() const { return m_edit; }
 
 private:
-    struct Line
-    {
-        int start;  // document position of its first character
-        int length; // characters, without the line break
-    };
-    // Every line shown, the empty one after a final line break included.
-    std::vector<Line> lines() const;
+    void noteChange(int from, int removed, int added);
+    void layOut() const;
+    // The block that shows line `index`, and the line's place among the block's lines.
+    bool find(int index, QTextBlock &block, int &place) const;
 
     QPlainTextEdit *m_edit;
+    QPointer<RelayoutWatch> m_relayouts;
+    // Whether the text has been laid out, and the range changed since.
+    mutable bool m_laidOut = false;
+    mutable bool m_changed = false;
+    int m_changedFrom = 0;
+    int m_changedTo = 0;
     QColor m_windowColour;
     motion::MemoBackground m_background = motion::MemoBackground::Window;
 };

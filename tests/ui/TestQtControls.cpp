@@ -6,12 +6,15 @@
 #include "ui/QtTimer.h"
 #include "ui/mainform.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QtTest>
 
@@ -352,6 +355,49 @@ void TestQtControls::memoLines()
     QCOMPARE(QString::fromStdString(memo.text()), afterDelete);
 }
 
+namespace {
+
+// The lines as Qt shows them, every block laid out now.
+QStringList shownLines(QPlainTextEdit &edit)
+{
+    QStringList lines;
+    QTextDocument *document = edit.document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            const int end = i + 1 < layout->lineCount() ? layout->lineAt(i + 1).textStart()
+                                                        : block.length() - 1;
+            lines << block.text().mid(start, end - start);
+        }
+    }
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast(); // the empty line after a final line break
+    return lines;
+}
+
+QStringList memoLinesOf(const QtMemo &memo)
+{
+    QStringList lines;
+    for (int i = 0; i < memo.lineCount(); ++i)
+        lines << QString::fromStdString(memo.line(i));
+    return lines;
+}
+
+// The memo's lines first: taking those Qt shows lays every block out.
+bool memoShowsItsLines(const QtMemo &memo, QPlainTextEdit &edit)
+{
+    const QStringList fromMemo = memoLinesOf(memo);
+    const QStringList shown = shownLines(edit);
+    if (fromMemo == shown)
+        return true;
+    qWarning() << "memo" << fromMemo << "shown" << shown;
+    return false;
+}
+
+} // namespace
+
 void TestQtControls::memoWrappedLines()
 {
     QPlainTextEdit edit;
@@ -371,11 +417,26 @@ void TestQtControls::memoWrappedLines()
         joined += memo.line(i);
     QCOMPARE(joined, longLine);
     QCOMPARE(memo.text(), longLine + "\r\nSTOP 500\r\n");
+    QVERIFY(memoShowsItsLines(memo, edit));
 
     // Deleting a wrapped line removes only what it shows.
     const std::string first = memo.line(0);
     memo.deleteLine(0);
     QCOMPARE(memo.text(), longLine.substr(first.size()) + "\r\nSTOP 500\r\n");
+
+    // A new width or font wraps every line anew, edited or not.
+    edit.resize(70, 80);
+    QCoreApplication::processEvents();
+    QVERIFY(memo.lineCount() > count - 1);
+    QVERIFY(memoShowsItsLines(memo, edit));
+    edit.moveCursor(QTextCursor::End);
+    edit.insertPlainText(QString::fromStdString(longLine));
+    QFont bigger = edit.font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+    edit.setFont(bigger);
+    QVERIFY(memoShowsItsLines(memo, edit));
+    memo.deleteLine(memo.lineCount() - 1);
+    QVERIFY(memoShowsItsLines(memo, edit));
 }
 
 void TestQtControls::picture()
