@@ -19,9 +19,18 @@ std::size_t characters(const std::string &utf8)
 
 } // namespace
 
+// Every byte of a file is at least one character of the memo: a file of more bytes than the
+// memo holds characters need not be read to be refused.
+static_assert(MemoCapacity <= MaxSequenceFileBytes);
+
 void LoadMemoFromFile(Memo &memo, const std::string &path)
 {
-    const std::string text = LoadSequenceFile(path);
+    std::string text;
+    try {
+        text = LoadSequenceFile(path, memo.capacity());
+    } catch (const EFileTooLarge &) {
+        throw EMemoCapacity();
+    }
     if (characters(text) > memo.capacity())
         throw EMemoCapacity();
     memo.setText(text);

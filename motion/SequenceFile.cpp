@@ -2,16 +2,20 @@
 
 #include "platform/FileIO.h"
 
-#include <cstring>
+#include <cerrno>
 
 namespace motion {
 
-std::string LoadSequenceFile(const std::string &path)
+std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes)
 {
     std::string bytes;
-    if (const int error = platform::ReadWholeFile(path, MaxSequenceFileBytes, bytes))
-        throw EFOpenError("Cannot open file \"" + platform::FullPath(path) + "\". " +
-                          platform::FileErrorText(error));
+    if (const int error = platform::ReadWholeFile(path, maxBytes, bytes)) {
+        const std::string message = "Cannot open file \"" + platform::FullPath(path) + "\". " +
+                                    platform::FileErrorText(error);
+        if (error == EFBIG)
+            throw EFileTooLarge(message);
+        throw EFOpenError(message);
+    }
 
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);

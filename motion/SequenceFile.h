@@ -17,6 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file larger than the reader takes: "Cannot open file "%s". File too large".
+class EFileTooLarge : public EFOpenError
+{
+public:
+    using EFOpenError::EFOpenError;
+};
+
 class EFCreateError : public std::runtime_error
 {
 public:
@@ -25,8 +32,9 @@ public:
 
 // The whole text of the file, every lone CR or lone LF turned into CR LF. Throws EFOpenError
 // "Cannot open file "%s". %s" with the full path and the system's text for the reason; what is
-// not a regular file is refused without waiting ("Not a regular file").
-std::string LoadSequenceFile(const std::string &path);
+// not a regular file is refused without waiting ("Not a regular file"), a file of more than
+// maxBytes with EFileTooLarge.
+std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes = MaxSequenceFileBytes);
 
 // Writes the text byte for byte (platform::WriteFileSafely). Throws EFCreateError
 // "Cannot create file "%s". %s"; the previous file is then left as it was.

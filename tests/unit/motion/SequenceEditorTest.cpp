@@ -1,3 +1,5 @@
+#include "motion/MemoFile.h"
+#include "motion/SequenceFile.h"
 #include "tests/sim/SimPanel.h"
 #include "tests/support/TempDir.h"
 
@@ -165,4 +167,29 @@ TEST_F(Editor, FailuresLeaveTheMemoAsItWas)
     p.loop.click(p.BitBtn5);
     EXPECT_THAT(p.loop.errors, IsEmpty());
     EXPECT_EQ(p.Memo1.text(), "STOP 5\r\nab");
+}
+
+TEST(MemoFile, TextBeyondTheMemosCapacityIsRefusedWhateverTheFilesSize)
+{
+    support::TempDir dir;
+    const std::size_t capacity = motion::MemoCapacity;
+    support::writeFile(dir.file("full.txt"), std::string(capacity - 2, 'x') + "\n");
+    support::writeFile(dir.file("over.txt"), std::string(capacity - 1, 'x') + "\n");
+    support::writeFile(dir.file("huge.txt"), "");
+    std::filesystem::resize_file(dir.file("huge.txt"), motion::MaxSequenceFileBytes + 1);
+
+    sim::FakeMemo memo("STOP 5\r\n");
+    motion::LoadMemoFromFile(memo, dir.file("full.txt"));
+    EXPECT_EQ(memo.text().size(), capacity);
+    for (const char *name : {"over.txt", "huge.txt"}) {
+        SCOPED_TRACE(name);
+        memo.setText("STOP 5\r\n");
+        try {
+            motion::LoadMemoFromFile(memo, dir.file(name));
+            ADD_FAILURE() << "loaded";
+        } catch (const motion::EMemoCapacity &error) {
+            EXPECT_STREQ(error.what(), "Text exceeds memo capacity");
+        }
+        EXPECT_EQ(memo.text(), "STOP 5\r\n");
+    }
 }
