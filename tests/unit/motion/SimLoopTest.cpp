@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,7 @@ TEST(FakeMemo, LinesAsTheWindowShowsThem)
         const char *text;
         std::vector<std::string> lines;
         const char *afterDeletingLine0;
+        std::size_t wrap = 0;
     };
     const Case cases[] = {
         {"", {}, ""},
@@ -205,13 +207,42 @@ TEST(FakeMemo, LinesAsTheWindowShowsThem)
         {"a\r\nb\r\n", {"a", "b"}, "b\r\n"},
         {"a\r\n\r\nb", {"a", "", "b"}, "\r\nb"},
         {"a\nb\rc", {"a", "b", "c"}, "b\r\nc"},
+        // Wrapped at blanks; the blank stays at the end of its line.
+        {"START 3000 20", {"START 3000 ", "20"}, "20", 11},
+        {"START 3000 20", {"START 3000 ", "20"}, "20", 10},
+        {"START 3000 20", {"START ", "3000 20"}, "3000 20", 9},
+        {"STOP 1 x\r\nINVERTI\r\n", {"STOP 1 ", "x", "INVERT", "I"}, "x\r\nINVERTI\r\n", 6},
+        // A word longer than the width breaks anywhere; blanks after a line hang on it.
+        {"ABCDEFGHIJ", {"ABCD", "EFGH", "IJ"}, "EFGHIJ", 4},
+        {"AB      \r\nC", {"AB      ", "C"}, "C", 4},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        sim::FakeMemo memo(c.text);
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.wrap));
+        sim::FakeMemo memo;
+        memo.wrapWidth = c.wrap;
+        memo.setText(c.text);
         EXPECT_EQ(memo.lines(), c.lines);
+        EXPECT_EQ(memo.lineCount(), int(c.lines.size()));
         EXPECT_EQ(memo.line(0), c.lines.empty() ? "" : c.lines[0]);
         memo.deleteLine(0);
         EXPECT_EQ(memo.text(), c.afterDeletingLine0);
     }
+}
+
+TEST(SimLoop, ErrorReportIsModalAndLetsOnlyTimerTicksThrough)
+{
+    sim::SimLoop loop;
+    loop.errorBoxOpenMs = 100;
+    sim::FakeTimer timer(loop, 30, true);
+    std::vector<std::string> log;
+    timer.timeout.setHandler([&] { log.push_back("tick " + std::to_string(loop.now())); });
+    loop.at(10, [&] {
+        log.push_back("fails");
+        throw std::runtime_error("boom");
+    });
+    loop.at(50, [&] { log.push_back("click " + std::to_string(loop.now())); });
+    loop.runUntil(125);
+    EXPECT_THAT(log,
+                ElementsAre("fails", "tick 30", "tick 60", "tick 90", "click 110", "tick 120"));
+    EXPECT_THAT(loop.errors, ElementsAre("boom"));
 }
