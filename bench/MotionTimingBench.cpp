@@ -13,6 +13,8 @@
 // 3. CPU time of the process during a 10 s run at Edit7 = 20.
 // 4. The virtual motor window's cost: CPU time and phase periods of runs at Edit7 = 2 without and
 //    with the window open (offscreen), taken in turns.
+// 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
+//    time until the tick's handler runs.
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
@@ -21,7 +23,9 @@
 #include "ui/mainform.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -310,6 +314,40 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, int samples)
     return summarise(latencies);
 }
 
+// A sequence whose START line's run takes the ticks of `samples` INVERTI lines, 10 ms apart.
+Latencies measureTicks(platform::LinuxHost &host, int samples)
+{
+    TMain window(host);
+    window.Edit1.setText("01");
+    window.Edit2.setText("02");
+    window.Edit3.setText("04");
+    window.Edit4.setText("08");
+    std::string text = "STOP 5\r\nSTART 20 2\r\n";
+    for (int i = 0; i < samples; ++i)
+        text += "INVERTI\r\n";
+    text += "STOP 5\r\n";
+    window.Memo1.setText(text);
+    window.show();
+    deliver();
+    std::vector<double> late;
+    // A tick removes the memo's first line: its handler is running.
+    QObject::connect(
+        window.Memo1.widget()->document(), &QTextDocument::contentsChanged, &window, [&] {
+            if (window.motorPanel().continuous().depth() == 0)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            const auto due =
+                window.Timer1.dueAt() - std::chrono::milliseconds(window.Timer1.interval());
+            late.push_back(std::chrono::duration<double, std::micro>(now - due).count());
+        });
+    window.motorPanel().sequence().AvviaSeq();
+    while (window.Memo1.lineCount() > 0 || window.Timer1.enabled()) {
+        sleepUntilNs(nowNs() + Unit);
+        deliver();
+    }
+    return summarise(late);
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -430,6 +468,12 @@ int main(int argc, char **argv)
         const double cpu = measureCpu(host, log, 10.0 * scale);
         std::printf("\nCPU time during a %.0f s run at Edit7 = 20: %.2f%% of one core\n",
                     10.0 * scale, cpu);
+
+        const Latencies ticks = measureTicks(host, std::max(10, samples * 5));
+        std::printf("\nSequence timer, ticks due inside the pauses of a run at Edit7 = 2:\n");
+        std::printf("%-34s %8s %10s %10s %10s\n", "", "samples", "p50 us", "p99 us", "max us");
+        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "due -> tick handled", ticks.count,
+                    ticks.p50, ticks.p99, ticks.max);
     }
 
     WindowCost without, with;
