@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need; quick when all are there.
 # sigrok-cli and gtkwave (for vcd2fst) read back the Value Change Dumps in the tests.
+# With the argument "fuzz", also clang and its libFuzzer runtime (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
@@ -8,6 +9,9 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev l
 # The back ends' tests against a real kernel (ctest label qemu) boot Debian's amd64 kernel.
 if [[ $(dpkg --print-architecture) == amd64 ]]; then
     packages+=(qemu-system-x86 busybox-static xz-utils)
+fi
+if [[ "${1:-}" == fuzz ]]; then
+    packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

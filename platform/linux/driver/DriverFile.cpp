@@ -1,5 +1,6 @@
 #include "platform/linux/driver/DriverFile.h"
 
+#include <algorithm>
 #include <array>
 
 namespace backends {
@@ -34,13 +35,18 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// A value quoted in a reason, cut short so that the reason stays one readable line.
+// A value quoted in a reason, cut short so that the reason stays one readable line. The cut
+// never splits a UTF-8 character, which the status bar would show as a replacement mark.
 std::string quoted(std::string_view value)
 {
     constexpr std::size_t MaxShown = 40;
+    std::size_t shown = std::min(value.size(), MaxShown);
+    while (shown < value.size() && shown > 0 &&
+           (static_cast<unsigned char>(value[shown]) & 0xC0) == 0x80)
+        --shown;
     std::string out = "'";
-    out += value.substr(0, MaxShown);
-    if (value.size() > MaxShown)
+    out += value.substr(0, shown);
+    if (value.size() > shown)
         out += "...";
     return out + "'";
 }

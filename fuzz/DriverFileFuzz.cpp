@@ -1,0 +1,133 @@
+// The driver file parser: whatever the file holds, a result that says what was chosen or why
+// not, the same for every kind of line end, and port addresses read as documented.
+#include "fuzz/FuzzSupport.h"
+#include "platform/linux/driver/DriverFile.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// Hexadecimal, one to four digits, after an optional 0x or 0X.
+std::optional<unsigned> referenceAddress(std::string_view text)
+{
+    if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
+        text.remove_prefix(2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        const auto digit = std::string_view("0123456789abcdef").find(char(c | 0x20));
+        if (c < '0' || digit == std::string_view::npos)
+            return std::nullopt;
+        value = value * 16 + unsigned(digit);
+    }
+    return value;
+}
+
+void checkAddress(std::string_view text)
+{
+    const auto got = backends::parsePortAddress(text);
+    const auto expected = referenceAddress(text);
+    fuzz::check(got.has_value() == expected.has_value() && (!got || *got == *expected),
+                "a port address is one to four hexadecimal digits after an optional 0x",
+                fuzz::escaped(text));
+}
+
+// TEMPORARY until CR line ends are read as such.
+bool hasLoneCr(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return true;
+    return false;
+}
+
+bool validUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead < 0xE0)
+            length = 2;
+        else if (lead >= 0xE0 && lead < 0xF0)
+            length = 3;
+        else if (lead >= 0xF0 && lead < 0xF5)
+            length = 4;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string describe(const backends::DriverFileResult &result)
+{
+    const auto &config = result.config;
+    std::string out = "code " + std::to_string(result.error.code) + " (" + result.error.reason +
+                      ") port " + std::to_string(int(config.port)) + " device " + config.device +
+                      " trace " + config.trace;
+    if (config.base)
+        out += " base " + std::to_string(*config.base);
+    if (config.allow)
+        out += " allow " + std::to_string(config.allow->first) + "-" +
+               std::to_string(config.allow->last);
+    return fuzz::escaped(out);
+}
+
+// Every LF not already after a CR becomes CR LF.
+std::string withCrLf(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::string input = fuzz::escaped(text);
+
+    const auto result = backends::parseDriverFile(text, "tavrenio.sys");
+    const auto &config = result.config;
+    if (result.error.code == 0) {
+        fuzz::check(config.port != backends::PortKind::Direct ||
+                        (config.allow && config.allow->first <= config.allow->last),
+                    "direct access comes with a range of ports", input);
+        fuzz::check(!config.device.empty() && config.device.front() == '/',
+                    "the device is a full path", input);
+    } else {
+        fuzz::check(result.error.code == platform::ERROR_BAD_FORMAT,
+                    "a bad file fails with ERROR_BAD_FORMAT", input);
+        const std::string &reason = result.error.reason;
+        fuzz::check(reason.rfind("tavrenio.sys", 0) == 0, "the reason names the file",
+                    input + " -> " + fuzz::escaped(reason));
+        fuzz::check(hasLoneCr(text) || reason.find_first_of("\r\n") == std::string::npos,
+                    "the reason is one line", input + " -> " + fuzz::escaped(reason));
+        fuzz::check(!validUtf8(text) || validUtf8(reason), "the reason is UTF-8 when the file is",
+                    input + " -> " + fuzz::escaped(reason));
+    }
+
+    const auto crLf = backends::parseDriverFile(withCrLf(text), "tavrenio.sys");
+    fuzz::check(describe(crLf) == describe(result), "CR LF line ends read as LF ones",
+                input + "\nLF: " + describe(result) + "\nCR LF: " + describe(crLf));
+
+    checkAddress(text);
+    for (std::size_t begin = 0; begin < text.size();) {
+        const auto end = std::min(text.find_first_of(" =-\n", begin), text.size());
+        checkAddress(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return 0;
+}
