@@ -60,20 +60,23 @@ template<typename Convert>
 void compare(const char *what, const std::string &shown, std::optional<std::int32_t> expected,
              Convert convert)
 {
-    const std::string detail = std::string(what) + " of '" + fuzz::escaped(shown) + "'";
+    const auto detail = [&] { return std::string(what) + " of '" + fuzz::escaped(shown) + "'"; };
     try {
         const std::int32_t value = convert();
         fuzz::check(expected.has_value(), "a text outside the rules fails", detail);
-        fuzz::check(value == *expected, "the value follows the rules",
-                    detail + ": " + std::to_string(value) + " instead of " +
-                        std::to_string(*expected));
+        fuzz::check(value == *expected, "the value follows the rules", [&] {
+            return detail() + ": " + std::to_string(value) + " instead of " +
+                   std::to_string(*expected);
+        });
     } catch (const motion::EConvertError &error) {
-        fuzz::check(!expected.has_value(), "a text inside the rules converts",
-                    detail + ": expected " + std::to_string(expected.value_or(0)));
+        fuzz::check(!expected.has_value(), "a text inside the rules converts", [&] {
+            return detail() + ": expected " + std::to_string(expected.value_or(0));
+        });
         // what() is a C string: a NUL in the text ends the message there.
         const std::string message = "'" + shown + "' is not a valid integer value";
         fuzz::check(error.what() == std::string(message.c_str()),
-                    "the message quotes the whole text", detail + ": " + error.what());
+                    "the message quotes the whole text",
+                    [&] { return detail() + ": " + error.what(); });
     }
 }
 

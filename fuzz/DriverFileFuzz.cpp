@@ -31,7 +31,7 @@ void checkAddress(std::string_view text)
     const auto expected = referenceAddress(text);
     fuzz::check(got.has_value() == expected.has_value() && (!got || *got == *expected),
                 "a port address is one to four hexadecimal digits after an optional 0x",
-                fuzz::escaped(text));
+                [&] { return fuzz::escaped(text); });
 }
 
 // TEMPORARY until CR line ends are read as such.
@@ -66,6 +66,17 @@ bool validUtf8(std::string_view text)
     return true;
 }
 
+bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileResult &b)
+{
+    const auto range = [](const std::optional<backends::PortRange> &r) {
+        return r ? std::optional(std::pair(r->first, r->last)) : std::nullopt;
+    };
+    return a.error.code == b.error.code && a.error.reason == b.error.reason &&
+           a.config.port == b.config.port && a.config.device == b.config.device &&
+           a.config.base == b.config.base && range(a.config.allow) == range(b.config.allow) &&
+           a.config.trace == b.config.trace;
+}
+
 std::string describe(const backends::DriverFileResult &result)
 {
     const auto &config = result.config;
@@ -97,31 +108,30 @@ std::string withCrLf(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const std::string input = fuzz::escaped(text);
-
     const auto result = backends::parseDriverFile(text, "tavrenio.sys");
     const auto &config = result.config;
+    const std::string &reason = result.error.reason;
+    const auto detail = [&] { return fuzz::escaped(text) + "\n-> " + describe(result); };
+
     if (result.error.code == 0) {
         fuzz::check(config.port != backends::PortKind::Direct ||
                         (config.allow && config.allow->first <= config.allow->last),
-                    "direct access comes with a range of ports", input);
+                    "direct access comes with a range of ports", detail);
         fuzz::check(!config.device.empty() && config.device.front() == '/',
-                    "the device is a full path", input);
+                    "the device is a full path", detail);
     } else {
         fuzz::check(result.error.code == platform::ERROR_BAD_FORMAT,
-                    "a bad file fails with ERROR_BAD_FORMAT", input);
-        const std::string &reason = result.error.reason;
-        fuzz::check(reason.rfind("tavrenio.sys", 0) == 0, "the reason names the file",
-                    input + " -> " + fuzz::escaped(reason));
+                    "a bad file fails with ERROR_BAD_FORMAT", detail);
+        fuzz::check(reason.rfind("tavrenio.sys", 0) == 0, "the reason names the file", detail);
         fuzz::check(hasLoneCr(text) || reason.find_first_of("\r\n") == std::string::npos,
-                    "the reason is one line", input + " -> " + fuzz::escaped(reason));
+                    "the reason is one line", detail);
         fuzz::check(!validUtf8(text) || validUtf8(reason), "the reason is UTF-8 when the file is",
-                    input + " -> " + fuzz::escaped(reason));
+                    detail);
     }
 
     const auto crLf = backends::parseDriverFile(withCrLf(text), "tavrenio.sys");
-    fuzz::check(describe(crLf) == describe(result), "CR LF line ends read as LF ones",
-                input + "\nLF: " + describe(result) + "\nCR LF: " + describe(crLf));
+    fuzz::check(sameResult(crLf, result), "CR LF line ends read as LF ones",
+                [&] { return detail() + "\nwith CR LF: " + describe(crLf); });
 
     checkAddress(text);
     for (std::size_t begin = 0; begin < text.size();) {

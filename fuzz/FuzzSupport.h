@@ -15,10 +15,13 @@ namespace fuzz {
 // libFuzzer and the replay both report as a crash of the input at hand.
 [[noreturn]] void fail(std::string_view what, std::string_view detail = {});
 
-inline void check(bool holds, std::string_view what, std::string_view detail = {})
+// detail gives the texts involved; it is called only when the property broke, since building
+// them for every input would cost more than the code under test.
+template<typename Detail>
+void check(bool holds, std::string_view what, Detail &&detail)
 {
     if (!holds)
-        fail(what, detail);
+        fail(what, detail());
 }
 
 // The bytes with control and non-ASCII bytes as \xNN, for messages.

@@ -48,7 +48,8 @@ std::string show(const std::vector<Line> &list, std::size_t from, std::size_t to
 // The file after a write is the file before it with at most one line replaced by, or with, the
 // written lines (a key, or a section header and a key), each ended by CR LF. A last line without
 // a break may get one, when something follows it now.
-void checkForeignLinesKept(std::string_view before, std::string_view after, std::string detail)
+template<typename Detail>
+void checkForeignLinesKept(std::string_view before, std::string_view after, Detail writeDetail)
 {
     const auto old = lines(before);
     const auto now = lines(after);
@@ -65,8 +66,10 @@ void checkForeignLinesKept(std::string_view before, std::string_view after, std:
         ++suffix;
     const std::size_t removed = old.size() - prefix - suffix;
     const std::size_t added = now.size() - prefix - suffix;
-    detail += "\nlines before the write, from the first changed one:\n" +
-              show(old, prefix, old.size()) + "after:\n" + show(now, prefix, now.size());
+    const auto detail = [&] {
+        return writeDetail() + "\nlines before the write, from the first changed one:\n" +
+               show(old, prefix, old.size()) + "after:\n" + show(now, prefix, now.size());
+    };
     fuzz::check(removed <= 1, "a write changes at most one line of the file", detail);
     fuzz::check(added <= 2, "a write writes at most two lines", detail);
     for (std::size_t i = prefix; i < prefix + added; ++i)
@@ -179,9 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const Name &name : names)
         valuesBefore.push_back(file.readString(name.section, name.key, Missing));
 
-    const std::string detail = "write [" + fuzz::escaped(section) + "] " + fuzz::escaped(key) +
-                               "=" + fuzz::escaped(value) + " to the file:\n" +
-                               fuzz::escaped(before);
+    const auto detail = [&] {
+        return "write [" + fuzz::escaped(section) + "] " + fuzz::escaped(key) + "=" +
+               fuzz::escaped(value) + (fileExists ? " to the file:\n" : " to no file") +
+               fuzz::escaped(before);
+    };
     file.writeString(section, key, value);
     const std::string after = fuzz::readBytes(path);
     // A line break in a name or in the value makes lines that no profile file holds: of such a
@@ -198,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string expected = platform::Latin1ToUtf8(platform::Utf8ToLatin1(value));
     const std::string read = file.readString(section, key, Missing);
     fuzz::check(read == expected, "reading gives the value written",
-                detail + "\nread: " + fuzz::escaped(read));
+                [&] { return detail() + "\nread: " + fuzz::escaped(read); });
 
     const std::string sectionOnDisk = platform::Utf8ToLatin1(section);
     const std::string keyOnDisk = platform::Utf8ToLatin1(key);
@@ -208,9 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             sameAscii(trimSpaces(keyOnDisk), name.key))
             continue;
         fuzz::check(file.readString(name.section, name.key, Missing) == valuesBefore[i],
-                    "a write leaves every other key's value alone",
-                    detail + "\nother: [" + fuzz::escaped(name.section) + "] " +
-                        fuzz::escaped(name.key));
+                    "a write leaves every other key's value alone", [&] {
+                        return detail() + "\nother: [" + fuzz::escaped(name.section) + "] " +
+                               fuzz::escaped(name.key);
+                    });
     }
 
     file.writeString(section, key, value);

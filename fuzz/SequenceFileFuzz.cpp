@@ -29,7 +29,6 @@ std::string crLfLines(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    const std::string detail = "file: " + fuzz::escaped(bytes);
     static const std::string loadedPath = fuzz::scratchPath("loaded.txt");
     static const std::string savedPath = fuzz::scratchPath("saved.txt");
     fuzz::writeBytes(loadedPath, bytes);
@@ -39,23 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         text = motion::LoadSequenceFile(loadedPath);
     } catch (const std::exception &error) {
-        fuzz::fail("a sequence file loads", detail + "\n" + error.what());
+        fuzz::fail("a sequence file loads", fuzz::escaped(bytes) + "\n" + error.what());
     }
+    const auto detail = [&] {
+        return "file: " + fuzz::escaped(bytes) + "\nloaded: " + fuzz::escaped(text);
+    };
     fuzz::check(platform::Utf8ToLatin1(text) == expected,
-                "loading changes line breaks to CR LF and nothing else",
-                detail + "\nloaded: " + fuzz::escaped(text));
+                "loading changes line breaks to CR LF and nothing else", detail);
     const bool ascii = std::all_of(expected.begin(), expected.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    fuzz::check(!ascii || text == expected, "ASCII text loads as it is",
-                detail + "\nloaded: " + fuzz::escaped(text));
+    fuzz::check(!ascii || text == expected, "ASCII text loads as it is", detail);
 
     try {
         motion::SaveSequenceFile(savedPath, text);
     } catch (const std::exception &error) {
-        fuzz::fail("a loaded sequence saves", detail + "\n" + error.what());
+        fuzz::fail("a loaded sequence saves", detail() + "\n" + error.what());
     }
-    fuzz::check(fuzz::readBytes(savedPath) == expected, "saving gives back the bytes loaded",
-                detail + "\nsaved: " + fuzz::escaped(fuzz::readBytes(savedPath)));
+    const std::string saved = fuzz::readBytes(savedPath);
+    fuzz::check(saved == expected, "saving gives back the bytes loaded",
+                [&] { return detail() + "\nsaved: " + fuzz::escaped(saved); });
     fuzz::check(motion::LoadSequenceFile(savedPath) == text, "the saved file loads the same",
                 detail);
     return 0;
