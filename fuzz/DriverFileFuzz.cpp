@@ -34,15 +34,6 @@ void checkAddress(std::string_view text)
                 [&] { return fuzz::escaped(text); });
 }
 
-// TEMPORARY until CR line ends are read as such.
-bool hasLoneCr(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
-            return true;
-    return false;
-}
-
 bool validUtf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
@@ -74,7 +65,8 @@ bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileR
     return a.error.code == b.error.code && a.error.reason == b.error.reason &&
            a.config.port == b.config.port && a.config.device == b.config.device &&
            a.config.base == b.config.base && range(a.config.allow) == range(b.config.allow) &&
-           a.config.trace == b.config.trace;
+           a.config.trace == b.config.trace && a.config.vcd == b.config.vcd &&
+           a.config.vcdBus == b.config.vcdBus;
 }
 
 std::string describe(const backends::DriverFileResult &result)
@@ -82,7 +74,8 @@ std::string describe(const backends::DriverFileResult &result)
     const auto &config = result.config;
     std::string out = "code " + std::to_string(result.error.code) + " (" + result.error.reason +
                       ") port " + std::to_string(int(config.port)) + " device " + config.device +
-                      " trace " + config.trace;
+                      " trace " + config.trace + " vcd " + config.vcd +
+                      (config.vcdBus ? " vcdbus" : "");
     if (config.base)
         out += " base " + std::to_string(*config.base);
     if (config.allow)
@@ -91,14 +84,18 @@ std::string describe(const backends::DriverFileResult &result)
     return fuzz::escaped(out);
 }
 
-// Every LF not already after a CR becomes CR LF.
-std::string withCrLf(std::string_view text)
+// The text with every line break, CR LF, LF or CR alone, made `lineEnd`.
+std::string withLineEnds(std::string_view text, std::string_view lineEnd)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out += '\r';
-        out += text[i];
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += lineEnd;
+            if (text.substr(i, 2) == "\r\n")
+                ++i;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }
@@ -123,15 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(result.error.code == platform::ERROR_BAD_FORMAT,
                     "a bad file fails with ERROR_BAD_FORMAT", detail);
         fuzz::check(reason.rfind("tavrenio.sys", 0) == 0, "the reason names the file", detail);
-        fuzz::check(hasLoneCr(text) || reason.find_first_of("\r\n") == std::string::npos,
-                    "the reason is one line", detail);
+        fuzz::check(reason.find_first_of("\r\n") == std::string::npos, "the reason is one line",
+                    detail);
         fuzz::check(!validUtf8(text) || validUtf8(reason), "the reason is UTF-8 when the file is",
                     detail);
     }
 
-    const auto crLf = backends::parseDriverFile(withCrLf(text), "tavrenio.sys");
-    fuzz::check(sameResult(crLf, result), "CR LF line ends read as LF ones",
-                [&] { return detail() + "\nwith CR LF: " + describe(crLf); });
+    // Line ends and a leading byte-order mark, as editors write them, change nothing.
+    const std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    for (const std::string &variant :
+         {withLineEnds(text, "\n"), withLineEnds(text, "\r"), withLineEnds(text, "\r\n"),
+          text.starts_with(ByteOrderMark) ? std::string(text)
+                                          : std::string(ByteOrderMark) + std::string(text)}) {
+        const auto other = backends::parseDriverFile(variant, "tavrenio.sys");
+        fuzz::check(
+            sameResult(other, result), "line ends and a byte-order mark change nothing", [&] {
+                return detail() + "\nand " + fuzz::escaped(variant) + "\n-> " + describe(other);
+            });
+    }
 
     checkAddress(text);
     for (std::size_t begin = 0; begin < text.size();) {

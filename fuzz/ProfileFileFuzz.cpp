@@ -200,13 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (!survivesSyntax(section, key, value))
         return 0;
-    const std::string expected = platform::Latin1ToUtf8(platform::Utf8ToLatin1(value));
+    const std::string expected = platform::Windows1252ToUtf8(platform::Utf8ToWindows1252(value));
     const std::string read = file.readString(section, key, Missing);
     fuzz::check(read == expected, "reading gives the value written",
                 [&] { return detail() + "\nread: " + fuzz::escaped(read); });
 
-    const std::string sectionOnDisk = platform::Utf8ToLatin1(section);
-    const std::string keyOnDisk = platform::Utf8ToLatin1(key);
+    const std::string sectionOnDisk = platform::Utf8ToWindows1252(section);
+    const std::string keyOnDisk = platform::Utf8ToWindows1252(key);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Name &name = names[i];
         if (sameAscii(trimSpaces(sectionOnDisk), name.section) &&

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto detail = [&] {
         return "file: " + fuzz::escaped(bytes) + "\nloaded: " + fuzz::escaped(text);
     };
-    fuzz::check(platform::Utf8ToLatin1(text) == expected,
+    fuzz::check(platform::Utf8ToWindows1252(text) == expected,
                 "loading changes line breaks to CR LF and nothing else", detail);
     const bool ascii = std::all_of(expected.begin(), expected.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });

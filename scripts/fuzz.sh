@@ -12,7 +12,7 @@ seconds=${1:-60}
 
 bash scripts/deps.sh fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DMORADEL_FUZZ=ON >/dev/null
+    -DMORADEL_FUZZ=ON -DMORADEL_WERROR=ON >/dev/null
 cmake --build build-fuzz
 
 # The targets that write files do it in a private folder under $TMPDIR: memory, where there is.
