@@ -15,9 +15,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
     -DMORADEL_FUZZ=ON -DMORADEL_WERROR=ON >/dev/null
 cmake --build build-fuzz
 
-# The targets that write files do it in a private folder under $TMPDIR: memory, where there is.
-scratch=${TMPDIR:-/tmp}
-[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+# The targets that write files do it in private folders under $TMPDIR: here one in memory, where
+# there is, removed at the end even when a crash left a target's own folder behind.
+base=${TMPDIR:-/tmp}
+[[ -d /dev/shm && -w /dev/shm ]] && base=/dev/shm
+scratch=$(mktemp -d "$base/moradel-fuzz-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 
 targets=(driver_file profile_file convert sequence_file)
 failed=0
