@@ -49,20 +49,11 @@ namespace {
 
 constexpr std::int64_t Unit = platform::PauseGrid::UnitNs;
 
+using platform::sleepUntilNs;
+
 std::int64_t nowNs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-void sleepUntilNs(std::int64_t deadline)
-{
-    timespec until{};
-    until.tv_sec = deadline / 1'000'000'000;
-    until.tv_nsec = deadline % 1'000'000'000;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    return platform::monotonicNs();
 }
 
 // Every write the port receives, with its time; filled without allocating.
@@ -141,25 +132,38 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
+// The main window with the phases 01 02 04 08 and the delay, shown, and left to settle for a while
+// (first paints, fonts) before anything is measured.
+std::unique_ptr<TMain> openPanel(platform::LinuxHost &host, int delay,
+                                 motion::MessagePump *pump = nullptr)
+{
+    auto window = std::make_unique<TMain>(host, TMain::DriverNotes{}, nullptr, pump);
+    window->Edit1.setText("01");
+    window->Edit2.setText("02");
+    window->Edit3.setText("04");
+    window->Edit4.setText("08");
+    window->Edit7.setText(std::to_string(delay));
+    window->show();
+    for (int i = 0; i < 100; ++i) {
+        sleepUntilNs(nowNs() + Unit);
+        deliver();
+    }
+    return window;
+}
+
 // A run of `seconds` at `delay`, stopped by "&STOP" from a timer; the periods between its phase
 // writes, the first cycle (which starts the grid) left out.
 Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
                        int delay, double seconds, bool withMotorWindow = false)
 {
-    TMain window(host, {}, nullptr, pump);
     std::unique_ptr<VirtualMotorWindow> motor;
     if (withMotorWindow) {
         host.keepWriteHistory(true);
         motor = std::make_unique<VirtualMotorWindow>(host);
         motor->show();
     }
-    window.Edit1.setText("01");
-    window.Edit2.setText("02");
-    window.Edit3.setText("04");
-    window.Edit4.setText("08");
-    window.Edit7.setText(std::to_string(delay));
-    window.show();
-    deliver();
+    const std::unique_ptr<TMain> panel = openPanel(host, delay, pump);
+    TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     QTimer::singleShot(int(seconds * 1000), &window,
@@ -250,14 +254,8 @@ private:
 // Clicks of "Azzera porta" posted during a run at Edit7 = 100: post until its 0 reaches the port.
 Latencies measureClicks(platform::LinuxHost &host, PortLog &log, int samples)
 {
-    TMain window(host);
-    window.Edit1.setText("01");
-    window.Edit2.setText("02");
-    window.Edit3.setText("04");
-    window.Edit4.setText("08");
-    window.Edit7.setText("100");
-    window.show();
-    deliver();
+    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     auto *azzera = window.findChild<QPushButton *>(QStringLiteral("Button2"));
@@ -289,14 +287,8 @@ Latencies measureClicks(platform::LinuxHost &host, PortLog &log, int samples)
 // "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port.
 Latencies measureStops(platform::LinuxHost &host, PortLog &log, int samples)
 {
-    TMain window(host);
-    window.Edit1.setText("01");
-    window.Edit2.setText("02");
-    window.Edit3.setText("04");
-    window.Edit4.setText("08");
-    window.Edit7.setText("100");
-    window.show();
-    deliver();
+    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    TMain &window = *panel;
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("BitBtn3"));
     std::vector<double> latencies;
     for (int i = 0; i < samples; ++i) {
@@ -317,18 +309,13 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, int samples)
 // A sequence whose START line's run takes the ticks of `samples` INVERTI lines, 10 ms apart.
 Latencies measureTicks(platform::LinuxHost &host, int samples)
 {
-    TMain window(host);
-    window.Edit1.setText("01");
-    window.Edit2.setText("02");
-    window.Edit3.setText("04");
-    window.Edit4.setText("08");
+    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    TMain &window = *panel;
     std::string text = "STOP 5\r\nSTART 20 2\r\n";
     for (int i = 0; i < samples; ++i)
         text += "INVERTI\r\n";
     text += "STOP 5\r\n";
     window.Memo1.setText(text);
-    window.show();
-    deliver();
     std::vector<double> late;
     // A tick removes the memo's first line: its handler is running.
     QObject::connect(
@@ -363,6 +350,31 @@ double measureCpu(platform::LinuxHost &host, PortLog &log, double seconds)
     measurePeriods(host, log, nullptr, 20, seconds);
     const double wall = double(nowNs() - wallBefore) / 1e9;
     return (cpuSeconds() - cpuBefore) / wall * 100.0;
+}
+
+// The machine's own floor: a thread that only sleeps to the deadlines of a 1 ms grid, delivering
+// nothing. How late each wake-up is (µs) and the CPU time this costs.
+struct Floor
+{
+    Latencies lateness;
+    double cpuPercent = 0;
+};
+
+Floor measureFloor(double seconds)
+{
+    std::vector<double> late;
+    const double cpuBefore = cpuSeconds();
+    const std::int64_t start = nowNs();
+    std::int64_t deadline = start;
+    while (deadline - start < std::int64_t(seconds * 1e9)) {
+        deadline += Unit;
+        sleepUntilNs(deadline);
+        late.push_back(double(nowNs() - deadline) / 1000.0);
+    }
+    Floor floor;
+    floor.cpuPercent = (cpuSeconds() - cpuBefore) / (double(nowNs() - start) / 1e9) * 100.0;
+    floor.lateness = summarise(late);
+    return floor;
 }
 
 struct WindowCost
@@ -440,17 +452,18 @@ int main(int argc, char **argv)
         std::printf("%-24s %6s %8s %12s %10s %10s %10s %14s\n", "pause", "Edit7", "periods",
                     "mean err %", "p50 us", "p99 us", "max us", "shortest us");
         for (const int delay : {1, 2, 5, 20, 100}) {
-            double panelMean = 0;
+            double panelPeriod = 0;
             for (const auto &way : ways) {
                 const double seconds = std::max(2.0, 0.1 * delay) * scale;
                 const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
                 std::printf("%-24s %6d %8zu %12.4f %10.1f %10.1f %10.1f %14.1f", way.name, delay,
                             p.count, p.meanErrorPercent, p.p50, p.p99, p.max, p.shortest);
+                // The mean period against the panel's, both from the same run.
+                const double period = 1.0 + p.meanErrorPercent / 100.0;
                 if (way.pump == nullptr)
-                    panelMean = p.meanErrorPercent;
-                else if (std::abs(panelMean) > 1e-9)
-                    std::printf("   (mean error %.0fx the panel's)",
-                                std::abs(p.meanErrorPercent / panelMean));
+                    panelPeriod = period;
+                else
+                    std::printf("   (mean period %.4fx the panel's)", period / panelPeriod);
                 std::printf("\n");
             }
         }
@@ -466,8 +479,13 @@ int main(int argc, char **argv)
                     stops.count, stops.p50, stops.p99, stops.max);
 
         const double cpu = measureCpu(host, log, 10.0 * scale);
+        const Floor floor = measureFloor(10.0 * scale);
         std::printf("\nCPU time during a %.0f s run at Edit7 = 20: %.2f%% of one core\n",
                     10.0 * scale, cpu);
+        std::printf(
+            "The floor, a thread that only sleeps on the same 1 ms grid: %.2f%% of one core;"
+            "\nits wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
+            floor.cpuPercent, floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
 
         const Latencies ticks = measureTicks(host, std::max(10, samples * 5));
         std::printf("\nSequence timer, ticks due inside the pauses of a run at Edit7 = 2:\n");

@@ -6,16 +6,16 @@
 #include <limits>
 #include <sys/prctl.h>
 
-namespace {
+namespace platform {
 
-std::int64_t monotonicNow()
+std::int64_t monotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-void sleepUntil(std::int64_t deadline)
+void sleepUntilNs(std::int64_t deadline)
 {
     timespec until{};
     until.tv_sec = deadline / 1'000'000'000;
@@ -23,10 +23,6 @@ void sleepUntil(std::int64_t deadline)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }
-
-} // namespace
-
-namespace platform {
 
 PauseGrid::PauseGrid(std::function<std::int64_t()> now,
                      std::function<void(std::int64_t)> sleepUntil)
@@ -36,7 +32,7 @@ PauseGrid::PauseGrid(std::function<std::int64_t()> now,
 {}
 
 PauseGrid::PauseGrid()
-    : PauseGrid(monotonicNow, sleepUntil)
+    : PauseGrid(monotonicNs, sleepUntilNs)
 {
     // 0 would restore the default of 50 µs; 1 ns is the least the kernel takes.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

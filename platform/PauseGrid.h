@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The monotonic clock in nanoseconds, and a sleep to an absolute time of it.
+std::int64_t monotonicNs();
+void sleepUntilNs(std::int64_t deadline);
+
 // The 1 ms sleeps of pauses, kept on a grid of absolute deadlines that consecutive sleeps share,
 // so that oversleeping never adds up over a run: a run that pauses N units after each write
 // writes every N ms on average. A late wake-up is made up by the sleeps that follow, but a pause
