@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when all are there.
-# sigrok-cli and gtkwave (for vcd2fst) read back the Value Change Dumps in the tests.
-# With the argument "fuzz", also clang and its libFuzzer runtime (scripts/fuzz.sh).
+# Installs the Debian packages that building and running need; quick when all are there.
+#   deps.sh        to build and run the panel
+#   deps.sh test   also what the tests use: sigrok-cli and gtkwave (for vcd2fst) read back the
+#                  Value Change Dumps, QEMU and busybox boot Debian's kernel (ctest label qemu)
+#   deps.sh fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg62-turbo-dev fonts-liberation sigrok-cli gtkwave)
-# The back ends' tests against a real kernel (ctest label qemu) boot Debian's amd64 kernel.
-if [[ $(dpkg --print-architecture) == amd64 ]]; then
-    packages+=(qemu-system-x86 busybox-static xz-utils)
-fi
-if [[ "${1:-}" == fuzz ]]; then
+          libbenchmark-dev libjpeg62-turbo-dev fonts-liberation)
+case "${1:-}" in
+test)
+    packages+=(sigrok-cli gtkwave)
+    if [[ $(dpkg --print-architecture) == amd64 ]]; then
+        packages+=(qemu-system-x86 busybox-static xz-utils)
+    fi
+    ;;
+fuzz)
     packages+=(clang libclang-rt-14-dev)
-fi
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

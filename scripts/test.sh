@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORADEL_WERROR=ON >/dev/null
 cmake --build build
 export QT_QPA_PLATFORM=offscreen

@@ -1,8 +1,7 @@
 // Motion in the real window, on the Linux host's virtual port, with Qt's own event loop and the
 // real pause. Timing is generous here: the simulated loop proves the exact behaviour.
-#include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "tests/support/FakeLinuxSystem.h"
+#include "tests/support/VirtualPortHost.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -36,9 +35,7 @@ private:
                         platform::DWORD value);
 
     QTemporaryDir m_folder;
-    QString m_previousFolder;
-    std::unique_ptr<support::FakeLinuxSystem> m_system;
-    std::unique_ptr<platform::LinuxHost> m_host;
+    std::unique_ptr<support::VirtualPortHost> m_port;
     std::unique_ptr<TMain> m_main;
     std::vector<platform::DWORD> m_writes;
 };
@@ -51,18 +48,10 @@ void TestMotion::written(void *context, platform::WORD /*port*/, platform::DWORD
 
 void TestMotion::init()
 {
-    const std::string folder = m_folder.path().toStdString();
-    m_previousFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder.path());
-    m_system = std::make_unique<support::FakeLinuxSystem>();
-    m_system->folders.insert(folder);
-    m_system->executable = folder + "/moradel";
-    m_system->files[folder + "/tavrenio.sys"] = "port = virtual\n";
-    m_host = std::make_unique<platform::LinuxHost>(*m_system);
-    m_host->setPortObserver({&TestMotion::written, this});
-    tavrenio::initialization(*m_host);
+    m_port = std::make_unique<support::VirtualPortHost>(
+        m_folder.path().toStdString(), backends::PortObserver{&TestMotion::written, this});
     QVERIFY(tavrenio::DriverOpened());
-    m_main = std::make_unique<TMain>(*m_host);
+    m_main = std::make_unique<TMain>(m_port->host());
     m_main->Edit1.setText("01");
     m_main->Edit2.setText("02");
     m_main->Edit3.setText("04");
@@ -74,10 +63,7 @@ void TestMotion::init()
 void TestMotion::cleanup()
 {
     m_main.reset();
-    tavrenio::finalization();
-    m_host.reset();
-    m_system.reset();
-    QDir::setCurrent(m_previousFolder);
+    m_port.reset();
 }
 
 void TestMotion::avviaTurnsTheMotorAndStopEndsTheRun()
@@ -98,7 +84,7 @@ void TestMotion::avviaTurnsTheMotorAndStopEndsTheRun()
     // "&STOP" wrote 0 at once; the run may write one more phase on its way out.
     QVERIFY(m_writes.size() == atStop + 1 || m_writes.size() == atStop + 2);
     QCOMPARE(m_writes[atStop], 0u);
-    QCOMPARE(m_host->virtualPortState()->registers[0], platform::BYTE(m_writes.back()));
+    QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(m_writes.back()));
     QVERIFY(!m_main->CheckBox1.checked());
     QVERIFY(!widget<QPushButton>("BitBtn1")->isEnabled());
 }
@@ -124,7 +110,7 @@ void TestMotion::plusShowsTheNewPhase()
     widget<QPushButton>("Button3")->click();
     QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
     QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
-    QCOMPARE(m_host->virtualPortState()->registers[0], platform::BYTE(2));
+    QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(2));
 }
 
 QTEST_MAIN(TestMotion)

@@ -1,9 +1,8 @@
 // The sequence memo, editor and runner in the real window, with Qt's own event loop, the real
 // pause and the virtual port. The exact timing is the simulated loop's to prove; here timing is
 // reported, not judged.
-#include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "tests/support/FakeLinuxSystem.h"
+#include "tests/support/VirtualPortHost.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -114,9 +113,7 @@ private:
                         platform::DWORD value);
 
     QTemporaryDir m_folder;
-    QString m_previousFolder;
-    std::unique_ptr<support::FakeLinuxSystem> m_system;
-    std::unique_ptr<platform::LinuxHost> m_host;
+    std::unique_ptr<support::VirtualPortHost> m_port;
     std::unique_ptr<TMain> m_main;
     std::vector<Event> m_events;
     QStringList m_reports;
@@ -129,16 +126,8 @@ void TestSequence::written(void *context, platform::WORD, platform::DWORD, platf
 
 void TestSequence::init()
 {
-    const std::string folder = m_folder.path().toStdString();
-    m_previousFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder.path());
-    m_system = std::make_unique<support::FakeLinuxSystem>();
-    m_system->folders.insert(folder);
-    m_system->executable = folder + "/moradel";
-    m_system->files[folder + "/tavrenio.sys"] = "port = virtual\n";
-    m_host = std::make_unique<platform::LinuxHost>(*m_system);
-    m_host->setPortObserver({&TestSequence::written, this});
-    tavrenio::initialization(*m_host);
+    m_port = std::make_unique<support::VirtualPortHost>(
+        m_folder.path().toStdString(), backends::PortObserver{&TestSequence::written, this});
     QVERIFY(tavrenio::DriverOpened());
     m_events.clear();
     m_reports.clear();
@@ -146,7 +135,7 @@ void TestSequence::init()
 
 void TestSequence::start(motion::MessagePump *pauses)
 {
-    m_main = std::make_unique<TMain>(*m_host, TMain::DriverNotes{}, nullptr, pauses);
+    m_main = std::make_unique<TMain>(m_port->host(), TMain::DriverNotes{}, nullptr, pauses);
     m_main->report().setPresenter([this](const QString &text) { m_reports << text; });
     m_main->Edit1.setText("01");
     m_main->Edit2.setText("02");
@@ -157,10 +146,7 @@ void TestSequence::start(motion::MessagePump *pauses)
 void TestSequence::cleanup()
 {
     m_main.reset();
-    tavrenio::finalization();
-    m_host.reset();
-    m_system.reset();
-    QDir::setCurrent(m_previousFolder);
+    m_port.reset();
 }
 
 void TestSequence::memoLineBreaks_data()

@@ -2,7 +2,7 @@
 // virtual port, that it follows the port's writes, and that the status bar brings it back.
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "tests/support/FakeLinuxSystem.h"
+#include "tests/support/VirtualPortHost.h"
 #include "ui/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
@@ -19,7 +19,6 @@ class TestVirtualMotor : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void placedBesideTheMainWindowOnEveryScreen();
@@ -31,38 +30,21 @@ private:
     void startDriver(const std::string &driverFile);
 
     QTemporaryDir m_folder;
-    QString m_previousFolder;
-    std::unique_ptr<support::FakeLinuxSystem> m_system;
-    std::unique_ptr<platform::LinuxHost> m_host;
+    std::unique_ptr<support::VirtualPortHost> m_port;
     std::unique_ptr<TMain> m_main;
 };
-
-void TestVirtualMotor::init()
-{
-    m_previousFolder = QDir::currentPath();
-    QDir::setCurrent(m_folder.path());
-}
 
 void TestVirtualMotor::cleanup()
 {
     m_main.reset();
-    tavrenio::finalization();
-    m_host.reset();
-    m_system.reset();
-    QDir::setCurrent(m_previousFolder);
+    m_port.reset();
 }
 
 void TestVirtualMotor::startDriver(const std::string &driverFile)
 {
-    const std::string folder = m_folder.path().toStdString();
-    m_system = std::make_unique<support::FakeLinuxSystem>();
-    m_system->folders.insert(folder);
-    m_system->executable = folder + "/moradel";
-    if (!driverFile.empty())
-        m_system->files[folder + "/tavrenio.sys"] = driverFile;
-    m_host = std::make_unique<platform::LinuxHost>(*m_system);
-    tavrenio::initialization(*m_host);
-    m_main = std::make_unique<TMain>(*m_host);
+    m_port = std::make_unique<support::VirtualPortHost>(m_folder.path().toStdString(),
+                                                        backends::PortObserver{}, driverFile);
+    m_main = std::make_unique<TMain>(m_port->host());
     m_main->show();
 }
 
@@ -146,24 +128,23 @@ void TestVirtualMotor::opensOnlyWithTheVirtualBackEnd()
                  {"", false}}; // no driver file: the driver does not start
     for (const auto &c : cases) {
         startDriver(c.driverFile);
-        const auto motor = VirtualMotorWindow::openAtStartUp(*m_host, *m_main);
+        const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
         QCOMPARE(bool(motor), c.opens);
         if (motor) {
             QVERIFY(motor->isVisible());
             QCOMPARE(motor->windowTitle(), QStringLiteral("Motore virtuale"));
             QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
             QVERIFY(m_main->screen()->availableGeometry().contains(motor->frameGeometry()));
-            QVERIFY(m_host->virtualPortState()->history);
+            QVERIFY(m_port->host().virtualPortState()->history);
         }
         cleanup();
-        init();
     }
 }
 
 void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
 {
     startDriver("port = virtual\n");
-    const auto motor = VirtualMotorWindow::openAtStartUp(*m_host, *m_main);
+    const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
     QVERIFY(motor);
     for (int i = 0; i < 40; ++i)
         tavrenio::PortWriteX(0x378, 0, 1 << (i % 4));
