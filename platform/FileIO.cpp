@@ -137,18 +137,20 @@ namespace {
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd)
+    explicit FileDescriptor(int fd = -1)
         : m_fd(fd)
     {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~FileDescriptor() { reset(-1); }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
 
     int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     // The error of closing: for a written file it may be the first news of a failed write.
     int close()
     {
@@ -166,6 +168,18 @@ int errorOf(const struct stat &info)
     if (S_ISDIR(info.st_mode))
         return EISDIR;
     return S_ISREG(info.st_mode) ? 0 : ErrorNotRegularFile;
+}
+
+// Opens a regular file without waiting for a writer (which keeps a FIFO from hanging the open; a
+// regular file ignores the flag); 0 or the errno of the failure, with its status in `info`.
+int openRegular(const std::string &path, int flags, FileDescriptor &file, struct stat &info)
+{
+    file.reset(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0)
+        return errno;
+    if (::fstat(file.get(), &info) != 0)
+        return errno;
+    return errorOf(info);
 }
 
 int writeAll(int fd, std::string_view bytes)
@@ -186,15 +200,9 @@ int writeAll(int fd, std::string_view bytes)
 
 int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &bytes)
 {
-    // Not waiting for a writer is what keeps a FIFO from hanging the open; a regular file ignores
-    // the flag.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
-        return errno;
+    FileDescriptor file;
     struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return errno;
-    if (const int error = errorOf(info))
+    if (const int error = openRegular(path, O_RDONLY, file, info))
         return error;
     if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         return EFBIG;
@@ -225,13 +233,9 @@ namespace {
 // mode and any other attribute stay. Shrinking or keeping the size needs no new space on disk.
 int writeInPlace(const std::string &path, std::string_view bytes)
 {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
-        return errno;
+    FileDescriptor file;
     struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return errno;
-    if (const int error = errorOf(info))
+    if (const int error = openRegular(path, O_WRONLY, file, info))
         return error;
     int error = writeAll(file.get(), bytes);
     if (!error && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
