@@ -1,5 +1,5 @@
 // Runs every file named on the command line, or found in a folder named there, through the
-// target once: the seed corpus as a regression test, without libFuzzer.
+// target once: each target's seed corpus as a regression test, without libFuzzer.
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, with the address and undefined-behaviour sanitizers) in
-# build-fuzz/ and runs each for the given number of seconds (default 60), starting from the seed
+# build-fuzz/ and runs each for the given number of seconds (default 60), starting from its seed
 # corpus in fuzz/corpus/. Prints executions, executions per second, crashes and corpus size per
 # target, and fails when a target crashed. The corpus grows in build-fuzz/corpus/<target>/ from
 # run to run; crash inputs land in build-fuzz/crashes/<target>/, logs in build-fuzz/logs/.
