@@ -64,6 +64,21 @@ void writeDriverFile(const std::string &text)
     ::chmod(path.c_str(), 0644);
 }
 
+// Starts the port layer on a driver file that also traces, from a fresh trace; false (with the
+// reason said) when the driver did not start.
+bool startTracing(platform::LinuxHost &host, const std::string &driverFile)
+{
+    writeDriverFile(driverFile + "trace = trace.txt\n");
+    ::unlink((programFolder() + "/trace.txt").c_str());
+    tavrenio::initialization(host);
+    if (!tavrenio::DriverOpened()) {
+        say("@error %s", host.driverFailure().c_str());
+        return false;
+    }
+    say("@description %s", host.driverDescription().c_str());
+    return true;
+}
+
 void printDriverTrace()
 {
     std::ifstream trace(programFolder() + "/trace.txt");
@@ -122,15 +137,9 @@ void inChild(const char *scenario, Body body)
 
 void ppdevRun()
 {
-    writeDriverFile("port = ppdev\ntrace = trace.txt\n");
-    ::unlink((programFolder() + "/trace.txt").c_str());
     platform::LinuxHost host;
-    tavrenio::initialization(host);
-    if (!tavrenio::DriverOpened()) {
-        say("@error %s", host.driverFailure().c_str());
+    if (!startTracing(host, "port = ppdev\n"))
         return;
-    }
-    say("@description %s", host.driverDescription().c_str());
     const int fd = heldDescriptor("/dev/parport0");
     for (const guest::PortWrite &write : guest::PpdevRun) {
         tavrenio::PortWriteX(write.port, write.width, std::int32_t(write.value));
@@ -184,16 +193,9 @@ void ppdev()
 
 void directRun()
 {
-    writeDriverFile(std::string("port = direct\nallow = ") + guest::DirectAllow +
-                    "\ntrace = trace.txt\n");
-    ::unlink((programFolder() + "/trace.txt").c_str());
     platform::LinuxHost host;
-    tavrenio::initialization(host);
-    if (!tavrenio::DriverOpened()) {
-        say("@error %s", host.driverFailure().c_str());
+    if (!startTracing(host, std::string("port = direct\nallow = ") + guest::DirectAllow + "\n"))
         return;
-    }
-    say("@description %s", host.driverDescription().c_str());
     // Once through driver requests, once with port instructions.
     for (const bool direct : {false, true}) {
         tavrenio::SetDirectIO(direct);
