@@ -40,6 +40,20 @@ void SimLoop::advance(std::uint64_t ms)
     }
 }
 
+void SimLoop::noteActivity()
+{
+    if (m_now != m_activityMoment) {
+        m_activityMoment = m_now;
+        m_activity = 0;
+    }
+    if (++m_activity > activityLimit) {
+        std::fprintf(stderr, "more than %llu deliveries or writes at simulated time %llu ms\n",
+                     static_cast<unsigned long long>(activityLimit),
+                     static_cast<unsigned long long>(m_now));
+        throw SimTimeLimitExceeded{m_now};
+    }
+}
+
 void SimLoop::sleepUnit()
 {
     advance(1);
@@ -47,6 +61,7 @@ void SimLoop::sleepUnit()
 
 void SimLoop::deliverPending()
 {
+    noteActivity();
     m_lastDelivery = m_now;
     while (deliverOne()) {
     }

@@ -14,8 +14,10 @@ namespace sim {
 
 class SimLoop;
 
-// Thrown when simulated time passes the loop's limit: a routine that never ends would otherwise
-// hang the test. Deliberately no std::exception, so that no handler's catch swallows it.
+// Thrown when simulated time passes the loop's limit, or when the loop is entered or the port
+// written too often at one simulated moment: a routine that never ends, or one that never lets
+// time pass, would otherwise hang the test. Deliberately no std::exception, so that no handler's
+// catch swallows it.
 struct SimTimeLimitExceeded
 {
     std::uint64_t now;
@@ -54,6 +56,11 @@ public:
 
     // Sleeping past this time throws SimTimeLimitExceeded.
     std::uint64_t timeLimit = 10 * 60 * 1000;
+    // So does more activity than this (deliveries, port writes) at one simulated moment.
+    std::uint64_t activityLimit = 1'000'000;
+
+    // Counts one piece of activity at the current moment: the port's writes report here.
+    void noteActivity();
 
     // --- scheduling ---
     // Runs `action` as a message delivered at simulated time `ms` (or at once when delivered
@@ -118,6 +125,8 @@ private:
     std::uint64_t m_now = 0;
     std::uint64_t m_micros = 0; // below the millisecond, from keepResponsive
     std::uint64_t m_lastDelivery = 0;
+    std::uint64_t m_activityMoment = 0;
+    std::uint64_t m_activity = 0;
     std::uint64_t m_sequence = 0;
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> m_actions;
     std::vector<FakeTimer *> m_timers;

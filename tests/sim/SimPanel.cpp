@@ -42,7 +42,10 @@ SimPanel::SimPanel()
             .pump = loop.pump()}
     , motor(panel, host)
 {
-    host.clock = [this] { return loop.now(); };
+    host.clock = [this] {
+        loop.noteActivity();
+        return loop.now();
+    };
     tavrenio::initialization(host);
     host.clearRecord();
 }

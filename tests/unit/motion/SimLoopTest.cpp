@@ -191,6 +191,51 @@ TEST(SimLoop, RoutineThatNeverEndsStopsAtTheTimeLimit)
     EXPECT_THROW(forever(), sim::SimTimeLimitExceeded);
 }
 
+// Routines that never let simulated time pass: one that only writes, one that only looks for
+// messages (a pause that sleeps nothing), one that does both.
+TEST(SimLoop, RoutineThatNeverLetsTimePassStopsAtTheActivityLimit)
+{
+    const std::vector<std::pair<const char *, void (*)(sim::SimPanel &)>> routines = {
+        {"writes",
+         [](sim::SimPanel &) {
+             for (;;)
+                 tavrenio::PortWriteX(888, 0, 1);
+         }},
+        {"delivers",
+         [](sim::SimPanel &p) {
+             for (;;)
+                 p.loop.pump().deliverPending();
+         }},
+        {"both",
+         [](sim::SimPanel &p) {
+             for (;;) {
+                 tavrenio::PortWriteX(888, 0, 1);
+                 p.motor.Pause(0);
+                 p.loop.pump().deliverPending();
+             }
+         }},
+    };
+    for (const auto &[name, routine] : routines) {
+        SCOPED_TRACE(name);
+        sim::SimPanel p;
+        p.loop.activityLimit = 5000;
+        p.loop.runFor(3);
+        EXPECT_THROW(routine(p), sim::SimTimeLimitExceeded);
+        EXPECT_EQ(p.loop.now(), 3u);
+    }
+}
+
+TEST(SimLoop, ActivitySpreadOverTimeIsNotLimited)
+{
+    sim::SimPanel p;
+    p.loop.activityLimit = 100;
+    for (int i = 0; i < 1000; ++i) {
+        tavrenio::PortWriteX(888, 0, 1);
+        p.motor.Pause(1);
+    }
+    EXPECT_EQ(p.writes().size(), 1000u);
+}
+
 TEST(FakeMemo, LinesAsTheWindowShowsThem)
 {
     struct Case
