@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -229,21 +231,64 @@ int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &by
 
 namespace {
 
-// Writes over the file from its start and cuts it to the new length: its name, links, owner,
-// mode and any other attribute stay. Shrinking or keeping the size needs no new space on disk.
-int writeInPlace(const std::string &path, std::string_view bytes)
+std::string folderOf(const std::string &path)
 {
-    FileDescriptor file;
-    struct stat info = {};
-    if (const int error = openRegular(path, O_WRONLY, file, info))
-        return error;
-    int error = writeAll(file.get(), bytes);
-    if (!error && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
-        error = errno;
-    if (!error && ::fsync(file.get()) != 0)
-        error = errno;
-    const int closed = file.close();
-    return error ? error : closed;
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name that opening `path` for writing would reach: links followed to their end, a dangling
+// one included (the file it names is created). 0, or the error (ELOOP for a loop).
+int followLinks(std::string &path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return errno;
+        const std::string link(target, static_cast<std::size_t>(length));
+        path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+    }
+    return ELOOP;
+}
+
+int writeAllAt(int fd, std::string_view bytes)
+{
+    off_t offset = 0;
+    while (!bytes.empty()) {
+        const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        offset += put;
+    }
+    return 0;
+}
+
+// So that a new or renamed name in it survives a power cut. Nothing is lost if it fails.
+void syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        static_cast<void>(::fsync(fd));
+        ::close(fd);
+    }
 }
 
 bool isPermission(int error)
@@ -251,47 +296,114 @@ bool isPermission(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+std::atomic<unsigned> uniqueCounter{0};
+
+// ".NAME.PID.N" + suffix: a name of our own beside `name`, unique for this process.
+std::string ownName(const std::string &folder, const std::string &name, const char *suffix)
+{
+    return folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+           std::to_string(uniqueCounter++) + suffix;
+}
+
+// Temporaries that a killed save of ours left beside `name`: ".NAME.PID.N.tmp" of a process that
+// no longer runs. Anything else, a backup copy included, is left alone.
+void removeStaleTemporaries(const std::string &folder, const std::string &name)
+{
+    const std::string prefix = "." + name + ".";
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - 4, 4, ".tmp") != 0)
+            continue;
+        // What is between: "PID.N", digits only.
+        const std::string middle = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        const auto dot = middle.find_first_not_of("0123456789");
+        if (dot == std::string::npos || dot == 0 || dot > 9 || middle[dot] != '.' ||
+            dot + 1 == middle.size() ||
+            middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(middle.substr(0, dot).c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink((folder + "/" + file).c_str());
+    }
+}
+
+// Gives the new file the old one's owner and mode. The owner first: changing it clears the
+// set-user and set-group bits that the mode then puts back. Whatever the process may not change
+// stays as the new file has it.
+void copyOwnerAndMode(int fd, const struct stat &existing)
+{
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing.st_gid));
+    static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
+}
+
 // How a replace failed: whether the folder refused it (nothing was changed then).
 enum class Replace { Done, FolderRefused };
+
+// A new file, not yet named, in `folder`: a save killed before it is complete leaves nothing.
+// -1 where the file system cannot make one.
+int openUnnamed(const std::string &folder)
+{
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
 
 // Writes a new file beside `target` and renames it over. `existing`: the file it replaces.
 int replace(const std::string &target, const struct stat *existing, std::string_view bytes,
             Replace &outcome)
 {
     outcome = Replace::Done;
-    const auto slash = target.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folder = folderOf(target);
+    const std::string name = nameOf(target);
+    removeStaleTemporaries(folder, name);
 
-    static std::atomic<unsigned> counter{0};
+    FileDescriptor file(openUnnamed(folder));
+    const bool unnamed = file.get() >= 0;
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder + "." + name + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(counter++) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno == EEXIST)
-            continue;
-        const int error = errno;
-        if (isPermission(error))
+    if (!unnamed) {
+        if (isPermission(errno)) {
             outcome = Replace::FolderRefused;
-        return error;
+            return errno;
+        }
+        for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
+            temporary = ownName(folder, name, ".tmp");
+            file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (file.get() >= 0 || errno == EEXIST)
+                continue;
+            const int error = errno;
+            if (isPermission(error))
+                outcome = Replace::FolderRefused;
+            return error;
+        }
+        if (file.get() < 0)
+            return EEXIST;
     }
-    if (fd < 0)
-        return EEXIST;
-    FileDescriptor file(fd);
 
-    int error = writeAll(fd, bytes);
-    if (!error && existing) {
-        // The owner first: changing it clears the set-user and set-group bits that the mode then
-        // puts back. Whatever the process may not change stays as the new file has it.
-        if (::fchown(fd, existing->st_uid, existing->st_gid) != 0)
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing->st_gid));
-        static_cast<void>(::fchmod(fd, existing->st_mode & 07777));
-    }
-    if (!error && ::fsync(fd) != 0)
+    int error = writeAll(file.get(), bytes);
+    if (!error && existing)
+        copyOwnerAndMode(file.get(), *existing);
+    if (!error && ::fsync(file.get()) != 0)
         error = errno;
+    if (!error && unnamed) {
+        // Named only once complete, and only for the moment until the rename.
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = ownName(folder, name, ".tmp");
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                error = 0;
+                break;
+            }
+            error = errno;
+            if (error != EEXIST)
+                break;
+        }
+        if (error && isPermission(error))
+            outcome = Replace::FolderRefused;
+        if (error)
+            temporary.clear();
+    }
     if (const int closed = file.close(); !error)
         error = closed;
     // A folder with the sticky bit (like /tmp) lets only a file's owner rename over it.
@@ -300,9 +412,115 @@ int replace(const std::string &target, const struct stat *existing, std::string_
         if (isPermission(error))
             outcome = Replace::FolderRefused;
     }
-    if (error)
+    if (error && !temporary.empty())
         ::unlink(temporary.c_str());
+    if (!error)
+        syncFolder(folder);
     return error;
+}
+
+// Where a copy of a file's old content can wait while the file is written over: beside it, else
+// in the user's cache folder, else in the system's folder for temporary files that outlive a
+// restart. Creates the copy (mode 0600) and returns its descriptor, or -1 with errno set.
+int createBackup(const std::string &target, std::string &backupPath)
+{
+    const std::string name = nameOf(target);
+    std::vector<std::string> folders = {folderOf(target)};
+    if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        folders.push_back(std::string(cache) + "/moradel");
+    else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
+        folders.push_back(std::string(home) + "/.cache/moradel");
+    folders.push_back("/var/tmp");
+    int firstError = 0;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (i == 1) {
+            std::error_code ignored;
+            std::filesystem::create_directories(folders[i], ignored);
+        }
+        backupPath = ownName(folders[i], name, ".bak");
+        const int fd =
+            ::open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return fd;
+        if (!firstError)
+            firstError = errno;
+    }
+    errno = firstError;
+    return -1;
+}
+
+// Writes over the file from its start and cuts it to the new length: its name, links, owner,
+// mode and any other attribute stay. The room for the new content is reserved first, and the old
+// content waits in a copy until the new one is complete on disk, so a full disk or a kill part
+// way never leaves the old content lost with the new one incomplete: the file is put back, or the
+// copy is left behind.
+int writeInPlace(const std::string &target, std::string_view bytes)
+{
+    FileDescriptor file;
+    struct stat info = {};
+    if (const int error = openRegular(target, O_RDWR, file, info))
+        return error;
+
+    std::string old;
+    old.resize(static_cast<std::size_t>(info.st_size));
+    for (std::size_t done = 0; done < old.size();) {
+        const ssize_t got =
+            ::pread(file.get(), old.data() + done, old.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0) {
+            old.resize(done);
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+
+    if (!bytes.empty() &&
+        ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0) {
+        const int error = errno;
+        // Without a reservation, only what already has its room on disk may be written.
+        const bool hasRoom = static_cast<std::uintmax_t>(info.st_blocks) * 512 >= bytes.size();
+        if (error != EOPNOTSUPP || !hasRoom)
+            return error;
+    }
+
+    std::string backupPath;
+    if (!old.empty()) {
+        FileDescriptor backup(createBackup(target, backupPath));
+        if (backup.get() < 0)
+            return errno;
+        int error = writeAll(backup.get(), old);
+        if (!error && ::fsync(backup.get()) != 0)
+            error = errno;
+        if (const int closed = backup.close(); !error)
+            error = closed;
+        if (error) {
+            ::unlink(backupPath.c_str());
+            return error;
+        }
+        syncFolder(folderOf(backupPath));
+    }
+
+    int error = writeAllAt(file.get(), bytes);
+    if (!error && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+        error = errno;
+    if (!error && ::fsync(file.get()) != 0)
+        error = errno;
+    if (error) {
+        // The old content goes back where the new one could not be completed; its room is there.
+        const bool restored = writeAllAt(file.get(), old) == 0 &&
+                              ::ftruncate(file.get(), static_cast<off_t>(old.size())) == 0 &&
+                              ::fsync(file.get()) == 0;
+        if (restored && !backupPath.empty())
+            ::unlink(backupPath.c_str());
+        return error;
+    }
+    const int closed = file.close();
+    if (!backupPath.empty() && !closed)
+        ::unlink(backupPath.c_str());
+    return closed;
 }
 
 } // namespace
@@ -310,13 +528,9 @@ int replace(const std::string &target, const struct stat *existing, std::string_
 int WriteFileSafely(const std::string &path, std::string_view bytes)
 {
     std::string target = path;
+    if (const int error = followLinks(target))
+        return error;
     struct stat info = {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // Save what the link points at, not the link.
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved))
-            target = resolved;
-    }
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT)
         return errno;

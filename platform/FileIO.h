@@ -31,12 +31,15 @@ std::string FileErrorText(int error);
 // wait, so a FIFO in the file's place cannot hang the caller.
 int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &bytes);
 
-// Makes `bytes` the file's whole content. Where the folder allows it, a new file written beside
-// it is renamed over it, so a failure leaves the old file as it was; the file keeps its mode and,
-// where the process may, its owner and group. A file that the process may write in a folder where
-// it may not create one, and a file with several names (hard links), are written in place. A link
-// is followed. Returns 0 or the error (ErrorNotRegularFile for what is not a regular file); a
-// file that the process may not write is left alone.
+// Makes `bytes` the file's whole content, so that a failure or a kill part way never leaves the
+// old content lost with the new one incomplete. Where the folder allows it, a new file, unnamed
+// until complete, replaces the old one by a rename; the file keeps its mode and, where the process
+// may, its owner and group. A file that the process may write in a folder where it may not create
+// one, and a file with several names (hard links), are written in place: the room is reserved
+// first, and a copy of the old content waits beside it (or in the user's cache folder) until the
+// new content is on disk. Links are followed, a dangling one to the file it names. Returns 0 or the
+// error (ErrorNotRegularFile for what is not a regular file); a file that the process may not
+// write is left alone.
 int WriteFileSafely(const std::string &path, std::string_view bytes);
 
 } // namespace platform

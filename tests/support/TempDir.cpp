@@ -49,7 +49,7 @@ void writeFile(const std::string &path, const std::string &bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string runUnprivileged(const std::function<void()> &body)
+ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -59,7 +59,7 @@ std::string runUnprivileged(const std::function<void()> &body)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(channel[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
         std::string message;
         try {
@@ -79,17 +79,27 @@ std::string runUnprivileged(const std::function<void()> &body)
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string message;
+    ChildOutcome outcome;
     char buffer[512];
     ssize_t got = 0;
     while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        message.append(buffer, std::size_t(got));
+        outcome.message.append(buffer, std::size_t(got));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child failed");
+    return outcome;
+}
+
+std::string runUnprivileged(const std::function<void()> &body)
+{
+    const ChildOutcome outcome = runInChild(body, true);
+    if (outcome.signal != 0)
         throw std::runtime_error("the unprivileged child failed");
-    return message;
+    return outcome.message;
 }
 
 } // namespace support

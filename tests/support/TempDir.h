@@ -29,4 +29,14 @@ void writeFile(const std::string &path, const std::string &bytes);
 // or "" when it threw nothing.
 std::string runUnprivileged(const std::function<void()> &body);
 
+// How a child process ended: the message of what its body threw ("" when nothing), or the signal
+// that ended it (0 when none did).
+struct ChildOutcome
+{
+    std::string message;
+    int signal = 0;
+};
+// Runs `body` in a child process, without root's rights when `unprivileged`.
+ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged = false);
+
 } // namespace support

@@ -3,11 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -222,4 +231,193 @@ TEST(WriteFileSafely, WhatCannotBeWrittenIsLeftAlone)
     EXPECT_EQ(entries(readOnly), 1u);
     EXPECT_EQ(entries(dir.path()), 4u);
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+}
+
+namespace {
+
+// Names in `folder` that a save left beside its file: its temporaries and backup copies.
+std::vector<std::string> leftBeside(const std::string &folder, const std::string &name)
+{
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("." + name + ".", 0) == 0)
+            left.push_back(file);
+    }
+    return left;
+}
+
+// The limit on a file's size that the kernel enforces for this process: writing past it fails,
+// or, with the signal left as it is, ends the process there, as a kill part way through would.
+void limitFileSize(rlim_t bytes, bool killAtTheLimit)
+{
+    const struct rlimit limit = {bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("setrlimit failed");
+    std::signal(SIGXFSZ, killAtTheLimit ? SIG_DFL : SIG_IGN);
+}
+
+const std::string OldText = "[Indirizzo porta]\r\nIndirizzo=278\r\n";
+
+std::string newText()
+{
+    std::string text;
+    while (text.size() < 12000)
+        text += "START 3000 20\r\nSTOP 500\r\nINVERTI\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST(WriteFileSafely, AnInPlaceWriteThatCannotCompletePutsTheOldContentBack)
+{
+    support::TempDir dir;
+    support::writeFile(dir.file("a.txt"), OldText);
+    std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
+
+    const auto outcome = support::runInChild([&] {
+        limitFileSize(8192, false);
+        if (WriteFileSafely(dir.file("a.txt"), newText()) != EFBIG)
+            throw std::runtime_error("the write did not fail as the limit says");
+    });
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(support::readFile(dir.file("b.txt")), OldText);
+    EXPECT_EQ(statOf(dir.file("a.txt")).st_nlink, 2u);
+    EXPECT_EQ(leftBeside(dir.path(), "a.txt"), std::vector<std::string>{});
+}
+
+TEST(WriteFileSafely, AKillDuringAnInPlaceWriteLeavesTheOldContentInACopyBesideIt)
+{
+    support::TempDir dir;
+    support::writeFile(dir.file("a.txt"), OldText);
+    std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
+
+    const auto outcome = support::runInChild([&] {
+        limitFileSize(4096, true);
+        static_cast<void>(WriteFileSafely(dir.file("a.txt"), newText()));
+    });
+    ASSERT_EQ(outcome.signal, SIGXFSZ);
+    const std::string now = support::readFile(dir.file("a.txt"));
+    if (now != OldText && now != newText()) {
+        const auto left = leftBeside(dir.path(), "a.txt");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(support::readFile(dir.file(left[0])), OldText);
+    }
+}
+
+TEST(WriteFileSafely, AKillDuringAReplaceLeavesNothingBehind)
+{
+    support::TempDir dir;
+    support::writeFile(dir.file("moradel.INI"), OldText);
+    const auto outcome = support::runInChild([&] {
+        limitFileSize(4096, true);
+        static_cast<void>(WriteFileSafely(dir.file("moradel.INI"), newText()));
+    });
+    ASSERT_EQ(outcome.signal, SIGXFSZ);
+    EXPECT_EQ(support::readFile(dir.file("moradel.INI")), OldText);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(WriteFileSafely, TemporariesOfKilledSavesAreRemovedAndNothingElse)
+{
+    support::TempDir dir;
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadPid = std::to_string(dead);
+    const std::string livePid = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        ".seq.txt." + livePid + ".0.tmp", // a save of a running program
+        ".seq.txt." + deadPid + ".1.bak", // the only copy of an old content
+        ".seq.txt.x.1.tmp",
+        ".seq.txt." + deadPid + ".1.tmp.txt",
+        ".other.txt." + deadPid + ".1.tmp",
+    };
+    for (const auto &name : kept)
+        support::writeFile(dir.file(name), "");
+    support::writeFile(dir.file(".seq.txt." + deadPid + ".7.tmp"), "half");
+
+    ASSERT_EQ(WriteFileSafely(dir.file("seq.txt"), "new"), 0);
+
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::vector<std::string> expected = kept;
+    expected.push_back("seq.txt");
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+TEST(WriteFileSafely, ADanglingLinkIsFollowedAndTheFileItNamesCreated)
+{
+    support::TempDir dir;
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    std::filesystem::create_symlink("elsewhere/seq.txt", dir.file("sequenza_temp.txt"));
+    std::filesystem::create_symlink(dir.file("sequenza_temp.txt"), dir.file("second.txt"));
+    std::filesystem::create_symlink("loop.txt", dir.file("loop.txt"));
+
+    ASSERT_EQ(WriteFileSafely(dir.file("second.txt"), "START 1 2\r\n"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("sequenza_temp.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("second.txt")));
+    EXPECT_EQ(support::readFile(dir.file("elsewhere/seq.txt")), "START 1 2\r\n");
+    EXPECT_EQ(WriteFileSafely(dir.file("loop.txt"), "x"), ELOOP);
+}
+
+TEST(WriteFileSafely, AFifoIsNeverWrittenEvenWhenTheProcessMay)
+{
+    support::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.file("fifo").c_str(), 0666), 0);
+    EXPECT_EQ(WriteFileSafely(dir.file("fifo"), "new"), ErrorNotRegularFile);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+}
+
+// A small file system of its own, filled up: only root may mount one.
+TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    support::TempDir dir;
+    const auto outcome = support::runInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("moradel-test", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            throw std::runtime_error(std::string("skip: ") + std::strerror(errno));
+        support::writeFile(dir.file("a.txt"), OldText);
+        std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
+        support::writeFile(dir.file("c.txt"), OldText);
+        // Fill the disk, then give back two pages: less than the new text needs.
+        const int filler = ::open(dir.file("filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string page(4096, 'x');
+        while (::write(filler, page.data(), page.size()) > 0) {
+        }
+        ::ftruncate(filler, ::lseek(filler, 0, SEEK_CUR) - 8192);
+        ::close(filler);
+
+        const std::string text = newText();
+        for (const char *name : {"a.txt", "c.txt"}) {
+            const int error = WriteFileSafely(dir.file(name), text);
+            if (error != ENOSPC)
+                throw std::runtime_error(std::string(name) + ": " + FileErrorText(error));
+            if (support::readFile(dir.file(name)) != OldText)
+                throw std::runtime_error(std::string(name) + " lost its content");
+        }
+        if (!leftBeside(dir.path(), "a.txt").empty() || !leftBeside(dir.path(), "c.txt").empty())
+            throw std::runtime_error("a failed save left a file behind");
+        // With room, the same saves succeed.
+        std::filesystem::remove(dir.file("filler"));
+        for (const char *name : {"a.txt", "c.txt"}) {
+            if (WriteFileSafely(dir.file(name), text) != 0 ||
+                support::readFile(dir.file(name)) != text)
+                throw std::runtime_error(std::string(name) + " was not saved with room");
+        }
+        if (support::readFile(dir.file("b.txt")) != text)
+            throw std::runtime_error("the other name does not see the new text");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "");
 }
