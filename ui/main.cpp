@@ -1,6 +1,9 @@
 // The program body: the units start, the application runs its two windows, the units end.
+#include "motion/SequenceRunner.h"
+#include "platform/FileIO.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "settings/Settings.h"
 #include "ui/Help.h"
 #include "ui/VirtualMotorWindow.h"
 #include "ui/mainform.h"
@@ -12,6 +15,12 @@ int main(int argc, char **argv)
     // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port
     // output possible on the host the program runs on, mainform has nothing to do.
     platform::LinuxHost host;
+    // The driver file's outputs may name anything but the files the program keeps.
+    char executable[4096] = {};
+    host.GetModuleFileNameA(0, executable, sizeof executable);
+    host.setProgramFiles(
+        {{settings::SettingsPath(executable), "il file delle impostazioni"},
+         {platform::FullPath(motion::WorkingSequenceFile), "il file di lavoro della sequenza"}});
     tavrenio::initialization(host);
 
     int result = 0;

@@ -76,6 +76,11 @@ void LinuxHost::keepWriteHistory(bool on)
     d->services.keepWriteHistory(on);
 }
 
+void LinuxHost::setProgramFiles(std::vector<backends::ProgramFile> files)
+{
+    d->services.setProgramFiles(std::move(files));
+}
+
 std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const
 {
     const backends::PortDriver *driver = d->services.runningDriver();

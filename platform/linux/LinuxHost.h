@@ -2,6 +2,7 @@
 
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/driver/DriverFile.h"
 #include "platform/linux/driver/PortObserver.h"
 #include "platform/linux/driver/WriteHistory.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +48,9 @@ public:
     };
     // The state of the virtual port, while a driver on the virtual port runs.
     std::optional<VirtualPortState> virtualPortState() const;
+    // The program's own files (the settings file, the working sequence file), which the driver
+    // file's outputs may never write over, so that a driver started later leaves them off.
+    void setProgramFiles(std::vector<backends::ProgramFile> files);
     // Whether the running driver has granted direct access (driver function 3).
     bool directAccessGranted() const;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sched.h>
@@ -42,6 +43,22 @@ public:
     {
         struct stat info = {};
         return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    bool sameFile(const std::string &a, const std::string &b) override
+    {
+        struct stat first = {};
+        struct stat second = {};
+        if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+            return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        std::error_code error;
+        const auto resolvedA =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+        if (error)
+            return false;
+        const auto resolvedB =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+        return !error && resolvedA == resolvedB;
     }
 
     int openAppend(const std::string &path, int &fd) override

@@ -2,12 +2,15 @@
 
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
+#include "platform/linux/driver/DriverFile.h"
 #include "platform/linux/driver/PortObserver.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace backends {
 class PortDriver;
@@ -48,6 +51,11 @@ public:
     void setPortObserver(backends::PortObserver observer);
     // Whether a driver on the virtual port keeps its recent writes; stays set across restarts.
     void keepWriteHistory(bool on);
+    // The program's own files, which a driver's outputs may never write over; for later starts.
+    void setProgramFiles(std::vector<backends::ProgramFile> files)
+    {
+        m_programFiles = std::move(files);
+    }
 
 private:
     struct Service;
@@ -74,6 +82,7 @@ private:
     std::string m_failure;
     backends::PortObserver m_observer;
     bool m_keepHistory = false;
+    std::vector<backends::ProgramFile> m_programFiles;
 };
 
 // Service names, device names and database names compare without regard to case.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +24,8 @@ class FakeLinuxSystem : public platform::LinuxSystem
 public:
     // --- script ---
     std::map<std::string, std::string> files;
+    // Another name of a file (a link): the name, normalised, to the file's own path.
+    std::map<std::string, std::string> links;
     std::set<std::string> folders = {"/", "/opt", "/opt/moradel", "/tmp"};
     std::map<std::string, int> readErrors;   // path -> errno of reading it
     std::map<std::string, int> appendErrors; // path -> errno of opening it to append
@@ -64,6 +67,15 @@ public:
     }
 
     bool isDirectory(const std::string &path) override { return folders.count(path) != 0; }
+    bool sameFile(const std::string &a, const std::string &b) override
+    {
+        const auto normal = [this](const std::string &path) {
+            const std::string name = std::filesystem::path(path).lexically_normal().string();
+            const auto alias = links.find(name);
+            return alias == links.end() ? name : alias->second;
+        };
+        return normal(a) == normal(b);
+    }
 
     int openAppend(const std::string &path, int &fd) override
     {

@@ -151,6 +151,11 @@ DriverError outputFileError(int errnoValue, const std::string &path, const std::
         return {platform::ERROR_ACCESS_DENIED, "Il " + what + " " + shown +
                                                    " è una cartella: indicare in " + key +
                                                    " il nome di un file."};
+    case ENXIO:
+        // Opening a FIFO for writing without waiting fails while no program reads it.
+        return {systemCode(errnoValue), "Nessun programma sta leggendo la FIFO " + shown + " (" +
+                                            what + "): avviare prima il lettore o togliere " + key +
+                                            " da tavrenio.sys."};
     case ENOSPC:
     case EDQUOT:
         return {systemCode(errnoValue),

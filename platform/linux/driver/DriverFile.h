@@ -29,6 +29,14 @@ struct DriverConfig
     bool vcdBus = false;            // the dump carries the 8-bit vector too
 };
 
+// A file of the program's own that the driver file's outputs may never name, and how a reason
+// calls it ("il file delle impostazioni").
+struct ProgramFile
+{
+    std::string path;
+    std::string what;
+};
+
 inline constexpr WORD DefaultBase = 0x378;
 // A driver file is a few lines; anything larger is not one.
 inline constexpr std::size_t MaxDriverFileSize = 64 * 1024;

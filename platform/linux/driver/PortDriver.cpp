@@ -61,10 +61,19 @@ DriverError readFailure(platform::LinuxSystem &system, const std::string &path, 
     }
 }
 
+// The reason an output is left off: the file that it names is one the program keeps.
+std::string refusedOutput(const char *output, const char *key, const std::string &path,
+                          const std::string &what)
+{
+    return std::string(" ") + output + " " + key + " in tavrenio.sys indica " + shownPath(path) +
+           ", che è " + what + ": indicare un altro file.";
+}
+
 } // namespace
 
 std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
-                                              const std::string &imagePath, DriverError &error)
+                                              const std::string &imagePath, DriverError &error,
+                                              const std::vector<ProgramFile> &programFiles)
 {
     std::string text;
     if (const int failure = system.readFile(imagePath, MaxDriverFileSize, text); failure != 0) {
@@ -84,9 +93,38 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     const auto besideDriverFile = [&](const std::string &name) {
         return name.front() == '/' ? name : folderOf(imagePath) + "/" + name;
     };
+    // Opening an output creates or empties its file: never one that the program keeps.
+    std::vector<ProgramFile> kept = {{imagePath, "il file del driver"}};
+    kept.insert(kept.end(), programFiles.begin(), programFiles.end());
+    const auto keptAs = [&](const std::string &path) -> const ProgramFile * {
+        for (const ProgramFile &file : kept) {
+            if (system.sameFile(path, file.path))
+                return &file;
+        }
+        return nullptr;
+    };
+    std::string tracePath = config.trace.empty() ? std::string() : besideDriverFile(config.trace);
+    if (const ProgramFile *file = tracePath.empty() ? nullptr : keptAs(tracePath)) {
+        driver->m_outputsRefused +=
+            refusedOutput("Traccia disattivata:", "trace", tracePath, file->what);
+        tracePath.clear();
+    }
+    std::string vcdPath = config.vcd.empty() ? std::string() : besideDriverFile(config.vcd);
+    if (!vcdPath.empty()) {
+        const ProgramFile trace = {tracePath, "il file della traccia"};
+        const ProgramFile *file = keptAs(vcdPath);
+        if (!file && !tracePath.empty() && system.sameFile(vcdPath, tracePath))
+            file = &trace;
+        if (file) {
+            driver->m_outputsRefused +=
+                refusedOutput("VCD disattivato:", "vcd", vcdPath, file->what);
+            vcdPath.clear();
+        }
+    }
+
     // The trace first: it opens nothing that would need undoing if it fails.
-    if (!config.trace.empty()) {
-        driver->m_trace = PortTrace::open(system, besideDriverFile(config.trace), startTime, error);
+    if (!tracePath.empty()) {
+        driver->m_trace = PortTrace::open(system, tracePath, startTime, error);
         if (!driver->m_trace)
             return nullptr;
     }
@@ -105,7 +143,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     if (!driver->m_backend)
         return nullptr;
     // Last, so that a back end that fails to open leaves no dump behind it.
-    if (!config.vcd.empty()) {
+    if (!vcdPath.empty()) {
         WORD port = config.base.value_or(DefaultBase);
         std::optional<BYTE> initial;
         if (const VirtualPort *virtualPort = driver->virtualPort())
@@ -114,9 +152,8 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
             port = static_cast<const PpdevPort *>(driver->m_backend.get())->base();
         else
             port = config.allow->first;
-        driver->m_vcd =
-            VcdDump::open(system, besideDriverFile(config.vcd), startTime, port, initial,
-                          config.vcdBus, driver->m_backend->description(), error);
+        driver->m_vcd = VcdDump::open(system, vcdPath, startTime, port, initial, config.vcdBus,
+                                      driver->m_backend->description(), error);
         if (!driver->m_vcd)
             return nullptr;
     }
@@ -144,7 +181,7 @@ std::string PortDriver::description() const
         text += " Traccia in " + shownPath(m_trace->path()) + ".";
     if (m_vcd)
         text += " VCD in " + shownPath(m_vcd->path()) + ".";
-    return text;
+    return text + m_outputsRefused;
 }
 
 } // namespace backends

@@ -9,6 +9,8 @@
 #include "platform/linux/driver/VirtualPort.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace backends {
 
@@ -18,9 +20,12 @@ class PortDriver
 {
 public:
     // Reads the driver file at imagePath and opens what it chooses. On failure returns null and
-    // fills error with the system code and the reason.
+    // fills error with the system code and the reason. An output (trace, vcd) that would write
+    // over the driver file, one of programFiles or the other output is left off, and the
+    // description says why.
     static std::unique_ptr<PortDriver> start(platform::LinuxSystem &system,
-                                             const std::string &imagePath, DriverError &error);
+                                             const std::string &imagePath, DriverError &error,
+                                             const std::vector<ProgramFile> &programFiles = {});
     ~PortDriver();
     PortDriver(const PortDriver &) = delete;
     PortDriver &operator=(const PortDriver &) = delete;
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<PortTrace> m_trace;
     std::unique_ptr<VcdDump> m_vcd;
     PortObserver m_observer;
+    std::string m_outputsRefused; // why an output is off, for the description
 };
 
 } // namespace backends

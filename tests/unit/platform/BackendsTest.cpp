@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 struct Write
 {
@@ -309,6 +312,95 @@ TEST(PortTraceTest, RealFileIsCreatedThenAppendedAndFlushedPerLine)
     }
     const std::string text = read();
     EXPECT_THAT(text, ::testing::MatchesRegex("[0-9]+ 378 0 00000000\n[0-9]+ 378 0 00000001\n"));
+    std::filesystem::remove_all(folder);
+}
+
+// An output may name anything but the files the program keeps: those are left off, the port
+// still opens, and the description says why.
+TEST(DriverOutputs, ThatWouldWriteOverTheProgramsFilesAreLeftOff)
+{
+    const std::vector<ProgramFile> programFiles = {
+        {"/opt/moradel/moradel.INI", "il file delle impostazioni"},
+        {"/home/user/sequenza_temp.txt", "il file di lavoro della sequenza"},
+    };
+    const struct
+    {
+        const char *lines;
+        bool traceOn;
+        bool vcdOn;
+        const char *reason;
+    } cases[] = {
+        {"trace = tavrenio.sys", false, false,
+         "Traccia disattivata: trace in tavrenio.sys indica /opt/moradel/tavrenio.sys, che è il "
+         "file del driver: indicare un altro file."},
+        {"vcd = moradel.INI", false, false,
+         "VCD disattivato: vcd in tavrenio.sys indica /opt/moradel/moradel.INI, che è il file "
+         "delle impostazioni: indicare un altro file."},
+        {"trace = /home/user/./sequenza_temp.txt", false, false,
+         "Traccia disattivata: trace in tavrenio.sys indica /home/user/./sequenza_temp.txt, che "
+         "è il file di lavoro della sequenza: indicare un altro file."},
+        {"trace = settings.lnk", false, false, "che è il file delle impostazioni"},
+        {"trace = out.txt\nvcd = ../moradel/out.txt", true, false,
+         "VCD disattivato: vcd in tavrenio.sys indica /opt/moradel/../moradel/out.txt, che è il "
+         "file della traccia: indicare un altro file."},
+        {"trace = out.txt\nvcd = out.vcd", true, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        FakeLinuxSystem system;
+        const std::string driverFile = std::string("port = virtual\n") + c.lines + "\n";
+        system.files["/opt/moradel/tavrenio.sys"] = driverFile;
+        system.files["/opt/moradel/moradel.INI"] = "[Indirizzo porta]\r\n";
+        system.links["/opt/moradel/settings.lnk"] = "/opt/moradel/moradel.INI";
+        DriverError error;
+        auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error, programFiles);
+        ASSERT_TRUE(driver) << error.reason;
+        EXPECT_TRUE(driver->write(0x378, 0, 1));
+
+        EXPECT_EQ(system.files["/opt/moradel/tavrenio.sys"], driverFile);
+        EXPECT_EQ(system.files["/opt/moradel/moradel.INI"], "[Indirizzo porta]\r\n");
+        EXPECT_EQ(system.files.count("/home/user/sequenza_temp.txt"), 0u);
+        EXPECT_EQ(system.files.count("/opt/moradel/out.txt"), c.traceOn ? 1u : 0u);
+        EXPECT_EQ(system.files.count("/opt/moradel/out.vcd"), c.vcdOn ? 1u : 0u);
+        if (*c.reason)
+            EXPECT_THAT(driver->description(), HasSubstr(c.reason));
+        else
+            EXPECT_THAT(driver->description(), Not(HasSubstr("disattivat")));
+    }
+}
+
+TEST(DriverOutputs, TheRealSystemKnowsAFileByItsInodeOrItsResolvedPath)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("moradel-same-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "real");
+    std::filesystem::create_directory_symlink("real", folder / "alias");
+    std::ofstream(folder / "real" / "moradel.INI") << "x";
+    std::filesystem::create_hard_link(folder / "real" / "moradel.INI", folder / "hard.INI");
+    auto &system = platform::realLinuxSystem();
+    const auto same = [&](const char *a, const char *b) {
+        return system.sameFile((folder / a).string(), (folder / b).string());
+    };
+    EXPECT_TRUE(same("real/moradel.INI", "hard.INI"));
+    EXPECT_TRUE(same("real/moradel.INI", "alias/moradel.INI"));
+    EXPECT_TRUE(same("alias/missing.txt", "real/../real/missing.txt")); // neither exists yet
+    EXPECT_FALSE(same("real/moradel.INI", "real/missing.txt"));
+    EXPECT_FALSE(same("real/a.txt", "real/b.txt"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DriverOutputs, AFifoThatNobodyReadsIsSaidSo)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("moradel-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "trace.fifo").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    DriverError error;
+    EXPECT_FALSE(PortTrace::open(platform::realLinuxSystem(), path, 0, error));
+    EXPECT_EQ(error.reason, "Nessun programma sta leggendo la FIFO " + path +
+                                " (file di traccia): avviare prima il lettore o togliere trace "
+                                "da tavrenio.sys.");
     std::filesystem::remove_all(folder);
 }
 

@@ -51,6 +51,28 @@ TEST(Windows1252, EveryByteSurvivesAReadAndAWrite)
     EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(bytes)), bytes);
 }
 
+// The bytes 80 to 9F one by one against the code page's published table; the five it leaves
+// undefined stand for the C1 controls.
+TEST(Windows1252, EveryByteFrom80To9FIsItsCharacter)
+{
+    const char32_t table[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
+    };
+    for (int i = 0; i < 32; ++i) {
+        const char32_t c = table[i];
+        const std::string utf8 =
+            c < 0x800 ? std::string{char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))}
+                      : std::string{char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
+                                    char(0x80 | (c & 0x3F))};
+        const std::string byte(1, char(0x80 + i));
+        EXPECT_EQ(Windows1252ToUtf8(byte), utf8) << std::hex << 0x80 + i;
+        EXPECT_EQ(Utf8ToWindows1252(utf8), byte) << std::hex << 0x80 + i;
+    }
+}
+
 TEST(Windows1252, BytesAndCharacters)
 {
     const struct

@@ -61,6 +61,12 @@ TEST(VcdEncoderTest, WritesTheHeaderTheValuesAtZeroAndOnlyWhatChanges)
     EXPECT_EQ(std::string(chunk, length), "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\n$end\n");
     EXPECT_EQ(std::string(chunk, unknown.change(chunk, 10, 0xFF)),
               "#10\n1!\n1\"\n1#\n1$\n1%\n1&\n1'\n1(\n");
+    // The vector too starts unknown, then takes its first value whole.
+    VcdEncoder unknownVector(true);
+    EXPECT_EQ(std::string(chunk, unknownVector.start(chunk, std::nullopt)),
+              "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\nbx )\n$end\n");
+    EXPECT_EQ(std::string(chunk, unknownVector.change(chunk, 10, 0x00)),
+              "#10\n0!\n0\"\n0#\n0$\n0%\n0&\n0'\n0(\nb00000000 )\n");
 }
 
 // A driver on the virtual port with a dump, on a simulated clock.
