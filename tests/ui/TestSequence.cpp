@@ -3,6 +3,7 @@
 // reported, not judged.
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
+#include "ui/MemoEdit.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -90,6 +91,8 @@ private slots:
     void loadAndSaveRoundTrip_data();
     void loadAndSaveRoundTrip();
     void textExceedsMemoCapacity();
+    void memoHoldsItsCapacityHoweverTextComesIn();
+    void pastedPastTheCapacitySavesAFileThatLoadsBack();
     void startLineRunStartedByATimerTick();
 
 private:
@@ -334,6 +337,83 @@ void TestSequence::textExceedsMemoCapacity()
     QCOMPARE(m_reports, QStringList{"Text exceeds memo capacity."});
     QCOMPARE(m_main->Memo1.text(), std::string("STOP 5\r\n"));
     QVERIFY(!widget<QPushButton>("BitBtn7")->isEnabled());
+}
+
+// Typing, paste, drop and input method insert what fits, a line break counted as CR LF.
+void TestSequence::memoHoldsItsCapacityHoweverTextComesIn()
+{
+    start();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    widget<QCheckBox>("CheckBox4")->click(); // edit mode
+    auto *memo = static_cast<MemoEdit *>(widget<QPlainTextEdit>("Memo1"));
+    memo->setFocus();
+    memo->setCapacity(20);
+    const auto reset = [&](const QString &text) {
+        memo->setPlainText(text);
+        memo->moveCursor(QTextCursor::End);
+    };
+
+    reset("STOP 500\nSTOP 5");         // 16 of 20
+    QTest::keyClicks(memo, "0123456"); // 4 fit
+    QCOMPARE(memo->toPlainText(), QString("STOP 500\nSTOP 50123"));
+    QTest::keyClick(memo, Qt::Key_Backspace); // 19: a line break needs two
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(memo->toPlainText(), QString("STOP 500\nSTOP 5012"));
+    memo->selectAll(); // typing over a selection replaces it
+    QTest::keyClicks(memo, "INVERTI");
+    QCOMPARE(memo->toPlainText(), QString("INVERTI"));
+
+    reset("STOP 500\nSTOP 5");
+    QGuiApplication::clipboard()->setText("00\r\nINVERTI");
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QString("STOP 500\nSTOP 500\n"));
+    QCOMPARE(memo->size(), std::size_t(20));
+
+    reset("STOP 500\nSTOP 5");
+    QMimeData data;
+    data.setText("00\u2028INVERTI");
+    const QPoint end = memo->cursorRect().center();
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo->viewport(), &enter);
+    QDropEvent drop(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo->viewport(), &drop);
+    QCOMPARE(memo->toPlainText(), QString("STOP 500\nSTOP 500\n"));
+
+    reset("STOP 500\nSTOP 5");
+    QInputMethodEvent commit;
+    commit.setCommitString("00\u2028INVERTI");
+    QCoreApplication::sendEvent(memo, &commit);
+    QCOMPARE(memo->toPlainText(), QString("STOP 500\nSTOP 500\n"));
+}
+
+// Ten thousand START lines pasted: the memo takes what it holds, and " Salva" writes a file
+// that " Load" takes back whole.
+void TestSequence::pastedPastTheCapacitySavesAFileThatLoadsBack()
+{
+    start();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    widget<QCheckBox>("CheckBox4")->click();
+    auto *memo = static_cast<MemoEdit *>(widget<QPlainTextEdit>("Memo1"));
+    memo->setFocus();
+    memo->clear();
+    QString lines;
+    for (int i = 0; i < 10000; ++i)
+        lines += "START 3000 20\n";
+    QGuiApplication::clipboard()->setText(lines);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->size(), motion::MemoCapacity);
+    QCOMPARE(m_main->Memo1.text().size(), motion::MemoCapacity);
+
+    choose(m_main->SaveDialog1, m_folder.filePath("full.txt"));
+    widget<QPushButton>("BitBtn9")->click();
+    m_main->Memo1.setText("");
+    choose(m_main->OpenDialog1, m_folder.filePath("full.txt"));
+    widget<QPushButton>("BitBtn5")->click();
+    QCOMPARE(m_reports, QStringList{});
+    QCOMPARE(memo->size(), motion::MemoCapacity);
 }
 
 // The START line's run is started by a tick of the real timer; the INVERTI lines after it are
