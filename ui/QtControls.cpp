@@ -8,7 +8,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -387,11 +390,63 @@ void QtIndicator::setColour(motion::Colour colour)
 
 // --- QtSlider ---
 
+namespace {
+
+// Ends a press's page-step repeat at its next step once a handler has failed: the report's modal
+// box takes the mouse release that would have ended it, and one press would give a report for
+// every step to the slider's end.
+class RepeatStopper : public QObject
+{
+public:
+    explicit RepeatStopper(QSlider *slider)
+        : QObject(slider)
+    {
+        slider->installEventFilter(this);
+    }
+    void arm() { m_armed = true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_armed)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease) {
+            m_armed = false;
+            return false;
+        }
+        if (event->type() != QEvent::Timer)
+            return false;
+        m_armed = false;
+        // The release the box took, now that the repeat runs: it stops the repeat's timer.
+        auto *slider = static_cast<QSlider *>(watched);
+        const QPointF global = QCursor::pos();
+        QMouseEvent release(QEvent::MouseButtonRelease, slider->mapFromGlobal(global), global,
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &release);
+        return release.isAccepted();
+    }
+
+private:
+    bool m_armed = false;
+};
+
+} // namespace
+
 QtSlider::QtSlider(QSlider *slider, ErrorReport &report)
     : m_slider(slider)
 {
-    QObject::connect(slider, &QSlider::valueChanged, slider,
-                     [this, &report] { report.run([this] { changed.fire(); }); });
+    auto *stopper = new RepeatStopper(slider);
+    QObject::connect(slider, &QSlider::valueChanged, slider, [this, stopper, &report] {
+        report.run([this, stopper] {
+            try {
+                changed.fire();
+            } catch (...) {
+                stopper->arm();
+                throw;
+            }
+        });
+    });
 }
 
 int QtSlider::position() const

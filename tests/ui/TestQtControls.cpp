@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -42,6 +43,7 @@ private slots:
     void fieldPasteInsertsWhatFits_data();
     void fieldPasteInsertsWhatFits();
     void checkBoxRunsHandlerOnChangeOnly();
+    void sliderRepeatStopsAtAFailure();
 
     void memoLines_data();
     void memoLines();
@@ -320,6 +322,30 @@ void TestQtControls::checkBoxRunsHandlerOnChangeOnly()
     QCOMPARE(runs, 2);
     QVERIFY(!widget.isChecked());
     QCOMPARE(shown, QStringList{"'' is not a valid integer value."});
+}
+
+// A press on the track beside the handle repeats page steps until the release; a failing
+// handler's report (a modal box that takes the release) must not let it go on: one press, one
+// report.
+void TestQtControls::sliderRepeatStopsAtAFailure()
+{
+    ErrorReport report;
+    QStringList shown;
+    report.setPresenter([&](const QString &text) { shown << text; });
+    QSlider widget(Qt::Horizontal);
+    widget.setRange(0, 50);
+    widget.setPageStep(2);
+    widget.resize(185, 33);
+    QtSlider slider(&widget, report);
+    slider.changed.setHandler([] { throw std::runtime_error("'x' is not a valid integer value"); });
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(170, 16)); // the release never comes
+    QTest::qWait(1500); // three times the delay before the repeat starts
+    QCOMPARE(shown, QStringList{"'x' is not a valid integer value."});
+    QCOMPARE(widget.value(), 2);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(170, 16));
 }
 
 void TestQtControls::memoLines_data()
