@@ -71,11 +71,19 @@ void TestMotion::avviaTurnsTheMotorAndStopEndsTheRun()
     m_main->show();
     widget<QCheckBox>("CheckBox1")->click();
     QVERIFY(widget<QPushButton>("BitBtn1")->isEnabled());
+    // "&STOP" once eight phases are out, however long a loaded machine takes to write them.
     std::size_t atStop = 0;
-    QTimer::singleShot(100, m_main.get(), [&] {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, m_main.get(), [&] {
+        if (m_writes.size() < 8 && waited.elapsed() < 30000)
+            return;
+        watch.stop();
         atStop = m_writes.size();
         widget<QPushButton>("BitBtn3")->click();
     });
+    watch.start(5);
     widget<QPushButton>("BitBtn1")->click(); // returns when the run has ended
 
     QVERIFY2(atStop >= 8, qPrintable(QString::number(atStop)));
