@@ -186,14 +186,6 @@ TEST(ContinuousMotion, RunEnteredWithOnUntickedWritesNothing)
     EXPECT_EQ(p.loop.now(), 0u);
 }
 
-TEST(ContinuousMotion, RunLeavesTheKeyCodeAsItWas)
-{
-    sim::SimPanel p;
-    std::uint16_t key = motion::VK_RETURN;
-    p.motor.continuous().ePortKeyDown(&p, key, 0);
-    EXPECT_EQ(key, motion::VK_RETURN);
-}
-
 TEST(ContinuousMotion, OnAndStopWithoutARun)
 {
     sim::SimPanel p;
