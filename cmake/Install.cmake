@@ -1,0 +1,52 @@
+# What `cmake --install` (and so the Debian package) puts where. The installed program finds
+# its help page and picture in DATADIR/moradel and the default driver file in SYSCONFDIR/moradel.
+if(NOT TARGET moradel)
+    return()
+endif()
+
+include(GNUInstallDirs)
+
+set(desktop ${PROJECT_SOURCE_DIR}/data/desktop)
+set(app_id org.example.moradel)
+
+install(TARGETS moradel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm ${PROJECT_SOURCE_DIR}/data/motore.jpg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/moradel)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tavrenio.sys
+        DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/moradel)
+if(EXISTS ${PROJECT_SOURCE_DIR}/data/esempi)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/esempi/
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/moradel/esempi FILES_MATCHING PATTERN "*.txt")
+endif()
+
+install(FILES ${desktop}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+configure_file(${PROJECT_SOURCE_DIR}/docs/moradel.1.in ${CMAKE_CURRENT_BINARY_DIR}/moradel.1
+               @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moradel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The icon: the drawing itself, and pictures of it at the sizes menus and docks ask for,
+# rendered when rsvg-convert (librsvg2-bin) is there.
+install(FILES ${desktop}/moradel.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+    set(icons "")
+    foreach(size 16 32 48 64 128 256)
+        set(icon ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/moradel.png)
+        add_custom_command(OUTPUT ${icon}
+                           COMMAND ${CMAKE_COMMAND} -E make_directory
+                                   ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps
+                           COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${icon}
+                                   ${desktop}/moradel.svg
+                           DEPENDS ${desktop}/moradel.svg)
+        list(APPEND icons ${icon})
+    endforeach()
+    add_custom_target(moradel_icons DEPENDS ${icons})
+    add_dependencies(moradel moradel_icons)
+    install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/icons/
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+else()
+    message(STATUS "rsvg-convert not found: only the scalable icon is installed")
+endif()
