@@ -14,6 +14,13 @@ endfunction()
 # platform/: the Windows-shaped interface and the facts the port layer and its driver share, and
 # the Qt-free services of files and of the 1 ms sleep.
 moradel_core_library(moradel_platform SOURCES platform/*.cpp platform/*.h)
+# Where an installed program finds what the installation ships, and the one version number.
+include(GNUInstallDirs)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/FileLocations.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS MORADEL_INSTALLED_BIN="${CMAKE_INSTALL_FULL_BINDIR}"
+                                 MORADEL_INSTALLED_DATA="${CMAKE_INSTALL_FULL_DATADIR}/moradel"
+                                 MORADEL_INSTALLED_CONFIG="${CMAKE_INSTALL_FULL_SYSCONFDIR}/moradel")
+target_compile_definitions(moradel_platform PUBLIC MORADEL_VERSION="${PROJECT_VERSION}")
 # platform/linux/: the host the program runs on. Its system calls sit behind one seam.
 moradel_core_library(moradel_linuxsystem SOURCES platform/linux/LinuxSystem.cpp
                      LINKS moradel_platform)

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "platform/FileLocations.h"
 #include "settings/ProfileFile.h"
 
 #include <array>
@@ -37,6 +38,11 @@ std::string SettingsPath(const std::string &executablePath)
     return executablePath.substr(0, dot) + ".INI";
 }
 
+std::string SettingsLocation(const std::string &executablePath)
+{
+    return platform::SettingsLocation(executablePath, SettingsPath(executablePath));
+}
+
 SettingsTexts LoadSettings(const std::string &path)
 {
     const ProfileFile ini(path);
@@ -48,6 +54,9 @@ SettingsTexts LoadSettings(const std::string &path)
 
 void SaveSettings(const std::string &path, const SettingsTexts &texts)
 {
+    // An installed program's first save makes its configuration folder.
+    if (path.rfind(platform::UserConfigFolder() + "/", 0) == 0)
+        static_cast<void>(platform::MakeFolderFor(path));
     ProfileFile ini(path);
     for (const Entry &entry : Entries)
         ini.writeString(entry.section, entry.key, texts.*entry.field);

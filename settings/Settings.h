@@ -27,6 +27,9 @@ struct SettingsTexts
 // The executable's path with the extension of its file name replaced by ".INI", or ".INI"
 // appended when the name has no dot.
 std::string SettingsPath(const std::string &executablePath);
+// Where the settings are kept: that file, or, when the program is installed (its folder cannot
+// be written), the file of the same name in the user's configuration folder.
+std::string SettingsLocation(const std::string &executablePath);
 
 // Reads the six keys, each with its default.
 SettingsTexts LoadSettings(const std::string &path);

@@ -84,7 +84,7 @@ TForm1::TForm1(ErrorReport &report, QWidget *parent)
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/moradel.png")));
 
-    Label1 = label(this, "Label1", QStringLiteral("Moradel v2.0"), 144, 20, 86, 13);
+    Label1 = label(this, "Label1", QStringLiteral("Moradel v" MORADEL_VERSION), 144, 20, 86, 13);
     Label9 = label(this, "Label9", QStringLiteral("© 2026 Progetto Moradel"), 128, 40, 113, 13);
     Label3 = label(this, "Label3", QStringLiteral("Accesso alla porta I/O: driver tavrenio"), 72,
                    76, 238, 13);

@@ -10,8 +10,41 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// The program's only options. Anything else goes to Qt, which takes its own (-platform, ...).
+// Returns the exit status when an option has answered, -1 to start the panel.
+int answerOptions(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--version") {
+            std::printf("moradel %s\n", MORADEL_VERSION);
+            return 0;
+        }
+        if (option == "--help") {
+            std::printf("Usage: moradel [--version | --help]\n"
+                        "Control panel for a stepper motor on a PC I/O port (the virtual port by "
+                        "default).\n\n"
+                        "  --version  print the version and exit\n"
+                        "  --help     print this help and exit\n\n"
+                        "See moradel(1) for where the settings and the driver file are kept.\n");
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const int answered = answerOptions(argc, argv); answered >= 0)
+        return answered;
+
     // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port
     // output possible on the host the program runs on, mainform has nothing to do.
     platform::LinuxHost host;
@@ -19,7 +52,7 @@ int main(int argc, char **argv)
     char executable[4096] = {};
     host.GetModuleFileNameA(0, executable, sizeof executable);
     host.setProgramFiles(
-        {{settings::SettingsPath(executable), "il file delle impostazioni"},
+        {{settings::SettingsLocation(executable), "il file delle impostazioni"},
          {platform::FullPath(motion::WorkingSequenceFile), "il file di lavoro della sequenza"}});
     tavrenio::initialization(host);
 

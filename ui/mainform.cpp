@@ -2,6 +2,7 @@
 
 #include "motion/MemoFile.h"
 #include "motion/SequenceRunner.h"
+#include "platform/FileLocations.h"
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
@@ -341,8 +342,8 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
 {
     ePort.setMaxLength(4);
     Memo1.setText("\r\n");
-    const QImage picture =
-        LoadJpegPicture(QString::fromStdString(executableFolder(modulePath()) + "/" + PictureFile));
+    const QImage picture = LoadJpegPicture(QString::fromStdString(platform::DataFileLocation(
+        executableFolder(modulePath()) + "/" + PictureFile, PictureFile)));
     if (!picture.isNull())
         m_d->Image1->setPixmap(QPixmap::fromImage(picture));
 
@@ -412,7 +413,7 @@ std::string TMain::modulePath() const
 
 std::string TMain::settingsPath() const
 {
-    return settings::SettingsPath(modulePath());
+    return settings::SettingsLocation(modulePath());
 }
 
 void TMain::FormCreate()
@@ -451,7 +452,10 @@ void TMain::Button1Click()
 
 void TMain::BitBtn6Click()
 {
-    ShellOpen(QUrl::fromLocalFile(QDir::current().absoluteFilePath(QLatin1String(HelpPage))));
+    // The page in the current folder; an installed program's own when there is none there.
+    const QString here = QDir::current().absoluteFilePath(QLatin1String(HelpPage));
+    ShellOpen(QUrl::fromLocalFile(
+        QString::fromStdString(platform::DataFileLocation(here.toStdString(), HelpPage))));
 }
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxHost.h"
 
+#include "platform/FileLocations.h"
 #include "platform/linux/DriverDevice.h"
 #include "platform/linux/ServiceTable.h"
 #include "platform/linux/ThreadPriority.h"
@@ -42,7 +43,11 @@ struct LinuxHost::Impl
 
 LinuxHost::LinuxHost()
     : LinuxHost(realLinuxSystem())
-{}
+{
+    // An installed program's driver file is the user's own or the installation's.
+    d->services.setDriverFileLocator(
+        [](const std::string &path) { return DriverFileLocation(path); });
+}
 
 LinuxHost::LinuxHost(LinuxSystem &system)
     : d(std::make_unique<Impl>(system))

@@ -198,8 +198,9 @@ DWORD ServiceTable::start(SC_HANDLE handle)
         return ERROR_ALREADY_EXISTS;
     }
     backends::DriverError error;
-    service.driver =
-        backends::PortDriver::start(m_system, service.imagePath, error, m_programFiles);
+    service.driver = backends::PortDriver::start(
+        m_system, m_driverFileLocator ? m_driverFileLocator(service.imagePath) : service.imagePath,
+        error, m_programFiles);
     if (!service.driver) {
         m_failure = error.reason;
         return error.code;

@@ -6,6 +6,7 @@
 #include "platform/linux/driver/PortObserver.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ public:
     void setPortObserver(backends::PortObserver observer);
     // Whether a driver on the virtual port keeps its recent writes; stays set across restarts.
     void keepWriteHistory(bool on);
+    // Where a start finds the driver file that a service's image path names; unset, there.
+    void setDriverFileLocator(std::function<std::string(const std::string &)> locator)
+    {
+        m_driverFileLocator = std::move(locator);
+    }
     // The program's own files, which a driver's outputs may never write over; for later starts.
     void setProgramFiles(std::vector<backends::ProgramFile> files)
     {
@@ -83,6 +89,7 @@ private:
     backends::PortObserver m_observer;
     bool m_keepHistory = false;
     std::vector<backends::ProgramFile> m_programFiles;
+    std::function<std::string(const std::string &)> m_driverFileLocator;
 };
 
 // Service names, device names and database names compare without regard to case.

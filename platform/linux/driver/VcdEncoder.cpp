@@ -32,7 +32,7 @@ std::size_t decimal(char *buffer, std::uint64_t value)
 std::string VcdEncoder::header(WORD port, const std::string &comment) const
 {
     const std::string scope = "porta_" + hexText(port);
-    std::string text = "$version Moradel 2.0 $end\n"
+    std::string text = "$version Moradel " MORADEL_VERSION " $end\n"
                        "$comment " +
                        comment +
                        " $end\n"

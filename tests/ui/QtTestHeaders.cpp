@@ -1,0 +1,1 @@
+// The window tests share the precompiled Qt headers built with this file.
