@@ -13,32 +13,16 @@ fail() {
     exit 1
 }
 
-DEB_BUILD_OPTIONS=nocheck bash scripts/package.sh
-
-tools=(xvfb xdotool man-db desktop-file-utils appstream)
-missing=()
-for package in "${tools[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-debs=(build-package/moradel_*.deb)
-[[ ${#debs[@]} -eq 1 ]] || fail "expected one package, found: ${debs[*]}"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./${debs[0]}"
-mapfile -t packaged < <(dpkg-query -L moradel)
-
 user=moradel-ci
+build=""
 display=""
 xvfb=""
 program=""
 stamp=$(mktemp)
-shot=build-package/package-test.png
+shot="build-package/package-test.png"
 cleanup() {
     set +e
+    [[ -n "$build" ]] && kill -- "-$build" 2>/dev/null
     [[ -n "$program" ]] && kill "$program" 2>/dev/null
     if [[ -n "$xvfb" ]]; then
         kill "$xvfb" 2>/dev/null
@@ -50,6 +34,30 @@ cleanup() {
     rm -f "$stamp"
 }
 trap cleanup EXIT
+
+export DEB_BUILD_OPTIONS=nocheck
+bash scripts/package.sh deps
+# The run's own tools install while the package compiles (in a process group of its own, so
+# that a failure here stops all of it).
+setsid bash scripts/package.sh &
+build=$!
+tools=(xvfb xdotool man-db desktop-file-utils appstream)
+missing=()
+for package in "${tools[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+wait "$build"
+build=""
+
+debs=(build-package/moradel_*.deb)
+[[ ${#debs[@]} -eq 1 ]] || fail "expected one package, found: ${debs[*]}"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./${debs[0]}"
+mapfile -t packaged < <(dpkg-query -L moradel)
 
 id "$user" >/dev/null 2>&1 || useradd -m "$user"
 home=$(getent passwd "$user" | cut -d: -f6)
@@ -130,6 +138,7 @@ DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq moradel >/dev/null
 [[ ! -e /etc/moradel ]] || fail "/etc/moradel is left after the purge"
 left=()
 for path in "${packaged[@]}"; do
+    [[ "$path" != /. ]] || continue
     [[ -e "$path" || -L "$path" ]] || continue
     # A folder that another package owns stays.
     [[ -d "$path" && ! -L "$path" ]] && dpkg-query -S "$path" >/dev/null 2>&1 && continue

@@ -2,6 +2,8 @@
 # Builds the Debian package from debian/ in a copy of the source tree, build-package/moradel-*/,
 # so that the checkout stays clean, then checks it with lintian. The package and its .changes
 # land in build-package/. DEB_BUILD_OPTIONS=nocheck builds without the tests.
+#   package.sh        install what building needs, build, check
+#   package.sh deps   only install what building needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +42,8 @@ if ! dpkg-checkbuilddeps "${profiles[@]}" >/dev/null 2>&1; then
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get build-dep -y -qq \
         --no-install-recommends "${profiles[@]}" ./
 fi
+
+[[ "${1:-}" == deps ]] && exit 0
 
 out=build-package
 tree=$out/moradel-$version
