@@ -1,5 +1,6 @@
-# What `cmake --install` (and so the Debian package) puts where. The installed program finds
-# its help page and picture in DATADIR/moradel and the default driver file in SYSCONFDIR/moradel.
+# What `cmake --install` (and so the Debian package) puts where: the same GNUInstallDirs folders
+# that the program is told to look in (cmake/Core.cmake), DATADIR/moradel for the help page and
+# picture, SYSCONFDIR/moradel for the default driver file.
 if(NOT TARGET moradel)
     return()
 endif()
