@@ -21,7 +21,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "ui/QtMessagePump.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>

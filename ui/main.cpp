@@ -2,7 +2,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "ui/Help.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include "platform/FileIO.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/driver/VcdEncoder.h"
-#include "ui/DataLamps.h"
 #include "ui/Fonts.h"
-#include "ui/MotorPicture.h"
-#include "ui/TimingDiagram.h"
 #include "ui/mainform.h"
+#include "ui/motorview/DataLamps.h"
+#include "ui/motorview/MotorPicture.h"
+#include "ui/motorview/TimingDiagram.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
-#include "ui/DataLamps.h"
+#include "ui/motorview/DataLamps.h"
 
 #include "ui/Fonts.h"
-#include "ui/MotorPicture.h"
+#include "ui/motorview/Coils.h"
 
 #include <QPainter>
 
@@ -42,14 +42,14 @@ void DataLamps::paintEvent(QPaintEvent *)
     for (int line = 7; line >= 0; --line) {
         const int x = Left + (7 - line) * LampPitch;
         const bool on = (m_value >> line) & 1;
-        const QColor colour = line < 4 ? MotorPicture::coilColour(line) : QColor(40, 160, 40);
+        const QColor colour = line < 4 ? motorview::coilColour(line) : QColor(40, 160, 40);
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(on ? colour : QColor(70, 70, 70));
         p.drawEllipse(QRectF(x + (LampPitch - LampSize) / 2.0, 2, LampSize, LampSize));
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(QRect(x, 20, LampPitch, 13), Qt::AlignCenter, QStringLiteral("D%1").arg(line));
         if (line < 4)
-            p.drawText(QRect(x, 33, LampPitch, 13), Qt::AlignCenter, MotorPicture::coilName(line));
+            p.drawText(QRect(x, 33, LampPitch, 13), Qt::AlignCenter, motorview::coilName(line));
     }
     const QString text = QStringLiteral("%1 = %2")
                              .arg(QString::number(m_port, 16).toUpper())

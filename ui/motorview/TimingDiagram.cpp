@@ -1,7 +1,7 @@
-#include "ui/TimingDiagram.h"
+#include "ui/motorview/TimingDiagram.h"
 
 #include "ui/Fonts.h"
-#include "ui/MotorPicture.h"
+#include "ui/motorview/Coils.h"
 
 #include <QPainter>
 
@@ -86,10 +86,10 @@ void TimingDiagram::paintEvent(QPaintEvent *)
     for (int line = 0; line < 8; ++line) {
         const int y = top + line * RowHeight;
         const QColor colour =
-            line < 4 ? MotorPicture::coilColour(line).lighter(130) : QColor(90, 210, 90);
+            line < 4 ? motorview::coilColour(line).lighter(130) : QColor(90, 210, 90);
         p.setPen(QColor(200, 200, 200));
         p.drawText(QRect(2, y, LabelWidth, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(MotorPicture::coilName(line))
+                   line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(motorview::coilName(line))
                             : QStringLiteral("D%1").arg(line));
         p.setPen(QColor(45, 45, 52));
         p.drawLine(LabelWidth, y + RowHeight - 1, width(), y + RowHeight - 1);
