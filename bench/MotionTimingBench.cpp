@@ -21,8 +21,9 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "ui/QtMessagePump.h"
-#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
+#include "ui/motorview/TimingDiagram.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -125,7 +126,8 @@ struct Periods
     double p50 = 0, p99 = 0, max = 0; // |deviation| of single periods, µs
     double shortest = 0;              // µs
     std::size_t count = 0;
-    double cpuPercent = 0; // of one core, during the run
+    double cpuPercent = 0;                   // of one core, during the run
+    double framesPerSecond = 0, frameUs = 0; // the motor window's, when open
 };
 
 double percentile(std::vector<double> values, double p)
@@ -181,11 +183,19 @@ Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessageP
     window.CheckBox1.setChecked(true);
     QTimer::singleShot(int(seconds * 1000), &window,
                        [&window] { window.motorPanel().continuous().BitBtn3Click(); });
+    const std::int64_t framesBefore = motor ? motor->frames() : 0;
+    const std::int64_t frameNsBefore = motor ? motor->frameNs() : 0;
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     window.motorPanel().continuous().btnAvviaClick();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
 
+    double framesPerSecond = 0, frameUs = 0;
+    if (motor) {
+        const auto frames = double(motor->frames() - framesBefore);
+        framesPerSecond = frames / (double(nowNs() - wallBefore) / 1e9);
+        frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
+    }
     motor.reset();
     host.keepWriteHistory(false);
     std::vector<std::int64_t> times;
@@ -196,6 +206,8 @@ Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessageP
     }
     Periods out;
     out.cpuPercent = cpu;
+    out.framesPerSecond = framesPerSecond;
+    out.frameUs = frameUs;
     std::vector<double> deviations;
     double sum = 0;
     double shortest = 1e18;
@@ -365,7 +377,8 @@ double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *
 }
 
 // The program idle, nothing moving, the motor window open or not.
-double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWindow)
+double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWindow,
+                   std::int64_t *frames = nullptr)
 {
     std::unique_ptr<VirtualMotorWindow> motor;
     if (withMotorWindow) {
@@ -374,12 +387,20 @@ double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWind
         motor->show();
     }
     const std::unique_ptr<TMain> panel = openPanel(host, 20);
+    // The frames of the last writes are over.
+    QEventLoop settle;
+    QTimer::singleShot(int(TimingDiagram::SpanMicroseconds / 1000) + 500, &settle,
+                       &QEventLoop::quit);
+    settle.exec();
+    const std::int64_t framesBefore = motor ? motor->frames() : 0;
     QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
+    if (motor && frames)
+        *frames = motor->frames() - framesBefore;
     motor.reset();
     host.keepWriteHistory(false);
     return cpu;
@@ -484,23 +505,28 @@ int main(int argc, char **argv)
                 floor.cpuPercent, perPhase.cpuPercent);
     std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
                 floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
-    const double idleOpen = measureIdle(host, cpuSeconds, true);
+    std::int64_t idleFrames = 0;
+    const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
     const double idleClosed = measureIdle(host, cpuSeconds, false);
-    std::printf("idle, nothing moving: window open %.2f%%, closed %.2f%% (open/1ms %.2fx)\n",
-                idleOpen, idleClosed, idleOpen / floor.cpuPercent);
+    std::printf("idle, nothing moving: window open %.2f%% (%lld frames in %.1f s), closed %.2f%% "
+                "(open/1ms %.2fx)\n",
+                idleOpen, static_cast<long long>(idleFrames), cpuSeconds, idleClosed,
+                idleOpen / floor.cpuPercent);
 
     std::printf(
         "\nPhase period at Edit7 = 2, motor window closed and open (%.1f s each, in turns):\n",
         3.0 * scale);
-    std::printf("%-18s %10s %10s %10s %10s %10s %12s\n", "pause", "CPU closed", "CPU open",
-                "p99 closed", "p99 open", "p99 o/c", "shortest/N");
+    std::printf("%-18s %10s %10s %10s %10s %10s %12s %10s %10s\n", "pause", "CPU closed",
+                "CPU open", "p99 closed", "p99 open", "p99 o/c", "shortest/N", "frames/s",
+                "frame us");
     for (const Way &way : ways) {
         Periods closedP, openP;
         const double closed = measureCpu(host, log, way.pump, 2, 3.0 * scale, false, &closedP);
         const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, true, &openP);
-        std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f\n", way.name, closed, open,
-                    closedP.p99, openP.p99, openP.p99 / closedP.p99,
-                    std::min(closedP.shortest, openP.shortest) / 2000.0);
+        std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
+                    closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
+                    std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
+                    openP.frameUs);
     }
 
     const int samples = std::max(10, int(100 * scale));

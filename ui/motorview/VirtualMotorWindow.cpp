@@ -1,14 +1,17 @@
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include "platform/FileIO.h"
+#include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/driver/VcdEncoder.h"
 #include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
 #include "ui/motorview/MotorPicture.h"
 #include "ui/motorview/TimingDiagram.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -179,11 +182,44 @@ void VirtualMotorWindow::poll(bool withTexts)
     }
     if (!isVisible())
         return;
+    // A frame that would not end before the running pause's deadline waits for the next pause:
+    // the write after this one must not wait for it.
+    const std::int64_t deadline = QtMessagePump::currentDeadline();
+    if (deadline != 0 && deadline - platform::monotonicNs() < frameBudgetNs()) {
+        setPollInterval(FrameInterval);
+        return;
+    }
     m_lamps->setValue(state->base, state->registers[0]);
     m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
-    m_diagram->setWrites(history, state->now, state->registers[0]);
-    if (withTexts)
+    const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
+    if (withTexts || !moving)
         showState(state->now);
+    // Nothing moving: no frames, and a slower look at the port until a write shows.
+    setPollInterval(moving ? FrameInterval : StillInterval);
+}
+
+void VirtualMotorWindow::setPollInterval(int ms)
+{
+    // setInterval restarts the countdown even for the same value.
+    if (m_timer.interval() != ms)
+        m_timer.setInterval(ms);
+}
+
+std::int64_t VirtualMotorWindow::frameBudgetNs() const
+{
+    const std::int64_t mean = m_frames > 0 ? m_frameNs / m_frames : 1'000'000;
+    return 2 * mean + 100'000;
+}
+
+bool VirtualMotorWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    const std::int64_t start = platform::monotonicNs();
+    const bool handled = QWidget::event(event);
+    m_frameNs += platform::monotonicNs() - start;
+    ++m_frames;
+    return handled;
 }
 
 void VirtualMotorWindow::showState(std::uint64_t now)
