@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -215,9 +216,15 @@ bool VirtualMotorWindow::event(QEvent *event)
 {
     if (event->type() != QEvent::UpdateRequest)
         return QWidget::event(event);
-    const std::int64_t start = platform::monotonicNs();
+    // The processor time of the frame: a preemption meanwhile is no cost of its own.
+    const auto threadNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const std::int64_t start = threadNs();
     const bool handled = QWidget::event(event);
-    m_frameNs += platform::monotonicNs() - start;
+    m_frameNs += threadNs() - start;
     ++m_frames;
     return handled;
 }

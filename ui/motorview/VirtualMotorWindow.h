@@ -59,7 +59,7 @@ public:
     // timer asks on one frame in six: figures that change sixty times a second cannot be read).
     void poll(bool withTexts = true);
 
-    // The frames drawn and the time they took, for the benchmark.
+    // The frames drawn and the processor time they took, for the benchmark.
     std::int64_t frames() const { return m_frames; }
     std::int64_t frameNs() const { return m_frameNs; }
 
