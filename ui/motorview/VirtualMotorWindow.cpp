@@ -208,8 +208,7 @@ void VirtualMotorWindow::setPollInterval(int ms)
 
 std::int64_t VirtualMotorWindow::frameBudgetNs() const
 {
-    const std::int64_t mean = m_frames > 0 ? m_frameNs / m_frames : 1'000'000;
-    return 2 * mean + 100'000;
+    return m_frameCostNs + m_frameCostNs / 2 + 100'000;
 }
 
 bool VirtualMotorWindow::event(QEvent *event)
@@ -224,8 +223,11 @@ bool VirtualMotorWindow::event(QEvent *event)
     };
     const std::int64_t start = threadNs();
     const bool handled = QWidget::event(event);
-    m_frameNs += threadNs() - start;
+    const std::int64_t cost = threadNs() - start;
+    m_frameNs += cost;
     ++m_frames;
+    // A running estimate, which a first frame after showing (fonts, caches) does not dominate.
+    m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
     return handled;
 }
 

@@ -82,6 +82,7 @@ private:
     int m_frame = 0;
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
+    std::int64_t m_frameCostNs = 300'000;
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
