@@ -1,0 +1,1 @@
+// The test executables share the precompiled GoogleTest headers built with this file.
