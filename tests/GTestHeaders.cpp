@@ -1,1 +1,0 @@
-// The test executables share the precompiled GoogleTest headers built with this file.
