@@ -1,28 +1,32 @@
 // Timing of continuous motion through the real window, Qt's event loop (offscreen), the real
 // pause and the virtual port, with each write's time taken at the port. Reports; never fails.
 //
-//   build/bin/bench_motion [scale] [window]   scale multiplies every run's length (default 1);
-//                                             "window" measures only the window's cost (4)
+//   build/bin/bench_motion [scale]   scale multiplies every run's length (default 1)
 //
-// 1. Phase period at Edit7 = 1, 2, 5, 20, 100 for four ways of pausing: the panel's own (grid,
-//    lateness made up at most one unit per pause), the naive one (sleep 1 ms, then deliver), the
-//    grid that forgets any lateness of more than one unit, and the grid that makes up lateness
-//    at once.
-// 2. Responsiveness during a run at Edit7 = 100: a click posted at a random moment until its
+// Every figure is taken for three ways of pausing, side by side in one run: today's pause before
+// it waited on the event loop (a shared 1 ms grid, sleep a unit then deliver, a debt made up by
+// up to one unit per pause), the panel's own (waits on the loop for the pause's end), and the
+// panel's own with a busy-wait for the last 200 us before each deadline. The references: a
+// thread that only sleeps to a 1 ms grid, and one that wakes once a phase.
+// 1. Phase period at Edit7 = 1, 2, 5, 20, 100: mean error, deviation, the shortest phase.
+// 2. CPU time of the process during runs at Edit7 = 20, the motor window closed and open; the
+//    idle program with the window open.
+// 3. Phase period p99 at Edit7 = 2, the motor window closed and open, and a frame's cost.
+// 4. Responsiveness during a run at Edit7 = 100: a click posted at a random moment until its
 //    handler runs, and "&STOP" posted until 0 reaches the port.
-// 3. CPU time of the process during a 10 s run at Edit7 = 20.
-// 4. The virtual motor window's cost: CPU time and phase periods of runs at Edit7 = 2 without and
-//    with the window open (offscreen), taken in turns.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
+#include "ui/motorview/TimingDiagram.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -80,39 +84,40 @@ void deliver()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Sleep 1 ms, then deliver: what a plain Sleep(1) gives.
-class NaivePump final : public motion::MessagePump
+// Today's pause before it waited on the event loop: per unit, sleep to the grid's deadline, then
+// deliver what is pending; a late wake-up made up by the following units, no pause of N units
+// shorter than N - 1.
+class TodaysPump final : public motion::MessagePump
 {
 public:
-    void sleepUnit() override { sleepUntilNs(nowNs() + Unit); }
-    void deliverPending() override { deliver(); }
-    void keepResponsive() override { deliver(); }
-};
-
-// A shared grid of deadlines with one of two simpler rules for lateness: forget any of more than
-// one unit (start again from now), or make it all up at once (up to the same 50 ms bound as the
-// panel's grid).
-class SimpleGridPump final : public motion::MessagePump
-{
-public:
-    explicit SimpleGridPump(bool forget)
-        : m_forget(forget)
-    {}
+    TodaysPump() { m_pauses.reserve(256); }
+    void pauseBegins() override { m_pauses.push_back({nowNs(), 0}); }
+    void pauseEnds() override { m_pauses.pop_back(); }
     void sleepUnit() override
     {
         const std::int64_t now = nowNs();
-        m_deadline += Unit;
-        const std::int64_t bound = m_forget ? 0 : platform::PauseGrid::MaxCatchUpNs;
-        if (now - m_deadline > bound)
-            m_deadline = now + Unit;
-        sleepUntilNs(m_deadline);
+        m_grid += Unit;
+        if (now - m_grid > platform::PauseGrid::MaxCatchUpNs)
+            m_grid = now + Unit;
+        std::int64_t deadline = m_grid;
+        if (!m_pauses.empty()) {
+            Pause &pause = m_pauses.back();
+            deadline = std::max(deadline, pause.start + pause.slept * Unit);
+            ++pause.slept;
+        }
+        sleepUntilNs(deadline);
     }
     void deliverPending() override { deliver(); }
     void keepResponsive() override { deliver(); }
 
 private:
-    bool m_forget;
-    std::int64_t m_deadline = 0;
+    struct Pause
+    {
+        std::int64_t start;
+        std::int64_t slept;
+    };
+    std::vector<Pause> m_pauses;
+    std::int64_t m_grid = 0;
 };
 
 struct Periods
@@ -121,6 +126,8 @@ struct Periods
     double p50 = 0, p99 = 0, max = 0; // |deviation| of single periods, µs
     double shortest = 0;              // µs
     std::size_t count = 0;
+    double cpuPercent = 0;                   // of one core, during the run
+    double framesPerSecond = 0, frameUs = 0; // the motor window's, when open
 };
 
 double percentile(std::vector<double> values, double p)
@@ -130,6 +137,14 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     const auto index = std::size_t(std::ceil(p * double(values.size()))) - 1;
     return values[std::min(index, values.size() - 1)];
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The main window with the phases 01 02 04 08 and the delay, shown, and left to settle for a while
@@ -168,8 +183,19 @@ Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessageP
     window.CheckBox1.setChecked(true);
     QTimer::singleShot(int(seconds * 1000), &window,
                        [&window] { window.motorPanel().continuous().BitBtn3Click(); });
+    const std::int64_t framesBefore = motor ? motor->frames() : 0;
+    const std::int64_t frameNsBefore = motor ? motor->frameNs() : 0;
+    const double cpuBefore = cpuSeconds();
+    const std::int64_t wallBefore = nowNs();
     window.motorPanel().continuous().btnAvviaClick();
+    const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
 
+    double framesPerSecond = 0, frameUs = 0;
+    if (motor) {
+        const auto frames = double(motor->frames() - framesBefore);
+        framesPerSecond = frames / (double(nowNs() - wallBefore) / 1e9);
+        frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
+    }
     motor.reset();
     host.keepWriteHistory(false);
     std::vector<std::int64_t> times;
@@ -179,6 +205,9 @@ Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessageP
         times.push_back(write.time);
     }
     Periods out;
+    out.cpuPercent = cpu;
+    out.framesPerSecond = framesPerSecond;
+    out.frameUs = frameUs;
     std::vector<double> deviations;
     double sum = 0;
     double shortest = 1e18;
@@ -252,9 +281,10 @@ private:
 };
 
 // Clicks of "Azzera porta" posted during a run at Edit7 = 100: post until its 0 reaches the port.
-Latencies measureClicks(platform::LinuxHost &host, PortLog &log, int samples)
+Latencies measureClicks(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
+                        int samples)
 {
-    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
@@ -285,9 +315,10 @@ Latencies measureClicks(platform::LinuxHost &host, PortLog &log, int samples)
 }
 
 // "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port.
-Latencies measureStops(platform::LinuxHost &host, PortLog &log, int samples)
+Latencies measureStops(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
+                       int samples)
 {
-    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("BitBtn3"));
     std::vector<double> latencies;
@@ -307,9 +338,9 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, int samples)
 }
 
 // A sequence whose START line's run takes the ticks of `samples` INVERTI lines, 10 ms apart.
-Latencies measureTicks(platform::LinuxHost &host, int samples)
+Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int samples)
 {
-    const std::unique_ptr<TMain> panel = openPanel(host, 100);
+    const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     std::string text = "STOP 5\r\nSTART 20 2\r\n";
     for (int i = 0; i < samples; ++i)
@@ -335,39 +366,62 @@ Latencies measureTicks(platform::LinuxHost &host, int samples)
     return summarise(late);
 }
 
-double cpuSeconds()
+// CPU time, in % of one core, of a run of `seconds` at `delay`, the motor window closed or open.
+double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump, int delay,
+                  double seconds, bool withMotorWindow, Periods *periods = nullptr)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const Periods p = measurePeriods(host, log, pump, delay, seconds, withMotorWindow);
+    if (periods)
+        *periods = p;
+    return p.cpuPercent;
 }
 
-double measureCpu(platform::LinuxHost &host, PortLog &log, double seconds)
+// The program idle, nothing moving, the motor window open or not.
+double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWindow,
+                   std::int64_t *frames = nullptr)
 {
+    std::unique_ptr<VirtualMotorWindow> motor;
+    if (withMotorWindow) {
+        host.keepWriteHistory(true);
+        motor = std::make_unique<VirtualMotorWindow>(host);
+        motor->show();
+    }
+    const std::unique_ptr<TMain> panel = openPanel(host, 20);
+    // The frames of the last writes are over.
+    QEventLoop settle;
+    QTimer::singleShot(int(TimingDiagram::SpanMicroseconds / 1000) + 500, &settle,
+                       &QEventLoop::quit);
+    settle.exec();
+    const std::int64_t framesBefore = motor ? motor->frames() : 0;
+    QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
-    measurePeriods(host, log, nullptr, 20, seconds);
-    const double wall = double(nowNs() - wallBefore) / 1e9;
-    return (cpuSeconds() - cpuBefore) / wall * 100.0;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
+    if (motor && frames)
+        *frames = motor->frames() - framesBefore;
+    motor.reset();
+    host.keepWriteHistory(false);
+    return cpu;
 }
 
-// The machine's own floor: a thread that only sleeps to the deadlines of a 1 ms grid, delivering
-// nothing. How late each wake-up is (µs) and the CPU time this costs.
+// A thread that only sleeps to the deadlines of a grid of `period`, delivering nothing. How late
+// each wake-up is (µs) and the CPU time this costs.
 struct Floor
 {
     Latencies lateness;
     double cpuPercent = 0;
 };
 
-Floor measureFloor(double seconds)
+Floor measureFloor(double seconds, std::int64_t period = Unit)
 {
     std::vector<double> late;
     const double cpuBefore = cpuSeconds();
     const std::int64_t start = nowNs();
     std::int64_t deadline = start;
     while (deadline - start < std::int64_t(seconds * 1e9)) {
-        deadline += Unit;
+        deadline += period;
         sleepUntilNs(deadline);
         late.push_back(double(nowNs() - deadline) / 1000.0);
     }
@@ -375,33 +429,6 @@ Floor measureFloor(double seconds)
     floor.cpuPercent = (cpuSeconds() - cpuBefore) / (double(nowNs() - start) / 1e9) * 100.0;
     floor.lateness = summarise(late);
     return floor;
-}
-
-struct WindowCost
-{
-    double cpuPercent = 0;
-    Periods periods;
-};
-
-// Runs at Edit7 = 2 without and with the window, in turns, each `seconds` long.
-void measureWindowCost(platform::LinuxHost &host, PortLog &log, double seconds, int rounds,
-                       WindowCost &without, WindowCost &with)
-{
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool window : {false, true}) {
-            const double cpuBefore = cpuSeconds();
-            const std::int64_t wallBefore = nowNs();
-            const Periods p = measurePeriods(host, log, nullptr, 2, seconds, window);
-            const double wall = double(nowNs() - wallBefore) / 1e9;
-            WindowCost &cost = window ? with : without;
-            cost.cpuPercent += (cpuSeconds() - cpuBefore) / wall * 100.0 / rounds;
-            cost.periods.meanErrorPercent += p.meanErrorPercent / rounds;
-            cost.periods.p50 += p.p50 / rounds;
-            cost.periods.p99 += p.p99 / rounds;
-            cost.periods.max = std::max(cost.periods.max, p.max);
-            cost.periods.count += p.count;
-        }
-    }
 }
 
 const char *policyName()
@@ -415,6 +442,12 @@ const char *policyName()
         return "SCHED_OTHER";
     }
 }
+
+struct Way
+{
+    const char *name;
+    motion::MessagePump *pump;
+};
 
 } // namespace
 
@@ -434,80 +467,80 @@ int main(int argc, char **argv)
     // Every way of pausing runs at the priority that the runs themselves take.
     host.SetThreadPriority(host.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);
 
-    NaivePump naive;
-    SimpleGridPump forgetting(true);
-    SimpleGridPump catchingUp(false);
-    const struct
-    {
-        const char *name;
-        motion::MessagePump *pump;
-    } ways[] = {{"panel grid", nullptr},
-                {"naive 1 ms", &naive},
-                {"grid, forgets", &forgetting},
-                {"grid, makes up at once", &catchingUp}};
+    TodaysPump todays;
+    QtMessagePump spinning;
+    spinning.setSpinNs(200'000);
+    const Way ways[] = {
+        {"today's (old)", &todays}, {"panel (new)", nullptr}, {"new + spin 200us", &spinning}};
 
-    const bool windowOnly = argc > 2 && std::string(argv[2]) == "window";
-    if (!windowOnly) {
-        std::printf("Phase period (%s), each run >= %.0f s:\n", policyName(), 2.0 * scale);
-        std::printf("%-24s %6s %8s %12s %10s %10s %10s %14s\n", "pause", "Edit7", "periods",
-                    "mean err %", "p50 us", "p99 us", "max us", "shortest us");
-        for (const int delay : {1, 2, 5, 20, 100}) {
-            double panelPeriod = 0;
-            for (const auto &way : ways) {
-                const double seconds = std::max(2.0, 0.1 * delay) * scale;
-                const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
-                std::printf("%-24s %6d %8zu %12.4f %10.1f %10.1f %10.1f %14.1f", way.name, delay,
-                            p.count, p.meanErrorPercent, p.p50, p.p99, p.max, p.shortest);
-                // The mean period against the panel's, both from the same run.
-                const double period = 1.0 + p.meanErrorPercent / 100.0;
-                if (way.pump == nullptr)
-                    panelPeriod = period;
-                else
-                    std::printf("   (mean period %.4fx the panel's)", period / panelPeriod);
-                std::printf("\n");
-            }
+    std::printf("Phase period (%s), each run >= %.1f s:\n", policyName(), 2.0 * scale);
+    std::printf("%-18s %6s %8s %12s %10s %10s %10s %12s\n", "pause", "Edit7", "periods",
+                "mean err %", "p50 us", "p99 us", "max us", "shortest/N");
+    for (const int delay : {1, 2, 5, 20, 100}) {
+        for (const Way &way : ways) {
+            const double seconds = std::max(2.0, 0.1 * delay) * scale;
+            const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
+            std::printf("%-18s %6d %8zu %12.4f %10.1f %10.1f %10.1f %12.3f\n", way.name, delay,
+                        p.count, p.meanErrorPercent, p.p50, p.p99, p.max,
+                        p.shortest * 1000.0 / double(delay * Unit));
         }
-
-        const int samples = int(200 * scale);
-        const Latencies clicks = measureClicks(host, log, samples);
-        const Latencies stops = measureStops(host, log, std::max(1, samples / 2));
-        std::printf("\nResponsiveness during a run at Edit7 = 100:\n");
-        std::printf("%-34s %8s %10s %10s %10s\n", "", "samples", "p50 us", "p99 us", "max us");
-        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "click posted -> handler runs",
-                    clicks.count, clicks.p50, clicks.p99, clicks.max);
-        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "\"&STOP\" posted -> 0 on the port",
-                    stops.count, stops.p50, stops.p99, stops.max);
-
-        const double cpu = measureCpu(host, log, 10.0 * scale);
-        const Floor floor = measureFloor(10.0 * scale);
-        std::printf("\nCPU time during a %.0f s run at Edit7 = 20: %.2f%% of one core\n",
-                    10.0 * scale, cpu);
-        std::printf(
-            "The floor, a thread that only sleeps on the same 1 ms grid: %.2f%% of one core;"
-            "\nits wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
-            floor.cpuPercent, floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
-
-        const Latencies ticks = measureTicks(host, std::max(10, samples * 5));
-        std::printf("\nSequence timer, ticks due inside the pauses of a run at Edit7 = 2:\n");
-        std::printf("%-34s %8s %10s %10s %10s\n", "", "samples", "p50 us", "p99 us", "max us");
-        std::printf("%-34s %8zu %10.1f %10.1f %10.1f\n", "due -> tick handled", ticks.count,
-                    ticks.p50, ticks.p99, ticks.max);
     }
 
-    WindowCost without, with;
-    const int rounds = 3;
-    measureWindowCost(host, log, 4.0 * scale, rounds, without, with);
-    std::printf("\nThe virtual motor window, runs at Edit7 = 2 (%d x %.0f s each, in turns):\n",
-                rounds, 4.0 * scale);
-    std::printf("%-16s %10s %8s %12s %10s %10s %10s\n", "", "CPU %", "periods", "mean err %",
-                "p50 us", "p99 us", "max us");
-    for (const auto &[name, cost] :
-         {std::pair<const char *, const WindowCost &>{"without", without}, {"with window", with}})
-        std::printf("%-16s %10.2f %8zu %12.4f %10.1f %10.1f %10.1f\n", name, cost.cpuPercent,
-                    cost.periods.count, cost.periods.meanErrorPercent, cost.periods.p50,
-                    cost.periods.p99, cost.periods.max);
-    std::printf("CPU with / without: %.2fx (+%.2f points of one core)\n",
-                with.cpuPercent / without.cpuPercent, with.cpuPercent - without.cpuPercent);
+    const double cpuSeconds = 4.0 * scale;
+    const Floor floor = measureFloor(cpuSeconds);
+    const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
+    std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
+                cpuSeconds);
+    std::printf("%-18s %16s %16s %12s %12s\n", "pause", "window closed", "window open",
+                "open/closed", "closed/1ms");
+    for (const Way &way : ways) {
+        Periods closedP, openP;
+        const double closed = measureCpu(host, log, way.pump, 20, cpuSeconds, false, &closedP);
+        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, true, &openP);
+        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx\n", way.name, closed,
+                    closedP.p99, open, openP.p99, open / closed, closed / floor.cpuPercent);
+    }
+    std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
+                "(20 ms) %.2f%%\n",
+                floor.cpuPercent, perPhase.cpuPercent);
+    std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
+                floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
+    std::int64_t idleFrames = 0;
+    const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
+    const double idleClosed = measureIdle(host, cpuSeconds, false);
+    std::printf("idle, nothing moving: window open %.2f%% (%lld frames in %.1f s), closed %.2f%% "
+                "(open/1ms %.2fx)\n",
+                idleOpen, static_cast<long long>(idleFrames), cpuSeconds, idleClosed,
+                idleOpen / floor.cpuPercent);
+
+    std::printf(
+        "\nPhase period at Edit7 = 2, motor window closed and open (%.1f s each, in turns):\n",
+        3.0 * scale);
+    std::printf("%-18s %10s %10s %10s %10s %10s %12s %10s %10s\n", "pause", "CPU closed",
+                "CPU open", "p99 closed", "p99 open", "p99 o/c", "shortest/N", "frames/s",
+                "frame us");
+    for (const Way &way : ways) {
+        Periods closedP, openP;
+        const double closed = measureCpu(host, log, way.pump, 2, 3.0 * scale, false, &closedP);
+        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, true, &openP);
+        std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
+                    closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
+                    std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
+                    openP.frameUs);
+    }
+
+    const int samples = std::max(10, int(100 * scale));
+    std::printf("\nResponsiveness, us (p50 / p99 / max):\n");
+    std::printf("%-18s %26s %26s %26s\n", "pause", "click -> handler (E7=100)",
+                "STOP -> 0 (E7=100)", "tick due -> handled (E7=2)");
+    for (const Way &way : ways) {
+        const Latencies clicks = measureClicks(host, log, way.pump, samples);
+        const Latencies stops = measureStops(host, log, way.pump, std::max(5, samples / 2));
+        const Latencies ticks = measureTicks(host, way.pump, samples * 3);
+        std::printf("%-18s %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f\n", way.name,
+                    clicks.p50, clicks.p99, clicks.max, stops.p50, stops.p99, stops.max, ticks.p50,
+                    ticks.p99, ticks.max);
+    }
 
     tavrenio::finalization();
     return 0;

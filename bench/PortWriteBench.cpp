@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #ifdef MORADEL_BENCH_WINDOW
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
 #endif

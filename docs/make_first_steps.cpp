@@ -8,8 +8,8 @@
 //   cd build/bin && DISPLAY=:57 ./make_first_steps ../../docs
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "ui/VirtualMotorWindow.h"
 #include "ui/mainform.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

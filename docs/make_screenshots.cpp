@@ -7,7 +7,7 @@
 //   cd build/bin && DISPLAY=:57 ./make_screenshots ../../docs
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>

@@ -183,6 +183,63 @@ public:
     // repaints and its controls act.
     static constexpr int ResponsiveIntervalMs = 20;
     virtual void keepResponsive() = 0;
+
+    // A whole pause of `count` units (count > 0), which returns early, between messages, as soon
+    // as `cut` says so. By default unit by unit: sleep, then deliver.
+    virtual void pause(int count, const std::function<bool()> &cut)
+    {
+        pauseBegins();
+        struct Ends
+        {
+            MessagePump &pump;
+            ~Ends() { pump.pauseEnds(); }
+        } ends{*this};
+        for (int i = 0; i < count && !cut(); ++i) {
+            sleepUnit();
+            deliverPending();
+        }
+    }
+
+    // A close of the main window is waiting for the running handlers to return.
+    bool closePending() const { return m_closePending; }
+    void setClosePending(bool pending) { m_closePending = pending; }
+
+private:
+    bool m_closePending = false;
+};
+
+// A close of the main window while handlers run is recorded and takes effect when the outermost
+// has returned. The window's error report and the simulated loop count the handlers here.
+class Closing
+{
+public:
+    explicit Closing(MessagePump &pump)
+        : m_pump(pump)
+    {}
+    void handlerBegins() { ++m_depth; }
+    // True when the outermost handler has returned with a close recorded: the window closes now.
+    bool handlerEnds()
+    {
+        if (m_depth > 0)
+            --m_depth;
+        if (m_depth > 0 || !m_pump.closePending())
+            return false;
+        m_pump.setClosePending(false);
+        return true;
+    }
+    // A close arrives: true when the window closes now, false when it is recorded.
+    bool requested()
+    {
+        if (m_depth == 0)
+            return true;
+        m_pump.setClosePending(true);
+        return false;
+    }
+    int depth() const { return m_depth; }
+
+private:
+    MessagePump &m_pump;
+    int m_depth = 0;
 };
 
 } // namespace motion

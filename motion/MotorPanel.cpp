@@ -38,22 +38,12 @@ void MotorPanel::Pause(int count)
 {
     if (count <= 0)
         return;
-    struct Scope
-    {
-        MessagePump &pump;
-        explicit Scope(MessagePump &p)
-            : pump(p)
-        {
-            pump.pauseBegins();
-        }
-        ~Scope() { pump.pauseEnds(); }
-        Scope(const Scope &) = delete;
-        Scope &operator=(const Scope &) = delete;
-    } scope(m_p.pump);
-    for (int i = 0; i < count; ++i) {
-        m_p.pump.sleepUnit();
-        m_p.pump.deliverPending();
-    }
+    // Once the window is to close and ON is unticked, the runs unwind without waiting, whatever
+    // their delay.
+    const auto cut = [this] { return m_p.pump.closePending() && !m_p.CheckBox1.checked(); };
+    if (cut())
+        return;
+    m_p.pump.pause(count, cut);
 }
 
 void MotorPanel::raisePriority()

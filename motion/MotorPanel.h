@@ -67,7 +67,8 @@ public:
     SequenceRunner &sequence() { return m_sequence; }
     SequenceEditor &editor() { return m_editor; }
 
-    // count times: sleep one unit, then deliver the pending messages.
+    // count times: sleep one unit, then deliver the pending messages. Once a close of the window
+    // is pending and ON is unticked, returns at once.
     void Pause(int count);
     // Raises the main thread to the time-critical priority, as the motion loops do after each
     // cycle or step.

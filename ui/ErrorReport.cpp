@@ -1,5 +1,7 @@
 #include "ui/ErrorReport.h"
 
+#include "motion/Controls.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -14,6 +16,8 @@ ErrorReport::ErrorReport(QObject *parent)
 void ErrorReport::run(const std::function<void()> &handler)
 {
     ++m_depth;
+    if (m_closing)
+        m_closing->handlerBegins();
     // The box runs a message loop of its own, whose handlers must not run inside a catch block:
     // the message is taken out first and shown once the exception is done with.
     std::optional<std::string> failure;
@@ -26,8 +30,11 @@ void ErrorReport::run(const std::function<void()> &handler)
     }
     if (failure)
         present(reportText(*failure));
+    const bool closeDue = m_closing && m_closing->handlerEnds();
     if (--m_depth == 0)
         emit idle();
+    if (closeDue)
+        emit this->closeDue();
 }
 
 QString ErrorReport::reportText(const std::string &message)

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace motion {
+class Closing;
+}
+
 // The one way from Qt into a handler: runs it, catches what it throws and shows the standard error
 // report, so that no exception crosses the event loop. It also counts how deeply handlers are
 // nested (a handler that pauses lets others run inside it) and says when the outermost returns.
@@ -27,13 +31,19 @@ public:
     // replaced (the tests record the texts instead).
     void setPresenter(std::function<void(const QString &)> presenter);
 
+    // Counts the handlers for a close of the window, which waits for them.
+    void setClosing(motion::Closing *closing) { m_closing = closing; }
+
 signals:
     // The outermost handler has returned.
     void idle();
+    // The outermost handler has returned with a close of the window recorded.
+    void closeDue();
 
 private:
     void present(const QString &text);
 
     int m_depth = 0;
+    motion::Closing *m_closing = nullptr;
     std::function<void(const QString &)> m_presenter;
 };

@@ -1,6 +1,44 @@
 #include "ui/QtMessagePump.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+std::int64_t g_deadline = 0;
+
+} // namespace
+
+QtMessagePump::QtMessagePump()
+    : m_timerFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+{
+    if (m_timerFd >= 0) {
+        m_notifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] const auto got = ::read(m_timerFd, &expirations, sizeof expirations);
+        });
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+QtMessagePump::~QtMessagePump()
+{
+    delete m_notifier;
+    if (m_timerFd >= 0)
+        ::close(m_timerFd);
+}
+
+std::int64_t QtMessagePump::currentDeadline()
+{
+    return g_deadline;
+}
 
 void QtMessagePump::deliverPending()
 {
@@ -13,4 +51,73 @@ void QtMessagePump::keepResponsive()
     if (std::chrono::steady_clock::now() - m_lastDelivery >=
         std::chrono::milliseconds(ResponsiveIntervalMs))
         deliverPending();
+}
+
+void QtMessagePump::arm(std::int64_t deadline)
+{
+    itimerspec at{};
+    at.it_value.tv_sec = deadline / 1'000'000'000;
+    at.it_value.tv_nsec = deadline % 1'000'000'000;
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+void QtMessagePump::pause(int count, const std::function<bool()> &cut)
+{
+    if (m_timerFd < 0 || !QCoreApplication::instance()) {
+        MessagePump::pause(count, cut);
+        return;
+    }
+    m_grid.pauseBegins();
+    struct Ends
+    {
+        QtMessagePump &pump;
+        std::int64_t outerDeadline;
+        ~Ends()
+        {
+            pump.m_grid.pauseEnds();
+            g_deadline = outerDeadline;
+        }
+    } ends{*this, g_deadline};
+    std::int64_t left = count;
+    // The end of the units booked so far: a message in the last unit leaves it to run out.
+    std::int64_t booked = 0;
+    while (!cut()) {
+        const std::int64_t now = platform::monotonicNs();
+        if (left == 0 && now >= booked)
+            break;
+        const std::int64_t deadline = left > 0 ? m_grid.plan(now, left) : booked;
+        Wait wait{left};
+        Wait *const outer = std::exchange(m_wait, &wait);
+        g_deadline = deadline;
+        arm(deadline - m_spinNs);
+        m_lastDelivery = std::chrono::steady_clock::now();
+        while (!wait.interrupted && platform::monotonicNs() < deadline - m_spinNs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        m_wait = outer;
+        if (!wait.interrupted) {
+            while (platform::monotonicNs() < deadline) {
+            }
+            m_grid.commit(left);
+            break;
+        }
+        left -= wait.begun;
+        if (wait.begun > 0)
+            booked = wait.booked;
+    }
+}
+
+bool QtMessagePump::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first message of a wait books the units that have begun, before its handler can pause
+    // in turn on the same grid.
+    if (m_wait && watched != m_notifier && watched != this) {
+        if (m_wait->left > 0) {
+            m_wait->begun = m_grid.unitsBegunBy(platform::monotonicNs(), m_wait->left);
+            m_grid.commit(m_wait->begun);
+            m_wait->booked = m_grid.deadline();
+        }
+        m_wait->interrupted = true;
+        m_wait = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -3,20 +3,61 @@
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 
-#include <chrono>
+#include <QObject>
 
-// The pause of the running program: sleeps one unit on the shared grid, then lets Qt deliver
-// every pending event (clicks, keys, timer ticks, painting), whose handlers run nested here.
-class QtMessagePump : public motion::MessagePump
+#include <chrono>
+#include <cstdint>
+
+class QSocketNotifier;
+
+// The pause of the running program. Between the moments at which its units end, a pause waits on
+// Qt's event loop itself: the deadline of its last unit is an absolute CLOCK_MONOTONIC timer
+// (a timerfd) that the loop watches, and the thread sleeps in the loop until that timer or a
+// message wakes it. Every event (clicks, keys, timer ticks, painting) is handled as it arrives,
+// its handler running nested here; the grid then plans the units still to come from that moment.
+class QtMessagePump : public QObject, public motion::MessagePump
 {
+    Q_OBJECT
+
 public:
+    QtMessagePump();
+    ~QtMessagePump() override;
+    QtMessagePump(const QtMessagePump &) = delete;
+    QtMessagePump &operator=(const QtMessagePump &) = delete;
+
     void pauseBegins() override { m_grid.pauseBegins(); }
     void pauseEnds() override { m_grid.pauseEnds(); }
     void sleepUnit() override { m_grid.sleepUnit(); }
     void deliverPending() override;
     void keepResponsive() override;
+    void pause(int count, const std::function<bool()> &cut) override;
+
+    // Wakes this long before a deadline and spins for the rest, handling no message meanwhile
+    // (0: none); for the benchmark's trial.
+    void setSpinNs(std::int64_t ns) { m_spinNs = ns; }
+
+    // The deadline that the current pause waits for (0 outside pauses): a frame that would not end
+    // before it waits for the next pause.
+    static std::int64_t currentDeadline();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Wait
+    {
+        std::int64_t left = 0;    // units planned
+        bool interrupted = false; // a message arrived
+        std::int64_t begun = 0;   // units booked then
+        std::int64_t booked = 0;  // when the last of them ends
+    };
+
+    void arm(std::int64_t deadline);
+
     platform::PauseGrid m_grid;
     std::chrono::steady_clock::time_point m_lastDelivery;
+    int m_timerFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    Wait *m_wait = nullptr;
+    std::int64_t m_spinNs = 0;
 };

@@ -2,8 +2,11 @@
 
 #include "ui/ErrorReport.h"
 
-#include <algorithm>
-#include <limits>
+#include <QSocketNotifier>
+
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,10 +18,28 @@ QtTimer::QtTimer(ErrorReport &report, std::uint32_t interval, QObject *parent)
     : QObject(parent)
     , m_report(report)
     , m_interval(interval)
+    , m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QtTimer::tick);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const auto got = ::read(m_fd, &expirations, sizeof expirations);
+        m_counting = false;
+        tick();
+    });
+}
+
+QtTimer::~QtTimer()
+{
+    delete m_notifier;
+    ::close(m_fd);
+}
+
+void QtTimer::stop()
+{
+    const itimerspec off{};
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &off, nullptr);
+    m_counting = false;
 }
 
 void QtTimer::setInterval(std::uint32_t milliseconds)
@@ -38,13 +59,13 @@ void QtTimer::setEnabled(bool enabled)
     if (enabled)
         startCountdown();
     else
-        m_timer.stop();
+        stop();
 }
 
 void QtTimer::startCountdown()
 {
     if (m_interval == 0) {
-        m_timer.stop();
+        stop();
         return;
     }
     m_due = Clock::now() + std::chrono::milliseconds(m_interval);
@@ -52,13 +73,18 @@ void QtTimer::startCountdown()
     ++m_countdowns;
 }
 
-// A fresh single shot for the time left to the due time, rounded up: a tick never comes early.
+// An absolute deadline on the monotonic clock (steady_clock's): the tick comes when it is due,
+// never early and not rounded to a millisecond.
 void QtTimer::arm()
 {
-    const auto left = m_due - Clock::now();
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    ms = std::clamp<decltype(ms)>(ms, 0, std::numeric_limits<int>::max());
-    m_timer.start(int(ms));
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(m_due.time_since_epoch()).count();
+    itimerspec at{};
+    // A deadline already past fires at once; a zero one would disarm.
+    at.it_value.tv_sec = ns / 1'000'000'000;
+    at.it_value.tv_nsec = ns > 0 ? ns % 1'000'000'000 : 1;
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &at, nullptr);
+    m_counting = true;
 }
 
 void QtTimer::tick()
@@ -66,7 +92,6 @@ void QtTimer::tick()
     if (!m_enabled || m_interval == 0)
         return;
     const auto now = Clock::now();
-    // An interval longer than QTimer takes is waited out in parts.
     if (now < m_due) {
         arm();
         return;
@@ -76,7 +101,7 @@ void QtTimer::tick()
     if (m_due <= now)
         m_due = now + interval;
     // Armed before the handler runs: a handler that pauses gets the later ticks inside its pauses
-    // (Qt would not fire the running timer again until its handler had returned).
+    // (a QTimer would not fire again until its handler had returned).
     arm();
     m_report.run([this] { timeout.fire(); });
 }

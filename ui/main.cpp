@@ -5,7 +5,7 @@
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "ui/Help.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QApplication>

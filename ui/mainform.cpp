@@ -387,7 +387,9 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
     BitBtn2.clicked.setHandler([this] { btnExitClick(); });
     Button1.clicked.setHandler([this] { Button1Click(); });
     BitBtn6.clicked.setHandler([this] { BitBtn6Click(); });
-    connect(&m_report, &ErrorReport::idle, this, &TMain::closeWhenIdle);
+    m_closing = std::make_unique<motion::Closing>(pausesThrough);
+    m_report.setClosing(m_closing.get());
+    connect(&m_report, &ErrorReport::closeDue, this, &TMain::closeNow);
     m_d->BitBtn3->installEventFilter(this);
     m_d->sbBar->installEventFilter(this);
     m_d->sbText->installEventFilter(this);
@@ -401,6 +403,7 @@ TMain::~TMain()
     // The widgets, and the About window, go before the adapters and the report they call.
     const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
+    m_report.setClosing(nullptr);
 }
 
 std::string TMain::modulePath() const
@@ -478,21 +481,25 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 void TMain::closeEvent(QCloseEvent *event)
 {
     // A handler still runs (a motion inside its pauses): the close waits until it has returned.
-    if (m_report.depth() > 0) {
-        m_closePending = true;
+    if (!m_closing->requested()) {
         event->ignore();
         return;
     }
     event->accept();
+    m_closeAccepted = true;
     emit closed();
 }
 
-void TMain::closeWhenIdle()
+void TMain::closeNow()
 {
-    if (!m_closePending)
-        return;
-    m_closePending = false;
+    m_closeAccepted = false;
     close();
+    // Should Qt deliver no close event for it, the recorded close ends the program all the same.
+    if (!m_closeAccepted) {
+        hide();
+        m_closeAccepted = true;
+        emit closed();
+    }
 }
 
 void TMain::keyPressEvent(QKeyEvent *event)

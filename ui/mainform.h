@@ -79,14 +79,15 @@ private:
     static Design *build(TMain *form);
     std::string modulePath() const;
     std::string settingsPath() const;
-    void closeWhenIdle();
+    void closeNow();
 
     platform::WinApi &m_api;
     DriverNotes m_notes;
     ErrorReport m_report;
     std::unique_ptr<Design> m_d;
     TForm1 *m_form1 = nullptr;
-    bool m_closePending = false;
+    std::unique_ptr<motion::Closing> m_closing;
+    bool m_closeAccepted = false;
     bool m_placed = false;
 
 public:

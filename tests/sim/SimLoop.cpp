@@ -119,7 +119,8 @@ bool SimLoop::deliverOne(bool ticksOnly)
     if (actionDue && (!timer || m_actions.begin()->first.first <= timer->dueAt())) {
         auto action = std::move(m_actions.begin()->second);
         m_actions.erase(m_actions.begin());
-        report(action);
+        // What a scheduled action does runs through the user actions below, counted there.
+        report(action, false);
         return true;
     }
     if (!timer)
@@ -136,14 +137,32 @@ void SimLoop::removeTimer(FakeTimer *timer)
     m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), timer), m_timers.end());
 }
 
-void SimLoop::report(const std::function<void()> &handler)
+void SimLoop::report(const std::function<void()> &handler, bool counted)
 {
+    if (counted)
+        m_closing.handlerBegins();
     try {
         handler();
     } catch (const std::exception &error) {
         errors.emplace_back(error.what());
         holdModal();
     }
+    if (counted && m_closing.handlerEnds())
+        takeClose();
+}
+
+void SimLoop::closeWindow()
+{
+    if (m_closing.requested())
+        takeClose();
+}
+
+void SimLoop::takeClose()
+{
+    if (closed)
+        return;
+    closed = true;
+    closedAt = m_now;
 }
 
 void SimLoop::holdModal()

@@ -92,6 +92,12 @@ public:
     // Selects an item of the width selector and runs its change handler.
     void select(motion::WidthSelector &selector, int index);
 
+    // A close of the main window (its close box, or "&Salva ed Esci"): recorded while a handler
+    // runs, taking effect when the outermost has returned. When it took effect, and at what time.
+    void closeWindow();
+    bool closed = false;
+    std::uint64_t closedAt = 0;
+
     // --- the standard error report ---
     std::vector<std::string> errors;
     // How long the report's message box stays open, in simulated milliseconds. It is modal: the
@@ -111,8 +117,10 @@ public:
     void removeTimer(FakeTimer *timer);
 
 private:
-    void report(const std::function<void()> &handler);
+    // Runs a handler; `counted`: as one of the window's, which a close waits for.
+    void report(const std::function<void()> &handler, bool counted = true);
     void setBox(motion::CheckBox &box, bool checked);
+    void takeClose();
     // Delivers the earliest message due now, or the earliest timer tick; false when none is.
     bool deliverOne(bool ticksOnly = false);
     // The message box of the error report, open for errorBoxOpenMs.
@@ -131,6 +139,7 @@ private:
     std::multimap<std::pair<std::uint64_t, std::uint64_t>, std::function<void()>> m_actions;
     std::vector<FakeTimer *> m_timers;
     SimPump m_pump;
+    motion::Closing m_closing{m_pump};
 };
 
 } // namespace sim

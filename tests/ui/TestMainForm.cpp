@@ -58,6 +58,8 @@ private slots:
     void closeBoxWritesNothing();
     void saveAndExitFailures();
     void closeDuringHandlerWaitsForIt();
+    void quitDuringTheLongestPauseAfterStop_data();
+    void quitDuringTheLongestPauseAfterStop();
     void errorReportOfAHandler();
 
     void enterAndEsc_data();
@@ -432,6 +434,36 @@ void TestMainForm::closeDuringHandlerWaitsForIt()
     QVERIFY(stillOpen);
     QVERIFY(savedAtOnce);
     QCOMPARE(closed.count(), 1); // once the handler has returned
+    QVERIFY(!m_main->isVisible());
+}
+
+void TestMainForm::quitDuringTheLongestPauseAfterStop_data()
+{
+    QTest::addColumn<bool>("saveAndExit");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Salva ed Esci") << true;
+}
+
+void TestMainForm::quitDuringTheLongestPauseAfterStop()
+{
+    QFETCH(bool, saveAndExit);
+    start();
+    m_main->show();
+    QSignalSpy closed(m_main.get(), &TMain::closed);
+    m_main->Edit7.setText("2147483647");
+    widget<QCheckBox>("CheckBox1")->click();
+    // "&STOP" during the run's first pause of 24.8 days, then the close.
+    QTimer::singleShot(20, m_main.get(), [&] { widget<QPushButton>("BitBtn3")->click(); });
+    QTimer::singleShot(40, m_main.get(), [&] {
+        if (saveAndExit)
+            widget<QPushButton>("BitBtn2")->click();
+        else
+            m_main->close();
+    });
+
+    widget<QPushButton>("BitBtn1")->click(); // returns when the run has ended
+
+    QCOMPARE(closed.count(), 1);
     QVERIFY(!m_main->isVisible());
 }
 

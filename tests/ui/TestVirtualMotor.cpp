@@ -3,7 +3,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
 
 #include <QLabel>

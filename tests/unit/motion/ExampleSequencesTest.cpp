@@ -102,7 +102,11 @@ TEST(ExampleSequences, EachRunsToItsEndWithoutAnError)
         p.Edit2.setText("02");
         p.Edit3.setText("04");
         p.Edit4.setText("08");
-        p.OpenDialog1.answers.push_back(std::string(MORADEL_EXAMPLES) + "/" + example.file);
+        // Built piece by piece: GCC 12 warns falsely about a chain of string additions.
+        std::string path = MORADEL_EXAMPLES;
+        path += '/';
+        path += example.file;
+        p.OpenDialog1.answers.push_back(path);
         p.loop.click(p.BitBtn5);
         ASSERT_THAT(p.loop.errors, IsEmpty());
 

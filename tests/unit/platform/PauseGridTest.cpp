@@ -62,33 +62,53 @@ TEST(PauseGrid, OversleepingDoesNotAddUp)
         EXPECT_EQ(p[i], 4 * Unit);
 }
 
-TEST(PauseGrid, LatenessIsMadeUpOneUnitPerPauseAtMost)
+TEST(PauseGrid, LatenessIsPaidBackByATenthOfAPhasePerPhaseAndHoldsAreForgotten)
 {
     struct Case
     {
         int count;
         std::size_t lateSleep; // which sleep wakes late
         std::int64_t late;
-        std::vector<std::int64_t> expected; // periods from the second write on, in units
+        bool madeUp;
     };
     const Case cases[] = {
-        // Inside a pause: made up by the sleeps that follow in the same pause.
-        {4, 4, 2 * Unit, {4, 4, 4, 4, 4}},
-        // At the end of a pause: that phase is long, the next three each one unit short.
-        {4, 11, 3 * Unit, {4, 7, 3, 3, 3, 4}},
-        // One-unit pauses may then follow each other at once, but never before their time.
-        {1, 3, 2 * Unit, {1, 1, 3, 0, 0, 1}},
+        {4, 4, 2 * Unit, true},  // inside a pause
+        {4, 11, 3 * Unit, true}, // at the end of a pause
+        {1, 3, 2 * Unit, true},  // one-unit pauses
+        {2, 9, 40 * Unit, true}, // a hiccup at top speed, paid over some 200 phases
+        {20, 39, 40 * Unit, true},    {2, 9, 60 * Unit, false}, // the loop was held: forgotten
+        {100, 199, 60 * Unit, false},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.lateSleep);
+        SCOPED_TRACE(testing::Message() << k.count << " units, " << k.late / Unit << " ms late");
         Clock c;
         c.lateness.assign(k.lateSleep + 1, 0);
         c.lateness[k.lateSleep] = k.late;
-        const auto p = periods(c.run(int(k.expected.size()) + 2, k.count));
-        std::vector<std::int64_t> rounded;
-        for (std::size_t i = 1; i < p.size(); ++i)
-            rounded.push_back((p[i] + Unit / 2) / Unit);
-        EXPECT_EQ(rounded, k.expected);
+        const int writes = 400;
+        const auto at = c.run(writes, k.count);
+        const auto p = periods(at);
+        const std::int64_t nominal = k.count * Unit;
+        const std::size_t latePhase = k.lateSleep / std::size_t(k.count);
+        std::size_t shortened = 0;
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            EXPECT_GE(p[i] * 10, nominal * 9) << "phase " << i;
+            if (p[i] < nominal)
+                ++shortened;
+            if (!k.madeUp && i > latePhase + 1) {
+                EXPECT_EQ(p[i], nominal) << "phase " << i;
+            }
+        }
+        // Made up: the writes are back on the grid that the second write started.
+        const std::int64_t onGrid = at[1] + std::int64_t(writes - 2) * nominal;
+        if (k.madeUp) {
+            EXPECT_EQ(at.back(), onGrid);
+            // Never more than a tenth of a phase per phase (the write's own time aside).
+            EXPECT_GE(std::int64_t(shortened) * (nominal / 10), k.late - nominal);
+        } else {
+            // The phase after the hold starts the grid again from its write.
+            EXPECT_EQ(shortened, 0u);
+            EXPECT_GT(at.back() - onGrid, k.late - nominal);
+        }
     }
 }
 
@@ -122,4 +142,44 @@ TEST(PauseGrid, RunNestedInsideAPauseLeavesTheOuterPauseItsRemainingUnits)
         c.grid.sleepUnit();
     c.grid.pauseEnds();
     EXPECT_EQ(c.now, back + 3 * Unit);
+}
+
+TEST(PauseGrid, APausePlannedWholeEndsWhereItsUnitsWouldAndAnInterruptionKeepsTheRest)
+{
+    // Behind the grid by 10 ms: a pause of 10 units then ends 9 units after its start.
+    for (const bool whole : {true, false}) {
+        Clock c;
+        c.run(3, 4);
+        c.now += 10 * Unit;
+        const std::int64_t start = c.now;
+        c.grid.pauseBegins();
+        if (whole) {
+            c.now = c.grid.plan(c.now, 10);
+            c.grid.commit(10);
+        } else {
+            for (int i = 0; i < 10; ++i)
+                c.grid.sleepUnit();
+        }
+        c.grid.pauseEnds();
+        EXPECT_EQ(c.now, start + 9 * Unit);
+        EXPECT_EQ(c.grid.deadline(), c.now);
+    }
+
+    // A message in the 4th unit: four units count as slept; a short handler leaves the end where
+    // it was, a hold of 2 s leaves the six units still to come.
+    for (const std::int64_t held : {Unit / 5, 2000 * Unit}) {
+        Clock c;
+        c.run(3, 4);
+        const std::int64_t start = c.now;
+        c.grid.pauseBegins();
+        const std::int64_t end = c.grid.plan(c.now, 10);
+        EXPECT_EQ(end, start + 10 * Unit);
+        const std::int64_t arrives = start + 3 * Unit + Unit / 2;
+        EXPECT_EQ(c.grid.unitsBegunBy(arrives, 10), 4);
+        c.grid.commit(4);
+        c.now = arrives + held;
+        const std::int64_t rest = c.grid.plan(c.now, 6);
+        c.grid.pauseEnds();
+        EXPECT_EQ(rest, held < Unit ? end : c.now + 6 * Unit);
+    }
 }

@@ -32,6 +32,7 @@ public:
     static constexpr int DesignedWidth = 360;
     static constexpr int DesignedHeight = 520;
     static constexpr int FrameInterval = 17;   // ms: at most 60 frames a second
+    static constexpr int StillInterval = 100;  // ms: nothing moving
     static constexpr int HiddenInterval = 250; // ms: keeps counting while closed
 
     explicit VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent = nullptr);
@@ -58,19 +59,30 @@ public:
     // timer asks on one frame in six: figures that change sixty times a second cannot be read).
     void poll(bool withTexts = true);
 
+    // The frames drawn and the processor time they took, for the benchmark.
+    std::int64_t frames() const { return m_frames; }
+    std::int64_t frameNs() const { return m_frameNs; }
+
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void exportVcd();
     void showState(std::uint64_t now);
+    // How long before a pause's deadline a frame may still start.
+    std::int64_t frameBudgetNs() const;
+    void setPollInterval(int ms);
 
     const platform::LinuxHost &m_host;
     motion::StepperModel m_model;
     std::uint64_t m_seen = 0;   // writes of the history read so far
     std::uint64_t m_missed = 0; // writes the history no longer held when polled
     int m_frame = 0;
+    std::int64_t m_frames = 0;
+    std::int64_t m_frameNs = 0;
+    std::int64_t m_frameCostNs = 300'000;
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;

@@ -22,9 +22,6 @@ public:
     void setState(std::uint8_t coils, int field, double rotorDegrees);
     QSize sizeHint() const override { return {190, 190}; }
 
-    static QColor coilColour(int coil);
-    static QString coilName(int coil);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

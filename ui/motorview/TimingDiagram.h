@@ -2,6 +2,7 @@
 
 #include "platform/linux/driver/WriteHistory.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,8 +20,9 @@ public:
 
     explicit TimingDiagram(QWidget *parent = nullptr);
 
-    // history may be null: then the lines show `current` for the whole span.
-    void setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
+    // history may be null: then the lines show `current` for the whole span. False when nothing
+    // is to be drawn: the span has held no change since it was last drawn.
+    bool setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
     QSize sizeHint() const override { return {340, 8 * RowHeight + 20}; }
 
 protected:
@@ -32,7 +34,13 @@ private:
     // Marks in column c the levels that each line has at some moment of [from, to].
     void fill(int from, int to, std::uint8_t value);
 
+    // The labels, the lines between the rows and the time axis, drawn once per size.
+    const QPixmap &background(int columns);
+
     const backends::WriteHistory *m_history = nullptr;
+    std::uint64_t m_count = 0;
+    bool m_drawnStill = false;
+    QPixmap m_background;
     std::uint64_t m_now = 0;
     std::uint8_t m_current = 0;
     // Per pixel column, a bit per line: the line was high / low at some moment of the column.

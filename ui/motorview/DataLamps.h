@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -21,6 +23,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The lines' and coils' names and the caption, drawn once per size.
+    const QPixmap &labels();
+
+    QFont m_valueFont;
+    QPixmap m_labels;
     std::uint16_t m_port = 0;
     std::uint8_t m_value = 0;
 };

@@ -1,4 +1,6 @@
-#include "ui/MotorPicture.h"
+#include "ui/motorview/MotorPicture.h"
+
+#include "ui/motorview/Coils.h"
 
 #include "ui/Fonts.h"
 
@@ -23,19 +25,6 @@ void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
     m_field = field;
     m_rotor = rotorDegrees;
     update();
-}
-
-QColor MotorPicture::coilColour(int coil)
-{
-    static const QColor colours[4] = {QColor(220, 40, 40), QColor(230, 140, 0),
-                                      QColor(30, 110, 220), QColor(150, 60, 200)};
-    return colours[coil & 3];
-}
-
-QString MotorPicture::coilName(int coil)
-{
-    static const char *const names[4] = {"A", "B", "A'", "B'"};
-    return QLatin1String(names[coil & 3]);
 }
 
 void MotorPicture::resizeEvent(QResizeEvent *event)
@@ -68,7 +57,7 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
         p.rotate(90.0 * coil);
         const bool on = (coils >> coil) & 1;
         p.setPen(QPen(QColor(40, 40, 40), 1.5));
-        p.setBrush(on ? coilColour(coil) : QColor(235, 235, 235));
+        p.setBrush(on ? motorview::coilColour(coil) : QColor(235, 235, 235));
         p.drawRoundedRect(QRectF(-16, -97, 32, 26), 4, 4);
         p.setBrush(QColor(150, 150, 155));
         p.drawRect(QRectF(-9, -71, 18, 16)); // the pole piece
@@ -76,7 +65,7 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
         p.setFont(fonts::sans(15, true));
         p.translate(0, -84);
         p.rotate(-90.0 * coil);
-        p.drawText(QRectF(-16, -10, 32, 20), Qt::AlignCenter, coilName(coil));
+        p.drawText(QRectF(-16, -10, 32, 20), Qt::AlignCenter, motorview::coilName(coil));
         p.restore();
     }
     return cached;

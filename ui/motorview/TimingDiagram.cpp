@@ -1,7 +1,7 @@
-#include "ui/TimingDiagram.h"
+#include "ui/motorview/TimingDiagram.h"
 
 #include "ui/Fonts.h"
-#include "ui/MotorPicture.h"
+#include "ui/motorview/Coils.h"
 
 #include <QPainter>
 
@@ -14,13 +14,24 @@ TimingDiagram::TimingDiagram(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64_t now,
+bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64_t now,
                               std::uint8_t current)
 {
+    const std::uint64_t count = history ? history->count() : 0;
+    const std::uint64_t lastWrite =
+        history && count > history->first() ? history->at(count - 1).microseconds : 0;
+    // Once the span holds no change and has been drawn so, every frame would look the same.
+    const bool still = now >= lastWrite + SpanMicroseconds;
+    const bool same = history == m_history && count == m_count && current == m_current;
+    if (same && still && m_drawnStill)
+        return false;
     m_history = history;
+    m_count = count;
     m_now = now;
     m_current = current;
+    m_drawnStill = still;
     update();
+    return true;
 }
 
 void TimingDiagram::fill(int from, int to, std::uint8_t value)
@@ -34,7 +45,6 @@ void TimingDiagram::fill(int from, int to, std::uint8_t value)
 void TimingDiagram::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(20, 20, 24));
     const int columns = std::max(1, width() - LabelWidth - 4);
     m_high.assign(std::size_t(columns), 0);
     m_low.assign(std::size_t(columns), 0);
@@ -72,27 +82,11 @@ void TimingDiagram::paintEvent(QPaintEvent *)
     fill(column, columns - 1, value);
 
     const int top = 2;
-    p.setFont(fonts::sans(11));
-    // The time axis first, under the traces: a mark every second, now at the right.
-    const int axisY = top + 8 * RowHeight;
-    p.setPen(QColor(160, 160, 160));
-    for (int second = 0; second <= int(SpanMicroseconds / 1'000'000); ++second) {
-        const int x = LabelWidth + columns - 1 -
-                      int(double(second) * 1e6 / double(SpanMicroseconds) * (columns - 1));
-        p.drawLine(x, top, x, axisY + 3);
-        p.drawText(QRect(x - 20, axisY + 3, 40, 14), Qt::AlignCenter,
-                   second == 0 ? tr("ora") : QStringLiteral("-%1 s").arg(second));
-    }
+    p.drawPixmap(0, 0, background(columns));
     for (int line = 0; line < 8; ++line) {
         const int y = top + line * RowHeight;
         const QColor colour =
-            line < 4 ? MotorPicture::coilColour(line).lighter(130) : QColor(90, 210, 90);
-        p.setPen(QColor(200, 200, 200));
-        p.drawText(QRect(2, y, LabelWidth, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(MotorPicture::coilName(line))
-                            : QStringLiteral("D%1").arg(line));
-        p.setPen(QColor(45, 45, 52));
-        p.drawLine(LabelWidth, y + RowHeight - 1, width(), y + RowHeight - 1);
+            line < 4 ? motorview::coilColour(line).lighter(130) : QColor(90, 210, 90);
         const int highY = y + 3;
         const int lowY = y + RowHeight - 4;
         const std::uint8_t bit = std::uint8_t(1u << line);
@@ -115,4 +109,36 @@ void TimingDiagram::paintEvent(QPaintEvent *)
             run = end + 1;
         }
     }
+}
+
+const QPixmap &TimingDiagram::background(int columns)
+{
+    if (m_background.size() == size() * devicePixelRatioF())
+        return m_background;
+    m_background = QPixmap(size() * devicePixelRatioF());
+    m_background.setDevicePixelRatio(devicePixelRatioF());
+    m_background.fill(QColor(20, 20, 24));
+    QPainter p(&m_background);
+    const int top = 2;
+    p.setFont(fonts::sans(11));
+    // The time axis first, under the traces: a mark every second, now at the right.
+    const int axisY = top + 8 * RowHeight;
+    p.setPen(QColor(160, 160, 160));
+    for (int second = 0; second <= int(SpanMicroseconds / 1'000'000); ++second) {
+        const int x = LabelWidth + columns - 1 -
+                      int(double(second) * 1e6 / double(SpanMicroseconds) * (columns - 1));
+        p.drawLine(x, top, x, axisY + 3);
+        p.drawText(QRect(x - 20, axisY + 3, 40, 14), Qt::AlignCenter,
+                   second == 0 ? tr("ora") : QStringLiteral("-%1 s").arg(second));
+    }
+    for (int line = 0; line < 8; ++line) {
+        const int y = top + line * RowHeight;
+        p.setPen(QColor(200, 200, 200));
+        p.drawText(QRect(2, y, LabelWidth, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(motorview::coilName(line))
+                            : QStringLiteral("D%1").arg(line));
+        p.setPen(QColor(45, 45, 52));
+        p.drawLine(LabelWidth, y + RowHeight - 1, width(), y + RowHeight - 1);
+    }
+    return m_background;
 }

@@ -1,14 +1,17 @@
-#include "ui/VirtualMotorWindow.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include "platform/FileIO.h"
+#include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/driver/VcdEncoder.h"
-#include "ui/DataLamps.h"
 #include "ui/Fonts.h"
-#include "ui/MotorPicture.h"
-#include "ui/TimingDiagram.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
+#include "ui/motorview/DataLamps.h"
+#include "ui/motorview/MotorPicture.h"
+#include "ui/motorview/TimingDiagram.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -179,11 +183,52 @@ void VirtualMotorWindow::poll(bool withTexts)
     }
     if (!isVisible())
         return;
+    // A frame that would not end before the running pause's deadline waits for the next pause:
+    // the write after this one must not wait for it.
+    const std::int64_t deadline = QtMessagePump::currentDeadline();
+    if (deadline != 0 && deadline - platform::monotonicNs() < frameBudgetNs()) {
+        setPollInterval(FrameInterval);
+        return;
+    }
     m_lamps->setValue(state->base, state->registers[0]);
     m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
-    m_diagram->setWrites(history, state->now, state->registers[0]);
-    if (withTexts)
+    const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
+    if (withTexts || !moving)
         showState(state->now);
+    // Nothing moving: no frames, and a slower look at the port until a write shows.
+    setPollInterval(moving ? FrameInterval : StillInterval);
+}
+
+void VirtualMotorWindow::setPollInterval(int ms)
+{
+    // setInterval restarts the countdown even for the same value.
+    if (m_timer.interval() != ms)
+        m_timer.setInterval(ms);
+}
+
+std::int64_t VirtualMotorWindow::frameBudgetNs() const
+{
+    return m_frameCostNs + m_frameCostNs / 2 + 100'000;
+}
+
+bool VirtualMotorWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    // The processor time of the frame: a preemption meanwhile is no cost of its own.
+    const auto threadNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const std::int64_t start = threadNs();
+    const bool handled = QWidget::event(event);
+    const std::int64_t cost = threadNs() - start;
+    m_frameNs += cost;
+    ++m_frames;
+    // A running estimate, which a first frame after showing (fonts, caches) does not dominate.
+    m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
+    return handled;
 }
 
 void VirtualMotorWindow::showState(std::uint64_t now)

@@ -1,1 +1,0 @@
-// The window tests share the precompiled Qt headers built with this file.
