@@ -124,6 +124,20 @@ std::string FileErrorText(int error)
     return "Unknown error " + std::to_string(error);
 }
 
+std::string FolderOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string FullPath(const std::string &path)
 {
     std::error_code error;
@@ -231,20 +245,6 @@ int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &by
 
 namespace {
 
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name that opening `path` for writing would reach: links followed to their end, a dangling
 // one included (the file it names is created). 0, or the error (ELOOP for a loop).
 int followLinks(std::string &path)
@@ -260,7 +260,7 @@ int followLinks(std::string &path)
         if (length < 0)
             return errno;
         const std::string link(target, static_cast<std::size_t>(length));
-        path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
     }
     return ELOOP;
 }
@@ -354,8 +354,8 @@ int replace(const std::string &target, const struct stat *existing, std::string_
             Replace &outcome)
 {
     outcome = Replace::Done;
-    const std::string folder = folderOf(target);
-    const std::string name = nameOf(target);
+    const std::string folder = FolderOf(target);
+    const std::string name = FileNameOf(target);
     removeStaleTemporaries(folder, name);
 
     FileDescriptor file(openUnnamed(folder));
@@ -424,8 +424,8 @@ int replace(const std::string &target, const struct stat *existing, std::string_
 // restart. Creates the copy (mode 0600) and returns its descriptor, or -1 with errno set.
 int createBackup(const std::string &target, std::string &backupPath)
 {
-    const std::string name = nameOf(target);
-    std::vector<std::string> folders = {folderOf(target)};
+    const std::string name = FileNameOf(target);
+    std::vector<std::string> folders = {FolderOf(target)};
     if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
         folders.push_back(std::string(cache) + "/moradel");
     else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
@@ -500,7 +500,7 @@ int writeInPlace(const std::string &target, std::string_view bytes)
             ::unlink(backupPath.c_str());
             return error;
         }
-        syncFolder(folderOf(backupPath));
+        syncFolder(FolderOf(backupPath));
     }
 
     int error = writeAllAt(file.get(), bytes);

@@ -16,6 +16,10 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // Characters without a byte in Windows-1252, and bytes that are not valid UTF-8, become "?".
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// The folder part of a path ("." for a bare name, "/" for one in the root) and its last name.
+std::string FolderOf(const std::string &path);
+std::string FileNameOf(const std::string &path);
+
 // The absolute path of `path`, resolved against the current folder, "." and ".." removed.
 std::string FullPath(const std::string &path);
 

@@ -1,5 +1,7 @@
 #include "platform/FileLocations.h"
 
+#include "platform/FileIO.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,20 +22,6 @@
 namespace platform {
 
 namespace {
-
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool isFile(const std::string &path)
 {
@@ -61,7 +49,7 @@ const InstallFolders &InstalledFolders()
 bool RunsInstalled(const std::string &executablePath, const InstallFolders &folders)
 {
     // Root may write /usr/bin, but a file left there belongs to no package.
-    const std::string folder = folderOf(executablePath);
+    const std::string folder = FolderOf(executablePath);
     return readOnlyFolder(folder) || folder == folders.bin;
 }
 
@@ -78,7 +66,7 @@ std::string SettingsLocation(const std::string &executablePath, const std::strin
 {
     if (!RunsInstalled(executablePath, folders))
         return besidePath;
-    return UserConfigFolder() + "/" + nameOf(besidePath);
+    return UserConfigFolder() + "/" + FileNameOf(besidePath);
 }
 
 std::string DriverFileLocation(const std::string &besidePath, const InstallFolders &folders)
@@ -86,7 +74,7 @@ std::string DriverFileLocation(const std::string &besidePath, const InstallFolde
     if (isFile(besidePath))
         return besidePath;
     for (const std::string &folder : {UserConfigFolder(), folders.config}) {
-        const std::string path = folder + "/" + nameOf(besidePath);
+        const std::string path = folder + "/" + FileNameOf(besidePath);
         if (isFile(path))
             return path;
     }
@@ -105,7 +93,7 @@ std::string DataFileLocation(const std::string &besidePath, const std::string &n
 int MakeFolderFor(const std::string &filePath)
 {
     std::error_code error;
-    std::filesystem::create_directories(folderOf(filePath), error);
+    std::filesystem::create_directories(FolderOf(filePath), error);
     return error.value();
 }
 

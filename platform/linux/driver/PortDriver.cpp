@@ -1,5 +1,7 @@
 #include "platform/linux/driver/PortDriver.h"
 
+#include "platform/FileIO.h"
+
 #include "platform/linux/driver/DirectPort.h"
 #include "platform/linux/driver/PpdevPort.h"
 
@@ -9,27 +11,13 @@ namespace backends {
 
 namespace {
 
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 DriverError readFailure(platform::LinuxSystem &system, const std::string &path, int failure)
 {
     const std::string file = shownPath(path);
-    const std::string folder = shownPath(folderOf(path));
+    const std::string folder = shownPath(platform::FolderOf(path));
     switch (failure) {
     case ENOENT:
-        if (!system.isDirectory(folderOf(path)))
+        if (!system.isDirectory(platform::FolderOf(path)))
             return {platform::ERROR_PATH_NOT_FOUND,
                     "La cartella del driver " + folder +
                         " non esiste: avviare il programma dalla sua cartella di compilazione."};
@@ -80,7 +68,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
         error = readFailure(system, imagePath, failure);
         return nullptr;
     }
-    const DriverFileResult parsed = parseDriverFile(text, fileNameOf(imagePath));
+    const DriverFileResult parsed = parseDriverFile(text, platform::FileNameOf(imagePath));
     if (parsed.error.code != 0) {
         error = parsed.error;
         return nullptr;
@@ -91,7 +79,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     std::unique_ptr<PortDriver> driver(new PortDriver);
     driver->m_kind = config.port;
     const auto besideDriverFile = [&](const std::string &name) {
-        return name.front() == '/' ? name : folderOf(imagePath) + "/" + name;
+        return name.front() == '/' ? name : platform::FolderOf(imagePath) + "/" + name;
     };
     // Opening an output creates or empties its file: never one that the program keeps.
     std::vector<ProgramFile> kept = {{imagePath, "il file del driver"}};
