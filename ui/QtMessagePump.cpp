@@ -1,11 +1,7 @@
 #include "ui/QtMessagePump.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
 #include <cstdint>
-#include <sys/timerfd.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -15,24 +11,9 @@ std::int64_t g_deadline = 0;
 } // namespace
 
 QtMessagePump::QtMessagePump()
-    : m_timerFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    if (m_timerFd >= 0) {
-        m_notifier = new QSocketNotifier(m_timerFd, QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t expirations = 0;
-            [[maybe_unused]] const auto got = ::read(m_timerFd, &expirations, sizeof expirations);
-        });
-    }
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
-}
-
-QtMessagePump::~QtMessagePump()
-{
-    delete m_notifier;
-    if (m_timerFd >= 0)
-        ::close(m_timerFd);
 }
 
 std::int64_t QtMessagePump::currentDeadline()
@@ -53,17 +34,9 @@ void QtMessagePump::keepResponsive()
         deliverPending();
 }
 
-void QtMessagePump::arm(std::int64_t deadline)
-{
-    itimerspec at{};
-    at.it_value.tv_sec = deadline / 1'000'000'000;
-    at.it_value.tv_nsec = deadline % 1'000'000'000;
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &at, nullptr);
-}
-
 void QtMessagePump::pause(int count, const std::function<bool()> &cut)
 {
-    if (m_timerFd < 0 || !QCoreApplication::instance()) {
+    if (!m_alarm.valid() || !QCoreApplication::instance()) {
         MessagePump::pause(count, cut);
         return;
     }
@@ -89,7 +62,8 @@ void QtMessagePump::pause(int count, const std::function<bool()> &cut)
         Wait wait{left};
         Wait *const outer = std::exchange(m_wait, &wait);
         g_deadline = deadline;
-        arm(deadline - m_spinNs);
+        // It only wakes the loop: the wait below looks at the clock.
+        m_alarm.setDeadline(deadline - m_spinNs);
         m_lastDelivery = std::chrono::steady_clock::now();
         while (!wait.interrupted && platform::monotonicNs() < deadline - m_spinNs)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -110,7 +84,7 @@ bool QtMessagePump::eventFilter(QObject *watched, QEvent *event)
 {
     // The first message of a wait books the units that have begun, before its handler can pause
     // in turn on the same grid.
-    if (m_wait && watched != m_notifier && watched != this) {
+    if (m_wait && !m_alarm.watches(watched) && watched != this) {
         if (m_wait->left > 0) {
             m_wait->begun = m_grid.unitsBegunBy(platform::monotonicNs(), m_wait->left);
             m_grid.commit(m_wait->begun);

@@ -2,13 +2,12 @@
 
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
+#include "ui/MonotonicAlarm.h"
 
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
-
-class QSocketNotifier;
 
 // The pause of the running program. Between the moments at which its units end, a pause waits on
 // Qt's event loop itself: the deadline of its last unit is an absolute CLOCK_MONOTONIC timer
@@ -21,7 +20,6 @@ class QtMessagePump : public QObject, public motion::MessagePump
 
 public:
     QtMessagePump();
-    ~QtMessagePump() override;
     QtMessagePump(const QtMessagePump &) = delete;
     QtMessagePump &operator=(const QtMessagePump &) = delete;
 
@@ -52,12 +50,9 @@ private:
         std::int64_t booked = 0;  // when the last of them ends
     };
 
-    void arm(std::int64_t deadline);
-
     platform::PauseGrid m_grid;
     std::chrono::steady_clock::time_point m_lastDelivery;
-    int m_timerFd = -1;
-    QSocketNotifier *m_notifier = nullptr;
+    MonotonicAlarm m_alarm;
     Wait *m_wait = nullptr;
     std::int64_t m_spinNs = 0;
 };

@@ -2,12 +2,6 @@
 
 #include "ui/ErrorReport.h"
 
-#include <QSocketNotifier>
-
-#include <cstdint>
-#include <sys/timerfd.h>
-#include <unistd.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -18,27 +12,16 @@ QtTimer::QtTimer(ErrorReport &report, std::uint32_t interval, QObject *parent)
     : QObject(parent)
     , m_report(report)
     , m_interval(interval)
-    , m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] const auto got = ::read(m_fd, &expirations, sizeof expirations);
+    connect(&m_alarm, &MonotonicAlarm::rang, this, [this] {
         m_counting = false;
         tick();
     });
 }
 
-QtTimer::~QtTimer()
-{
-    delete m_notifier;
-    ::close(m_fd);
-}
-
 void QtTimer::stop()
 {
-    const itimerspec off{};
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &off, nullptr);
+    m_alarm.cancel();
     m_counting = false;
 }
 
@@ -77,13 +60,8 @@ void QtTimer::startCountdown()
 // never early and not rounded to a millisecond.
 void QtTimer::arm()
 {
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(m_due.time_since_epoch()).count();
-    itimerspec at{};
-    // A deadline already past fires at once; a zero one would disarm.
-    at.it_value.tv_sec = ns / 1'000'000'000;
-    at.it_value.tv_nsec = ns > 0 ? ns % 1'000'000'000 : 1;
-    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &at, nullptr);
+    m_alarm.setDeadline(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(m_due.time_since_epoch()).count());
     m_counting = true;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "ui/MonotonicAlarm.h"
 
 #include <QObject>
 
 #include <chrono>
 
 class ErrorReport;
-class QSocketNotifier;
 
 // A timer with the window system's countdown rules, on an absolute timerfd deadline that the event
 // loop watches (a QTimer restarts on every setInterval, fires a 0 ms timer on every loop pass,
@@ -21,7 +21,6 @@ class QtTimer : public QObject, public motion::Timer
 
 public:
     QtTimer(ErrorReport &report, std::uint32_t interval, QObject *parent = nullptr);
-    ~QtTimer() override;
     QtTimer(const QtTimer &) = delete;
     QtTimer &operator=(const QtTimer &) = delete;
 
@@ -47,7 +46,6 @@ private:
     bool m_enabled = false;
     int m_countdowns = 0;
     std::chrono::steady_clock::time_point m_due;
-    int m_fd;
-    QSocketNotifier *m_notifier = nullptr;
+    MonotonicAlarm m_alarm;
     bool m_counting = false;
 };
