@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg62-turbo-dev fonts-liberation)
+          libbenchmark-dev libjpeg62-turbo-dev libftdi1-dev fonts-liberation)
 case "${1:-}" in
 test)
     packages+=(sigrok-cli gtkwave)
