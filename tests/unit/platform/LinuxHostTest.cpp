@@ -21,15 +21,15 @@ using support::FakeLinuxSystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const char *const DriverFile = "/opt/moradel/tavrenio.sys";
+const char *const DriverFilePath = "/opt/moradel/tavrenio.sys";
 const char *const Device = "\\\\.\\TAVRENIO";
 
 class LinuxHostTest : public ::testing::Test
 {
 public:
-    LinuxHostTest() { system.files[DriverFile] = "port = virtual\n"; }
+    LinuxHostTest() { system.files[DriverFilePath] = "port = virtual\n"; }
 
-    DWORD install(const char *path = DriverFile)
+    DWORD install(const char *path = DriverFilePath)
     {
         return ddkint::InstallDriverService(host, path, "tavrenio");
     }
@@ -160,7 +160,7 @@ TEST_F(LinuxHostTest, EachHandleCarriesOnlyTheRightsItWasOpenedWith)
     const SC_HANDLE connectOnly = manager(SC_MANAGER_CONNECT);
     EXPECT_EQ(host.CreateServiceA(connectOnly, "other", nullptr, SERVICE_ALL_ACCESS,
                                   SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                  DriverFile, nullptr, nullptr, nullptr, nullptr, nullptr),
+                                  DriverFilePath, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(host.GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_NE(host.OpenServiceA(connectOnly, "tavrenio", SERVICE_START), 0);
@@ -324,7 +324,7 @@ TEST_F(LinuxHostTest, WriteHistoryIsKeptOnRequestAcrossRestartsOnTheVirtualPortO
     EXPECT_EQ(host.virtualPortState()->history->count(), 0u);
 
     ASSERT_EQ(stop(), 0u);
-    system.files[DriverFile] = "port = ppdev\nbase = 378\n";
+    system.files[DriverFilePath] = "port = ppdev\nbase = 378\n";
     ASSERT_EQ(start(), 0u);
     EXPECT_FALSE(host.virtualPortState());
 }
@@ -333,12 +333,12 @@ TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
 {
     EXPECT_FALSE(host.driverFailure().empty());
     EXPECT_EQ(host.driverDescription(), "");
-    system.files[DriverFile] = "port = virtual\nspeed = 3\n";
+    system.files[DriverFilePath] = "port = virtual\nspeed = 3\n";
     ASSERT_EQ(install(), 0u);
     EXPECT_EQ(start(), ERROR_BAD_FORMAT);
     EXPECT_THAT(host.driverFailure(), HasSubstr("chiave sconosciuta 'speed'"));
 
-    system.files[DriverFile] = "port = virtual\n";
+    system.files[DriverFilePath] = "port = virtual\n";
     ASSERT_EQ(start(), 0u);
     EXPECT_EQ(host.driverFailure(), "");
     EXPECT_THAT(host.driverDescription(), HasSubstr("virtuale a 378"));
@@ -349,7 +349,7 @@ TEST_F(LinuxHostTest, OnlyOneDriverHoldsTheDevice)
 {
     ASSERT_EQ(install(), 0u);
     ASSERT_EQ(start(), 0u);
-    ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "second"), 0u);
+    ASSERT_EQ(ddkint::InstallDriverService(host, DriverFilePath, "second"), 0u);
     EXPECT_EQ(ddkint::StartDriverService(host, "second"), ERROR_ALREADY_EXISTS);
     EXPECT_THAT(host.driverFailure(), HasSubstr("tavrenio"));
 }
