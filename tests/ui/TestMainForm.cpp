@@ -1,6 +1,7 @@
 // The main window and the About window: design, start-up, exit, closing, error report, keys.
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"
+#include "tests/ui/QtTestMain.h"
 #include "ui/Help.h"
 #include "ui/ShellOpen.h"
 #include "ui/mainform.h"
@@ -620,5 +621,5 @@ void TestMainForm::linksAndHelp()
     QVERIFY(m_reports.isEmpty()); // nothing to report, whether the viewer opened or not
 }
 
-QTEST_MAIN(TestMainForm)
+MORADEL_TEST_MAIN(TestMainForm)
 #include "TestMainForm.moc"

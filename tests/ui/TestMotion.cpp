@@ -2,6 +2,7 @@
 // real pause. Timing is generous here: the simulated loop proves the exact behaviour.
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
+#include "tests/ui/QtTestMain.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -121,5 +122,5 @@ void TestMotion::plusShowsTheNewPhase()
     QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(2));
 }
 
-QTEST_MAIN(TestMotion)
+MORADEL_TEST_MAIN(TestMotion)
 #include "TestMotion.moc"

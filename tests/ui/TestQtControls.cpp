@@ -1,5 +1,6 @@
 // The Qt side of the panel's controls: the error report, the timer rules, the fields, the memo's
 // lines, the pause grid and the picture.
+#include "tests/ui/QtTestMain.h"
 #include "ui/ErrorReport.h"
 #include "ui/JpegPicture.h"
 #include "ui/QtControls.h"
@@ -511,5 +512,5 @@ void TestQtControls::keepOnScreen()
     QCOMPARE(TMain::keepOnScreen(frame, area), place);
 }
 
-QTEST_MAIN(TestQtControls)
+MORADEL_TEST_MAIN(TestQtControls)
 #include "TestQtControls.moc"

@@ -3,6 +3,7 @@
 // reported, not judged.
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
+#include "tests/ui/QtTestMain.h"
 #include "ui/MemoEdit.h"
 #include "ui/mainform.h"
 
@@ -486,5 +487,5 @@ void TestSequence::startLineRunStartedByATimerTick()
     QCOMPARE(m_main->motorPanel().continuous().depth(), 0);
 }
 
-QTEST_MAIN(TestSequence)
+MORADEL_TEST_MAIN(TestSequence)
 #include "TestSequence.moc"

@@ -3,8 +3,9 @@
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
-#include "ui/motorview/VirtualMotorWindow.h"
+#include "tests/ui/QtTestMain.h"
 #include "ui/mainform.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -172,5 +173,5 @@ void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
     QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
 }
 
-QTEST_MAIN(TestVirtualMotor)
+MORADEL_TEST_MAIN(TestVirtualMotor)
 #include "TestVirtualMotor.moc"
