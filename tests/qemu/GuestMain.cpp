@@ -291,6 +291,37 @@ void reportCost(const char *name, const std::string &driverFile, unsigned count)
     });
 }
 
+// The device goes away during a run (unplug runs as root): the writes after it must fail without
+// ending the program, and the driver must say so.
+//   "@unplugged before <reason> after <reason> writes <n>"
+template<typename Unplug>
+void reportUnplugged(const std::string &driverFile, Unplug unplug)
+{
+    inChild("unplugged", [&] {
+        writeDriverFile(driverFile);
+        platform::LinuxHost host;
+        tavrenio::initialization(host);
+        if (!tavrenio::DriverOpened()) {
+            say("@error unplugged: %s", host.driverFailure().c_str());
+            return;
+        }
+        tavrenio::PortWriteX(0x378, 0, 0x01);
+        const std::string before = host.driverFailure();
+        if (!unplug()) {
+            say("@error unplug: %s", std::strerror(errno));
+            return;
+        }
+        unsigned writes = 0;
+        for (const std::int32_t value : {0x02, 0x04, 0x08}) {
+            tavrenio::PortWriteX(0x378, 0, value);
+            ++writes;
+        }
+        say("@unplugged before [%s] after [%s] writes %u", before.c_str(),
+            host.driverFailure().c_str(), writes);
+        tavrenio::finalization();
+    });
+}
+
 // gpio ----------------------------------------------------------------------------------------
 
 const std::string Tracing = "/sys/kernel/tracing";
@@ -445,6 +476,10 @@ void gpio()
     reportCost("ppdev", "port = ppdev\n", 2000);
     reportCost("gpio", gpioDriverFile(guest::GpioChipLabel, gpioRunLines()), 2000);
     reportCost("ppdev", "port = ppdev\n", 2000);
+
+    // Last: the chip does not come back.
+    reportUnplugged(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()),
+                    [] { return writeText("/sys/kernel/config/gpio-sim/moradel/live", "0"); });
 }
 
 // ftdi ----------------------------------------------------------------------------------------
@@ -528,6 +563,8 @@ void ftdi()
     reportCost("ppdev", "port = ppdev\n", 2000);
     reportCost("ftdi", ftdiDriverFile(), 200);
     reportCost("ppdev", "port = ppdev\n", 2000);
+    reportUnplugged(ftdiDriverFile(),
+                    [] { return writeText("/sys/kernel/config/usb_gadget/ftdi/UDC", "\n"); });
     ::kill(model, SIGKILL);
     ::waitpid(model, nullptr, 0);
 }

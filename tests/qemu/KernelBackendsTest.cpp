@@ -246,6 +246,17 @@ TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
     EXPECT_THAT(noRawIo->reason, HasSubstr("CAP_SYS_RAWIO"));
 }
 
+// The device went away during a run: the writes after it returned, and the driver said so.
+void expectUnpluggedSurvives(const GuestMachine::Result &result, const char *backend)
+{
+    const std::vector<std::string> unplugged = linesAfter(result, "@unplugged");
+    ASSERT_THAT(unplugged, ::testing::SizeIs(1)) << consoleText(result);
+    EXPECT_THAT(unplugged[0], ::testing::EndsWith(" writes 3"));
+    EXPECT_THAT(unplugged[0], ::testing::StartsWith("before [] after ["));
+    EXPECT_THAT(unplugged[0], ::testing::Not(::testing::HasSubstr("after []")));
+    std::cout << "[ " << backend << "     ] unplugged: " << unplugged[0] << "\n";
+}
+
 // The kernel's trace of one write: the lines set, "<offset>=<value>" in the order of the offsets.
 std::string lineSets(std::vector<std::pair<int, int>> sets)
 {
@@ -337,6 +348,7 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
                   << failure->reason << "\n";
     }
     EXPECT_THAT(linesAfter(result, "@claimant"), ::testing::ElementsAre("0"));
+    expectUnpluggedSurvives(result, "gpio");
 }
 
 TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
@@ -402,6 +414,7 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
         std::cout << "[ ftdi     ] " << scenario << ": code " << failure->code << ", "
                   << failure->reason << "\n";
     }
+    expectUnpluggedSurvives(result, "ftdi");
 }
 
 } // namespace
