@@ -143,4 +143,44 @@ TEST_F(Gpio, WritesToAChipThatWentAwayAreCountedAndSaid)
     EXPECT_THAT(system.openFds(), IsEmpty());
 }
 
+TEST(FtdiPortTest, AllPinsInBitbangAndOneByteForEachDataRegisterByte)
+{
+    FakeLinuxSystem system;
+    system.ftdiAdapters.insert("s:0x0403:0x6001:A1");
+    DriverError error;
+    {
+        auto port = FtdiPort::open(system, "s:0x0403:0x6001:A1", 0x378, error);
+        ASSERT_TRUE(port) << error.reason;
+        EXPECT_THAT(system.calls, ElementsAre("ftdi open s:0x0403:0x6001:A1", "ftdi bitbang FF"));
+        for (const auto &c : DataRegisterCases) {
+            system.calls.clear();
+            port->write(c.write.port, c.write.width, c.write.value);
+            std::vector<std::string> expected;
+            if (c.data >= 0)
+                expected.push_back("ftdi write " + FakeLinuxSystem::hex(DWORD(c.data), 2));
+            EXPECT_EQ(system.calls, expected) << std::hex << c.write.port << " " << c.write.value;
+        }
+        EXPECT_EQ(port->failure(), "");
+
+        // Unplugged: the writes go on being tried, and fail.
+        system.ftdiWriteError = EIO;
+        system.calls.clear();
+        port->write(0x378, 0, 0x01);
+        EXPECT_THAT(system.calls, ElementsAre("ftdi write 01"));
+        EXPECT_EQ(port->failure(),
+                  "Attenzione: 1 scrittura non è arrivata all'adattatore 's:0x0403:0x6001:A1' "
+                  "(errore di lettura o scrittura del dispositivo): se è stato scollegato, "
+                  "ricollegarlo e riavviare Moradel.");
+        system.calls.clear();
+    }
+    EXPECT_THAT(system.calls, ElementsAre("ftdi close"));
+
+    // An adapter that refuses bit-bang is given back.
+    system.ftdiBitbangError = EIO;
+    system.calls.clear();
+    EXPECT_FALSE(FtdiPort::open(system, "s:0x0403:0x6001:A1", 0x378, error));
+    EXPECT_EQ(system.calls.back(), "ftdi close");
+    EXPECT_THAT(system.openFds(), IsEmpty());
+}
+
 } // namespace
