@@ -554,6 +554,7 @@ void ftdi()
         return;
     ftdiRun();
     printModelLog();
+    writeDriverFile(ftdiDriverFile());
     inChild("unprivileged", [] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(1000) != 0 || ::setuid(1000) != 0)
             return;

@@ -253,7 +253,7 @@ void expectUnpluggedSurvives(const GuestMachine::Result &result, const char *bac
     ASSERT_THAT(unplugged, ::testing::SizeIs(1)) << consoleText(result);
     EXPECT_THAT(unplugged[0], ::testing::EndsWith(" writes 3"));
     EXPECT_THAT(unplugged[0], ::testing::StartsWith("before [] after ["));
-    EXPECT_THAT(unplugged[0], ::testing::Not(::testing::HasSubstr("after []")));
+    EXPECT_THAT(unplugged[0], HasSubstr("3 scritture non sono arrivate"));
     std::cout << "[ " << backend << "     ] unplugged: " << unplugged[0] << "\n";
 }
 
@@ -335,16 +335,27 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
     std::cout << "[ gpio     ] released lines: "
               << ::testing::PrintToString(linesAfter(result, "@released")) << "\n";
 
-    // Lines the user may not request, lines another program holds, a line the chip does not
-    // have, a chip that is not there.
-    for (const char *scenario : {"unprivileged", "busy", "beyond", "missing"}) {
-        SCOPED_TRACE(scenario);
-        const auto failure = startFailure(result, scenario);
+    // Lines the user may not request, lines another program holds (the kernel names it), a line
+    // the chip does not have, a chip that is not there.
+    const struct
+    {
+        const char *scenario;
+        unsigned code;
+        const char *names;
+    } failures[] = {
+        {"unprivileged", 5, "gruppo gpio"},
+        {"busy", 170, "'holder'"},
+        {"beyond", 11, "La linea 8 non esiste"},
+        {"missing", 2, "/dev/gpiochip7"},
+    };
+    for (const auto &want : failures) {
+        SCOPED_TRACE(want.scenario);
+        const auto failure = startFailure(result, want.scenario);
         ASSERT_TRUE(failure) << consoleText(result);
         EXPECT_EQ(failure->opened, 0);
-        EXPECT_NE(failure->code, 0u);
-        EXPECT_FALSE(failure->reason.empty());
-        std::cout << "[ gpio     ] " << scenario << ": code " << failure->code << ", "
+        EXPECT_EQ(failure->code, want.code);
+        EXPECT_THAT(failure->reason, HasSubstr(want.names));
+        std::cout << "[ gpio     ] " << want.scenario << ": code " << failure->code << ", "
                   << failure->reason << "\n";
     }
     EXPECT_THAT(linesAfter(result, "@claimant"), ::testing::ElementsAre("0"));
@@ -383,7 +394,7 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
                            [](const std::string &line) { return line.rfind("bulk", 0) == 0; }),
               bitmode);
     std::vector<std::string> bulk;
-    for (auto line = bitmode; line != model.end(); ++line) {
+    for (auto line = std::next(bitmode); line != model.end(); ++line) {
         if (line->rfind("bulk", 0) == 0)
             bulk.push_back(*line);
         else if (line->rfind("bitmode", 0) == 0 && bulk.size() < std::size(LineRun))
@@ -403,15 +414,24 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
         expected);
     EXPECT_THAT(model, ::testing::Not(::testing::Contains(::testing::StartsWith("error"))));
 
-    // No adapter plugged in; an adapter the user may not open.
-    for (const char *scenario : {"absent", "unprivileged"}) {
-        SCOPED_TRACE(scenario);
-        const auto failure = startFailure(result, scenario);
+    // No adapter plugged in; an adapter the user may not open (the rule names its IDs).
+    const struct
+    {
+        const char *scenario;
+        unsigned code;
+        const char *names;
+    } failures[] = {
+        {"absent", 2, "Nessun adattatore FTDI"},
+        {"unprivileged", 5, "0403:6001"},
+    };
+    for (const auto &want : failures) {
+        SCOPED_TRACE(want.scenario);
+        const auto failure = startFailure(result, want.scenario);
         ASSERT_TRUE(failure) << consoleText(result);
         EXPECT_EQ(failure->opened, 0);
-        EXPECT_NE(failure->code, 0u);
-        EXPECT_FALSE(failure->reason.empty());
-        std::cout << "[ ftdi     ] " << scenario << ": code " << failure->code << ", "
+        EXPECT_EQ(failure->code, want.code);
+        EXPECT_THAT(failure->reason, HasSubstr(want.names));
+        std::cout << "[ ftdi     ] " << want.scenario << ": code " << failure->code << ", "
                   << failure->reason << "\n";
     }
     expectUnpluggedSurvives(result, "ftdi");
