@@ -294,6 +294,7 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
 
     // In the kernel: between one write's mark and the next, one value set per line, and none for
     // a write that sets no data; the times in order.
+    std::vector<std::pair<int, int>> requested; // before the first mark
     std::vector<std::vector<std::pair<int, int>>> sets;
     std::vector<std::string> marks;
     double last = 0;
@@ -306,8 +307,7 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
             marks.push_back(std::to_string(mark));
             sets.emplace_back();
         } else if (std::sscanf(line.c_str(), "%lf value %d %d", &time, &offset, &value) == 3) {
-            if (!sets.empty())
-                sets.back().emplace_back(offset, value);
+            (sets.empty() ? requested : sets.back()).emplace_back(offset, value);
         } else {
             ADD_FAILURE() << "unexpected trace event: " << line;
         }
@@ -326,6 +326,11 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
     }
     expectedSets.push_back(""); // after the last mark
     ASSERT_EQ(marks, expectedMarks) << consoleText(result);
+    // The request made the lines outputs at 0.
+    std::vector<std::pair<int, int>> atZero;
+    for (const unsigned line : GpioLines)
+        atZero.emplace_back(int(line), 0);
+    EXPECT_EQ(lineSets(requested), lineSets(atZero));
     std::vector<std::string> seenSets;
     for (const auto &set : sets)
         seenSets.push_back(lineSets(set));
