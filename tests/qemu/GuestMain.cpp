@@ -502,7 +502,7 @@ pid_t startModel()
         ::execl(program.c_str(), program.c_str(), ModelLog.c_str(), nullptr);
         ::_exit(127);
     }
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 2000; ++tries) {
         const std::string log = readText(ModelLog);
         if (log.find("enable\n") != std::string::npos)
             return model;
@@ -514,19 +514,24 @@ pid_t startModel()
     return -1;
 }
 
-// What the model recorded, once it has stopped growing: the last transfer may still be on its way
-// to the file when the write that made it returns.
+// What the model recorded of the run: the last transfer may still be on its way to the file when
+// the write that made it returns, so it waits for every byte of the run, then for anything more.
 void printModelLog()
 {
-    std::string log = readText(ModelLog);
-    for (int tries = 0; tries < 100; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::string now = readText(ModelLog);
-        if (now == log)
-            break;
-        log = now;
-    }
-    std::istringstream lines(log);
+    const auto transfers = [](const std::string &log) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find("\nbulk "); at != std::string::npos;
+             at = log.find("\nbulk ", at + 1))
+            ++count;
+        return count;
+    };
+    std::size_t expected = 0;
+    for (const guest::LineWrite &write : guest::LineRun)
+        expected += write.data >= 0 ? 1 : 0;
+    for (int tries = 0; tries < 500 && transfers(readText(ModelLog)) < expected; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::istringstream lines(readText(ModelLog));
     for (std::string line; std::getline(lines, line);)
         say("@model %s", line.c_str());
 }
