@@ -5,10 +5,12 @@
 //
 //   moradel-guest ppdev    the ppdev run, then the port refused to a user and held by another
 //   moradel-guest direct   the direct run, then direct access without CAP_SYS_RAWIO
-//   moradel-guest gpio     the run on a simulated GPIO chip, its failures, and the cost of a write
-//                          beside ppdev's
-//   moradel-guest ftdi     the adapter missing, the run on a model of an FT232R, a user without
-//                          access, and the cost of a write beside ppdev's
+//   moradel-guest gpio     the run on a simulated GPIO chip, the lines refused to a user, held by
+//                          another, out of range, a missing chip, the cost of a write beside
+//                          ppdev's, and the chip unplugged during a run
+//   moradel-guest ftdi     the adapter missing, the run on a model of an FT232R, the adapter
+//                          refused to a user, the cost of a write beside ppdev's, and the adapter
+//                          unplugged during a run
 
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"

@@ -337,8 +337,8 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
     EXPECT_EQ(seenSets, expectedSets);
 
     EXPECT_EQ(driverTrace(result), madeWrites());
-    std::cout << "[ gpio     ] released lines: "
-              << ::testing::PrintToString(linesAfter(result, "@released")) << "\n";
+    // Released, gpio-sim's lines fall back to their pull, down unless set otherwise.
+    EXPECT_THAT(linesAfter(result, "@released"), ::testing::ElementsAre("00"));
 
     // Lines the user may not request, lines another program holds (the kernel names it), a line
     // the chip does not have, a chip that is not there.
