@@ -112,8 +112,7 @@ std::vector<std::string> madeWrites()
     return made;
 }
 
-// What the guest, the kernel and the model must all agree on: the run went through and every
-// failure start was reported.
+// The machine powered off by itself, and the guest program ended normally without an error.
 void expectCleanRun(const GuestMachine::Result &result)
 {
     ASSERT_TRUE(result.poweredOff) << consoleText(result);
