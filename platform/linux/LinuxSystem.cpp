@@ -13,6 +13,7 @@
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sched.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -23,8 +24,6 @@
 #include <sys/io.h>
 #define MORADEL_HAVE_PORT_IO 1
 #endif
-
-#include <string_view>
 
 namespace platform {
 

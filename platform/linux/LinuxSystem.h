@@ -10,8 +10,9 @@
 namespace platform {
 
 // The Linux calls that the host and its port driver make, behind one seam so that tests can
-// stand in for the ones that reach hardware or the scheduler: port devices, port permissions,
-// port instructions, thread priority. Results are 0 or an errno value unless said otherwise.
+// stand in for the ones that reach hardware or the scheduler: port devices, GPIO chips, FTDI
+// adapters, port permissions, port instructions, thread priority. Results are 0 or an errno
+// value unless said otherwise.
 class LinuxSystem
 {
 public:

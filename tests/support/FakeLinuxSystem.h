@@ -39,6 +39,7 @@ public:
     std::map<std::string, int> parportOpenErrors;
     int claimError = 0;
     int forwardError = 0;
+    int parportWriteError = 0;
     int iopermError = 0;
 
     struct GpioChip
@@ -271,12 +272,12 @@ public:
 
     int parportWriteData(int, BYTE value) noexcept override
     {
-        return record("data " + hex(value, 2), 0);
+        return record("data " + hex(value, 2), parportWriteError);
     }
 
     int parportWriteControl(int, BYTE value) noexcept override
     {
-        return record("control " + hex(value, 2), 0);
+        return record("control " + hex(value, 2), parportWriteError);
     }
 
     void parportRelease(int) noexcept override { calls.push_back("release"); }
