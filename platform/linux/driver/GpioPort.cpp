@@ -105,8 +105,14 @@ int openChip(platform::LinuxSystem &system, const std::string &chip, std::string
                 path = candidate;
                 return fd;
             }
-            seen += seen.empty() ? "" : ", ";
-            seen += chipTitle(info);
+            // A board with many chips: the first few tell enough.
+            constexpr std::size_t MaxSeen = 120;
+            if (seen.size() < MaxSeen) {
+                seen += seen.empty() ? "" : ", ";
+                seen += chipTitle(info);
+            } else if (!seen.ends_with("…")) {
+                seen += ", …";
+            }
         }
         system.closeFile(fd);
     }
@@ -118,11 +124,9 @@ int openChip(platform::LinuxSystem &system, const std::string &chip, std::string
                  "Nessun chip GPIO in /dev: questo computer non ne ha o il loro driver non è "
                  "caricato; correggere port o chip in tavrenio.sys."};
     else
-        error = {platform::ERROR_FILE_NOT_FOUND, "Nessun chip GPIO si chiama '" + chip +
+        error = {platform::ERROR_FILE_NOT_FOUND, "Nessun chip GPIO si chiama '" + shownPath(chip) +
                                                      "': ci sono " + seen +
                                                      ". Correggere chip in tavrenio.sys."};
-    if (error.reason.size() > 280)
-        error.reason = error.reason.substr(0, error.reason.rfind(", ", 260)) + "…";
     return -1;
 }
 

@@ -106,6 +106,17 @@ TEST_F(Gpio, FindsAChipInDevByItsNameOrLabel)
     port.reset();
     ASSERT_TRUE(open("gpiochip10", {1}));
     EXPECT_THAT(system.calls, Contains("gpio open /dev/gpiochip10"));
+
+    // Not found on a board with many chips: the reason names the first few and keeps its fix.
+    for (int i = 11; i < 60; ++i)
+        system.gpioChips["/dev/gpiochip" + std::to_string(i)] = {
+            "gpiochip" + std::to_string(i), "a-rather-long-label-" + std::to_string(i), 8};
+    EXPECT_FALSE(open(std::string(200, 'x'), {1}));
+    EXPECT_EQ(error.code, platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_THAT(error.reason, HasSubstr("gpiochip0 (sim), gpiochip2 (pinctrl)"));
+    EXPECT_THAT(error.reason, HasSubstr(", …. Correggere chip in tavrenio.sys."));
+    EXPECT_LE(error.reason.size(), 300u);
+    EXPECT_THAT(system.openFds(), IsEmpty());
 }
 
 // A chip that goes away during a run: every write fails, none ends the program, and the
