@@ -65,6 +65,7 @@ bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileR
     return a.error.code == b.error.code && a.error.reason == b.error.reason &&
            a.config.port == b.config.port && a.config.device == b.config.device &&
            a.config.base == b.config.base && range(a.config.allow) == range(b.config.allow) &&
+           a.config.chip == b.config.chip && a.config.lines == b.config.lines &&
            a.config.trace == b.config.trace && a.config.vcd == b.config.vcd &&
            a.config.vcdBus == b.config.vcdBus;
 }
@@ -74,6 +75,7 @@ std::string describe(const backends::DriverFileResult &result)
     const auto &config = result.config;
     std::string out = "code " + std::to_string(result.error.code) + " (" + result.error.reason +
                       ") port " + std::to_string(int(config.port)) + " device " + config.device +
+                      " chip " + config.chip + " lines " + std::to_string(config.lines.size()) +
                       " trace " + config.trace + " vcd " + config.vcd +
                       (config.vcdBus ? " vcdbus" : "");
     if (config.base)
@@ -114,8 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(config.port != backends::PortKind::Direct ||
                         (config.allow && config.allow->first <= config.allow->last),
                     "direct access comes with a range of ports", detail);
-        fuzz::check(!config.device.empty() && config.device.front() == '/',
-                    "the device is a full path", detail);
+        if (config.port == backends::PortKind::Ftdi)
+            fuzz::check(config.device.size() > 2 && config.device[1] == ':',
+                        "an FTDI device is a libftdi description", detail);
+        else
+            fuzz::check(!config.device.empty() && config.device.front() == '/',
+                        "the device is a full path", detail);
+        fuzz::check(config.port != backends::PortKind::Gpio ||
+                        (!config.lines.empty() && config.lines.size() <= 8),
+                    "GPIO comes with one to eight lines", detail);
     } else {
         fuzz::check(result.error.code == platform::ERROR_BAD_FORMAT,
                     "a bad file fails with ERROR_BAD_FORMAT", detail);

@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and running need; quick when all are there.
 #   deps.sh        to build and run the panel
 #   deps.sh test   also what the tests use: sigrok-cli and gtkwave (for vcd2fst) read back the
-#                  Value Change Dumps, QEMU and busybox boot Debian's kernel (ctest label qemu)
+#                  Value Change Dumps, QEMU and busybox boot Debian's kernel, and make (with the
+#                  libraries of the kernel's build tools) builds its simulated GPIO chip (ctest
+#                  label qemu)
 #   deps.sh fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 set -euo pipefail
 
@@ -12,7 +14,7 @@ case "${1:-}" in
 test)
     packages+=(sigrok-cli gtkwave)
     if [[ $(dpkg --print-architecture) == amd64 ]]; then
-        packages+=(qemu-system-x86 busybox-static xz-utils)
+        packages+=(qemu-system-x86 busybox-static xz-utils make libelf1 libssl3)
     fi
     ;;
 fuzz)

@@ -59,8 +59,8 @@ std::string LinuxHost::driverFailure() const
 {
     if (!d->services.failure().empty())
         return d->services.failure();
-    if (d->services.runningDriver())
-        return {};
+    if (const backends::PortDriver *driver = d->services.runningDriver())
+        return driver->failure();
     return "Il driver non è stato avviato: tavrenio.sys deve stare accanto al programma, in una "
            "cartella il cui percorso non superi 241 caratteri.";
 }

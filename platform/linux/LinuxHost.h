@@ -27,7 +27,8 @@ public:
     LinuxHost(const LinuxHost &) = delete;
     LinuxHost &operator=(const LinuxHost &) = delete;
 
-    // Why the driver could not be started, one line in Italian with the fix; empty while it runs.
+    // Why the driver could not be started, or why the running one's writes fail (a device
+    // unplugged), one line in Italian with the fix; empty while it runs and its writes arrive.
     std::string driverFailure() const;
     // What the running driver drives, one line in Italian; empty when none runs.
     std::string driverDescription() const;

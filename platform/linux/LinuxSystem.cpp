@@ -3,12 +3,17 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <ftdi.h>
+#include <linux/gpio.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sched.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -28,6 +33,35 @@ int lastErrno()
 {
     return errno != 0 ? errno : EIO;
 }
+
+// A fixed-size name from the kernel, which need not end in a zero when full.
+std::string kernelName(const char *name, std::size_t size)
+{
+    return std::string(name, ::strnlen(name, size));
+}
+
+// libftdi reports a failure as a negative number whose meaning depends on the call, and words.
+int ftdiOpenErrno(int result, std::string_view words)
+{
+    switch (result) {
+    case -3: // not found, or its configuration could not be set: the serial driver holds it
+        return words.find("configuration") != std::string_view::npos ? EBUSY : ENOENT;
+    case -4: // libusb_open refused: the USB device file is not writable
+        return EACCES;
+    case -5:
+        return EBUSY;
+    case -8: // also "unable to fetch product description"
+        return words.find("permission") != std::string_view::npos ? EACCES : EIO;
+    case -11:
+        return EINVAL;
+    default:
+        return EIO;
+    }
+}
+
+// How long a USB transfer may take before it counts as failed: libftdi's 5 s would freeze the
+// panel on an adapter that stops answering.
+constexpr int FtdiTimeoutMilliseconds = 100;
 
 class RealLinuxSystem final : public LinuxSystem
 {
@@ -113,6 +147,130 @@ public:
         timespec now = {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         return std::uint64_t(now.tv_sec) * 1000000u + std::uint64_t(now.tv_nsec) / 1000u;
+    }
+
+    int listFolder(const std::string &path, std::vector<std::string> &names) override
+    {
+        names.clear();
+        DIR *folder = ::opendir(path.c_str());
+        if (!folder)
+            return lastErrno();
+        while (const dirent *entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(folder);
+        return 0;
+    }
+
+    int gpioOpen(const std::string &chip, int &fd) override
+    {
+        fd = ::open(chip.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        return fd < 0 ? lastErrno() : 0;
+    }
+
+    int gpioChipInfo(int fd, GpioChipInfo &info) override
+    {
+        gpiochip_info kernel = {};
+        if (::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &kernel) < 0)
+            return lastErrno();
+        info.name = kernelName(kernel.name, sizeof kernel.name);
+        info.label = kernelName(kernel.label, sizeof kernel.label);
+        info.lines = kernel.lines;
+        return 0;
+    }
+
+    int gpioLineUser(int fd, std::uint32_t offset, bool &used, std::string &consumer) override
+    {
+        gpio_v2_line_info line = {};
+        line.offset = offset;
+        if (::ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &line) < 0)
+            return lastErrno();
+        used = (line.flags & GPIO_V2_LINE_FLAG_USED) != 0;
+        consumer = kernelName(line.consumer, sizeof line.consumer);
+        return 0;
+    }
+
+    int gpioRequestOutputs(int fd, const std::vector<std::uint32_t> &offsets,
+                           const std::string &consumer, int &linesFd) override
+    {
+        gpio_v2_line_request request = {};
+        if (offsets.empty() || offsets.size() > GPIO_V2_LINES_MAX)
+            return EINVAL;
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            request.offsets[i] = offsets[i];
+        request.num_lines = std::uint32_t(offsets.size());
+        consumer.copy(request.consumer, sizeof request.consumer - 1);
+        request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+        if (::ioctl(fd, GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+            return lastErrno();
+        linesFd = request.fd;
+        return 0;
+    }
+
+    int gpioSetValues(int linesFd, std::uint64_t bits, std::uint64_t mask) noexcept override
+    {
+        gpio_v2_line_values values = {};
+        values.bits = bits;
+        values.mask = mask;
+        return ioctlResult(::ioctl(linesFd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values));
+    }
+
+    int ftdiOpen(const std::string &description, int &handle, std::string &detail) override
+    {
+        ftdi_context *context = ::ftdi_new();
+        if (!context) {
+            detail = "ftdi_new() failed";
+            return ENOMEM;
+        }
+        const int result = ::ftdi_usb_open_string(context, description.c_str());
+        if (result < 0) {
+            detail = ::ftdi_get_error_string(context);
+            ::ftdi_free(context);
+            return ftdiOpenErrno(result, detail);
+        }
+        context->usb_write_timeout = FtdiTimeoutMilliseconds;
+        context->usb_read_timeout = FtdiTimeoutMilliseconds;
+        handle = 0;
+        while (std::size_t(handle) < m_ftdi.size() && m_ftdi[std::size_t(handle)])
+            ++handle;
+        if (std::size_t(handle) == m_ftdi.size())
+            m_ftdi.push_back(nullptr);
+        m_ftdi[std::size_t(handle)] = context;
+        return 0;
+    }
+
+    int ftdiBitbang(int handle, BYTE outputs, std::string &detail) override
+    {
+        ftdi_context *context = ftdi(handle);
+        if (!context)
+            return EBADF;
+        if (::ftdi_set_bitmode(context, outputs, BITMODE_BITBANG) < 0) {
+            detail = ::ftdi_get_error_string(context);
+            return EIO;
+        }
+        return 0;
+    }
+
+    int ftdiWrite(int handle, BYTE value) noexcept override
+    {
+        ftdi_context *context = ftdi(handle);
+        if (!context)
+            return EBADF;
+        unsigned char byte = value;
+        return ::ftdi_write_data(context, &byte, 1) == 1 ? 0 : EIO;
+    }
+
+    void ftdiClose(int handle) noexcept override
+    {
+        ftdi_context *context = ftdi(handle);
+        if (!context)
+            return;
+        // The pins keep the last byte: the chip stays in bit-bang mode until it is reset.
+        ::ftdi_usb_close(context);
+        ::ftdi_free(context);
+        m_ftdi[std::size_t(handle)] = nullptr;
     }
 
     int parportOpen(const std::string &device, int &fd) override
@@ -222,6 +380,14 @@ private:
     {
         return result < 0 ? lastErrno() : 0;
     }
+
+    ftdi_context *ftdi(int handle) const noexcept
+    {
+        return handle >= 0 && std::size_t(handle) < m_ftdi.size() ? m_ftdi[std::size_t(handle)]
+                                                                  : nullptr;
+    }
+
+    std::vector<ftdi_context *> m_ftdi; // by handle; null where closed
 };
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // The Linux calls that the host and its port driver make, behind one seam so that tests can
-// stand in for the ones that reach hardware or the scheduler: port devices, port permissions,
-// port instructions, thread priority. Results are 0 or an errno value unless said otherwise.
+// stand in for the ones that reach hardware or the scheduler: port devices, GPIO chips, FTDI
+// adapters, port permissions, port instructions, thread priority. Results are 0 or an errno
+// value unless said otherwise.
 class LinuxSystem
 {
 public:
@@ -45,6 +47,38 @@ public:
     virtual int parportWriteData(int fd, BYTE value) noexcept = 0;
     virtual int parportWriteControl(int fd, BYTE value) noexcept = 0;
     virtual void parportRelease(int fd) noexcept = 0;
+
+    // The names in a folder, "." and ".." left out, in no particular order.
+    virtual int listFolder(const std::string &path, std::vector<std::string> &names) = 0;
+
+    // --- GPIO chips (/dev/gpiochipN, the kernel's character device, uAPI v2) ---
+    struct GpioChipInfo
+    {
+        std::string name;  // the kernel's, "gpiochip0"
+        std::string label; // the driver's, "pinctrl-bcm2711"; may be empty
+        std::uint32_t lines = 0;
+    };
+    virtual int gpioOpen(const std::string &chip, int &fd) = 0;
+    virtual int gpioChipInfo(int fd, GpioChipInfo &info) = 0;
+    // Whether a line is taken (by the kernel or a program), and the name its user gave.
+    virtual int gpioLineUser(int fd, std::uint32_t offset, bool &used, std::string &consumer) = 0;
+    // Requests the lines as outputs, all in one request that linesFd then stands for.
+    virtual int gpioRequestOutputs(int fd, const std::vector<std::uint32_t> &offsets,
+                                   const std::string &consumer, int &linesFd) = 0;
+    // Sets the requested lines whose bit is in mask (bit i: the i-th offset of the request).
+    virtual int gpioSetValues(int linesFd, std::uint64_t bits, std::uint64_t mask) noexcept = 0;
+
+    // --- FTDI USB adapters (libftdi1) ---
+    // Opens the adapter that libftdi's description names (i:0x0403:0x6001, s:VID:PID:SERIAL,
+    // d:BUS/DEVICE). Errors: ENOENT none answers, EACCES its USB device may not be opened,
+    // EBUSY another program has claimed it, EINVAL a description libftdi does not read, EIO
+    // otherwise; detail then holds libftdi's own words.
+    virtual int ftdiOpen(const std::string &description, int &handle, std::string &detail) = 0;
+    // Asynchronous bit-bang: the pins in outputs driven by the bytes written.
+    virtual int ftdiBitbang(int handle, BYTE outputs, std::string &detail) = 0;
+    // One byte, one USB transfer.
+    virtual int ftdiWrite(int handle, BYTE value) noexcept = 0;
+    virtual void ftdiClose(int handle) noexcept = 0;
 
     // --- port permission and port instructions of the calling thread ---
     virtual int ioperm(WORD from, DWORD count, bool on) = 0;

@@ -3,9 +3,12 @@
 #include "tests/qemu/Initramfs.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <stdexcept>
@@ -26,6 +29,25 @@ void redirect(int fd, const std::string &path, int flags)
     if (file < 0 || ::dup2(file, fd) < 0)
         ::_exit(126);
     ::close(file);
+}
+
+// The shared libraries that a program loads, the loader with them, as ldd finds them here.
+std::vector<std::string> sharedLibraries(const std::string &program)
+{
+    std::vector<std::string> libraries;
+    FILE *ldd = ::popen(("ldd '" + program + "' 2>/dev/null").c_str(), "r");
+    if (!ldd)
+        throw std::runtime_error("ldd failed");
+    char line[4096];
+    while (std::fgets(line, sizeof line, ldd)) {
+        // "\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x...)", "\t/lib64/ld-linux... (0x...)"
+        const char *path = std::strchr(line, '/');
+        if (!path)
+            continue;
+        libraries.emplace_back(path, std::strcspn(path, " \n"));
+    }
+    ::pclose(ldd);
+    return libraries;
 }
 
 } // namespace
@@ -59,15 +81,32 @@ GuestMachine::Result GuestMachine::boot(double timeLimitSeconds)
 {
     const std::string kernel = kernelFolder();
     Initramfs initramfs;
-    for (const char *folder : {"bin", "dev", "proc", "sys", "modules", "moradel"})
+    for (const char *folder : {"bin", "dev", "proc", "sys", "tmp", "modules", "moradel"})
         initramfs.addDirectory(folder);
     initramfs.addCharacterDevice("dev/console", 5, 1);
     initramfs.addFile("init", MORADEL_GUEST_INIT, 0755);
     initramfs.addFile("bin/busybox", Busybox, 0755);
-    for (const char *module : {"parport", "parport_pc", "ppdev"})
+    for (const char *module :
+         {"parport", "parport_pc", "ppdev", "configfs", "irq_sim", "gpio-sim", "usb-common",
+          "usbcore", "udc-core", "dummy_hcd", "libcomposite", "usb_f_fs"})
         initramfs.addFile(std::string("modules/") + module + ".ko", kernel + "/" + module + ".ko",
                           0644);
     initramfs.addFile("moradel/moradel-guest", MORADEL_GUEST_PROGRAM, 0755);
+    initramfs.addFile("moradel/moradel-ftdi-model", MORADEL_FTDI_MODEL, 0755);
+    // The guest program links libftdi1, whose libudev Debian ships only shared: it runs on the
+    // host's own libraries, at their own paths.
+    std::vector<std::string> folders;
+    for (const std::string &library : sharedLibraries(MORADEL_GUEST_PROGRAM)) {
+        for (std::size_t slash = library.find('/', 1); slash != std::string::npos;
+             slash = library.find('/', slash + 1)) {
+            const std::string folder = library.substr(1, slash - 1);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                initramfs.addDirectory(folder);
+                folders.push_back(folder);
+            }
+        }
+        initramfs.addFile(library.substr(1), library, 0755);
+    }
     initramfs.write(file("initramfs.cpio"));
 
     std::vector<std::string> arguments = {"qemu-system-x86_64",
@@ -80,6 +119,8 @@ GuestMachine::Result GuestMachine::boot(double timeLimitSeconds)
                                           Firmware,
                                           "-m",
                                           "256M",
+                                          "-smp",
+                                          "1",
                                           "-kernel",
                                           kernel + "/vmlinux",
                                           "-initrd",

@@ -5,6 +5,12 @@
 //
 //   moradel-guest ppdev    the ppdev run, then the port refused to a user and held by another
 //   moradel-guest direct   the direct run, then direct access without CAP_SYS_RAWIO
+//   moradel-guest gpio     the run on a simulated GPIO chip, the lines refused to a user, held by
+//                          another, out of range, a missing chip, the cost of a write beside
+//                          ppdev's, and the chip unplugged during a run
+//   moradel-guest ftdi     the adapter missing, the run on a model of an FT232R, the adapter
+//                          refused to a user, the cost of a write beside ppdev's, and the adapter
+//                          unplugged during a run
 
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
@@ -12,6 +18,7 @@
 #include "tests/qemu/GuestRuns.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -20,14 +27,19 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <iterator>
 #include <linux/capability.h>
+#include <linux/gpio.h>
 #include <linux/ppdev.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -237,6 +249,334 @@ void direct()
     });
 }
 
+std::string readText(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool writeText(const std::string &path, const std::string &text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+double secondsNow()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The cost of one write to the data register, over many, on the back end that the driver file
+// names; in a child, so that each back end starts afresh.
+void reportCost(const char *name, const std::string &driverFile, unsigned count)
+{
+    inChild(name, [&] {
+        writeDriverFile(driverFile);
+        platform::LinuxHost host;
+        tavrenio::initialization(host);
+        if (!tavrenio::DriverOpened()) {
+            say("@error cost %s: %s", name, host.driverFailure().c_str());
+            return;
+        }
+        constexpr std::int32_t Phases[] = {0x01, 0x02, 0x04, 0x08};
+        const double started = secondsNow();
+        for (unsigned i = 0; i < count; ++i)
+            tavrenio::PortWriteX(0x378, 0, Phases[i % 4]);
+        const double seconds = secondsNow() - started;
+        say("@cost %s %u %.1f", name, count, seconds / count * 1e6);
+        tavrenio::finalization();
+    });
+}
+
+// The device goes away during a run (unplug runs as root): the writes after it must fail without
+// ending the program, and the driver must say so.
+//   "@unplugged before <reason> after <reason> writes <n>"
+template<typename Unplug>
+void reportUnplugged(const std::string &driverFile, Unplug unplug)
+{
+    inChild("unplugged", [&] {
+        writeDriverFile(driverFile);
+        platform::LinuxHost host;
+        tavrenio::initialization(host);
+        if (!tavrenio::DriverOpened()) {
+            say("@error unplugged: %s", host.driverFailure().c_str());
+            return;
+        }
+        tavrenio::PortWriteX(0x378, 0, 0x01);
+        const std::string before = host.driverFailure();
+        if (!unplug()) {
+            say("@error unplug: %s", std::strerror(errno));
+            return;
+        }
+        unsigned writes = 0;
+        for (const std::int32_t value : {0x02, 0x04, 0x08}) {
+            tavrenio::PortWriteX(0x378, 0, value);
+            ++writes;
+        }
+        say("@unplugged before [%s] after [%s] writes %u", before.c_str(),
+            host.driverFailure().c_str(), writes);
+        tavrenio::finalization();
+    });
+}
+
+// gpio ----------------------------------------------------------------------------------------
+
+const std::string Tracing = "/sys/kernel/tracing";
+const std::string GpioSim = "/sys/devices/platform/gpio-sim.0";
+
+std::string gpioDriverFile(const std::string &chip, const std::string &lines)
+{
+    return "port = gpio\nchip = " + chip + "\nlines = " + lines + "\n";
+}
+
+std::string gpioRunLines()
+{
+    std::ostringstream lines;
+    for (const unsigned line : guest::GpioLines)
+        lines << (&line == guest::GpioLines ? "" : " ") << line;
+    return lines.str();
+}
+
+// The first entry of a sysfs folder whose name starts with prefix, or "".
+std::string entryStartingWith(const std::string &folder, const char *prefix)
+{
+    std::string found;
+    if (DIR *entries = ::opendir(folder.c_str())) {
+        while (const dirent *entry = ::readdir(entries)) {
+            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0)
+                found = entry->d_name;
+        }
+        ::closedir(entries);
+    }
+    return found;
+}
+
+// What the simulated chip's lines carry, one bit each, as the chip itself says.
+unsigned simulatedLines()
+{
+    const std::string chip = GpioSim + "/" + entryStartingWith(GpioSim, "gpiochip");
+    unsigned lines = 0;
+    for (unsigned line = 0; line < guest::GpioChipLines; ++line) {
+        const std::string value = readText(chip + "/sim_gpio" + std::to_string(line) + "/value");
+        if (value.empty())
+            return 0x100;
+        lines |= unsigned(value[0] == '1') << line;
+    }
+    return lines;
+}
+
+// The global number of the chip's line 0, which the trace events give.
+int simulatedBase()
+{
+    const std::string chip = entryStartingWith(GpioSim + "/gpio", "gpiochip");
+    return chip.empty() ? -1 : std::atoi(chip.c_str() + 8);
+}
+
+// The kernel's trace of the run: the run's markers and every line value set, with their times.
+//   "@gpio-trace <seconds> mark <write>", "@gpio-trace <seconds> value <offset> <value>"
+void printGpioTrace(int base)
+{
+    std::istringstream trace(readText(Tracing + "/trace"));
+    for (std::string line; std::getline(trace, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto event = line.find(": ", line.find(']'));
+        if (event == std::string::npos)
+            continue;
+        const std::size_t timeStart = line.find_last_of(' ', event) + 1;
+        const std::string time = line.substr(timeStart, event - timeStart);
+        unsigned mark = 0;
+        int gpio = 0;
+        int value = 0;
+        if (std::sscanf(line.c_str() + event, ": tracing_mark_write: moradel write %u", &mark) == 1)
+            say("@gpio-trace %s mark %u", time.c_str(), mark);
+        else if (std::sscanf(line.c_str() + event, ": gpio_value: %d set %d", &gpio, &value) == 2)
+            say("@gpio-trace %s value %d %d", time.c_str(), gpio - base, value);
+        else
+            say("@gpio-trace %s other %s", time.c_str(), line.c_str() + event + 2);
+    }
+}
+
+void gpioRun()
+{
+    const int base = simulatedBase();
+    if (!writeText(Tracing + "/events/gpio/gpio_value/enable", "1") ||
+        !writeText(Tracing + "/trace", "")) {
+        say("@error tracefs: %s", std::strerror(errno));
+        return;
+    }
+    platform::LinuxHost host;
+    if (!startTracing(host, gpioDriverFile(guest::GpioChipLabel, gpioRunLines())))
+        return;
+    const int marker = ::open((Tracing + "/trace_marker").c_str(), O_WRONLY);
+    for (std::size_t i = 0; i < std::size(guest::LineRun); ++i) {
+        const guest::PortWrite &write = guest::LineRun[i].write;
+        ::dprintf(marker, "moradel write %zu\n", i);
+        tavrenio::PortWriteX(write.port, write.width, std::int32_t(write.value));
+        say("@write %X %d %08X lines %02X", write.port, write.width, write.value, simulatedLines());
+    }
+    ::dprintf(marker, "moradel write %zu\n", std::size(guest::LineRun));
+    ::close(marker);
+    writeText(Tracing + "/events/gpio/gpio_value/enable", "0");
+    printGpioTrace(base);
+    tavrenio::finalization();
+    say("@released %02X", simulatedLines());
+    printDriverTrace();
+}
+
+// Another program holds the lines while the driver starts.
+void gpioBusy()
+{
+    int ready[2];
+    int hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+        return;
+    std::fflush(stdout);
+    const pid_t claimant = ::fork();
+    if (claimant == 0) {
+        ::close(hold[1]);
+        const int chip = ::open("/dev/gpiochip0", O_RDWR);
+        gpio_v2_line_request request = {};
+        for (const unsigned line : guest::GpioLines)
+            request.offsets[request.num_lines++] = line;
+        std::strcpy(request.consumer, "holder");
+        request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+        say("@claimant %d", ::ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request));
+        char byte = 'x';
+        if (::write(ready[1], &byte, 1) != 1 || ::read(hold[0], &byte, 1) < 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) == 1)
+        inChild("busy", [] { reportStart("busy"); });
+    ::close(hold[1]);
+    ::waitpid(claimant, nullptr, 0);
+}
+
+void gpio()
+{
+    gpioRun();
+    writeDriverFile(gpioDriverFile("/dev/gpiochip0", gpioRunLines()));
+    inChild("unprivileged", [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(1000) != 0 || ::setuid(1000) != 0)
+            return;
+        reportStart("unprivileged");
+    });
+    gpioBusy();
+    writeDriverFile(gpioDriverFile("/dev/gpiochip0", "0 1 2 8"));
+    inChild("beyond", [] { reportStart("beyond"); });
+    writeDriverFile(gpioDriverFile("/dev/gpiochip7", gpioRunLines()));
+    inChild("missing", [] { reportStart("missing"); });
+
+    reportCost("ppdev", "port = ppdev\n", 2000);
+    reportCost("gpio", gpioDriverFile(guest::GpioChipLabel, gpioRunLines()), 2000);
+    reportCost("ppdev", "port = ppdev\n", 2000);
+
+    // Last: the chip does not come back.
+    reportUnplugged(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()),
+                    [] { return writeText("/sys/kernel/config/gpio-sim/moradel/live", "0"); });
+}
+
+// ftdi ----------------------------------------------------------------------------------------
+
+const std::string ModelLog = "/tmp/ftdi-model.log";
+
+std::string ftdiDriverFile()
+{
+    return std::string("port = ftdi\ndevice = ") + guest::FtdiDevice + "\n";
+}
+
+// Plugs the model of the adapter in and waits until the host has configured it; its process, or
+// -1 when it did not come up.
+pid_t startModel()
+{
+    std::fflush(stdout);
+    const pid_t model = ::fork();
+    if (model == 0) {
+        const std::string program = programFolder() + "/moradel-ftdi-model";
+        ::execl(program.c_str(), program.c_str(), ModelLog.c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int tries = 0; tries < 2000; ++tries) {
+        const std::string log = readText(ModelLog);
+        if (log.find("enable\n") != std::string::npos)
+            return model;
+        if (log.find("error") != std::string::npos || ::waitpid(model, nullptr, WNOHANG) != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    say("@error the model did not come up: %s", readText(ModelLog).c_str());
+    return -1;
+}
+
+// What the model recorded of the run: the last transfer may still be on its way to the file when
+// the write that made it returns, so it waits for every byte of the run, then for anything more.
+void printModelLog()
+{
+    const auto transfers = [](const std::string &log) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find("\nbulk "); at != std::string::npos;
+             at = log.find("\nbulk ", at + 1))
+            ++count;
+        return count;
+    };
+    std::size_t expected = 0;
+    for (const guest::LineWrite &write : guest::LineRun)
+        expected += write.data >= 0 ? 1 : 0;
+    for (int tries = 0; tries < 500 && transfers(readText(ModelLog)) < expected; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::istringstream lines(readText(ModelLog));
+    for (std::string line; std::getline(lines, line);)
+        say("@model %s", line.c_str());
+}
+
+void ftdiRun()
+{
+    platform::LinuxHost host;
+    if (!startTracing(host, ftdiDriverFile()))
+        return;
+    for (const guest::LineWrite &run : guest::LineRun) {
+        const guest::PortWrite &write = run.write;
+        tavrenio::PortWriteX(write.port, write.width, std::int32_t(write.value));
+        say("@write %X %d %08X", write.port, write.width, write.value);
+    }
+    tavrenio::finalization();
+    printDriverTrace();
+}
+
+void ftdi()
+{
+    writeDriverFile(ftdiDriverFile());
+    inChild("absent", [] { reportStart("absent"); });
+    const pid_t model = startModel();
+    if (model < 0)
+        return;
+    ftdiRun();
+    printModelLog();
+    writeDriverFile(ftdiDriverFile());
+    inChild("unprivileged", [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(1000) != 0 || ::setuid(1000) != 0)
+            return;
+        reportStart("unprivileged");
+    });
+
+    reportCost("ppdev", "port = ppdev\n", 2000);
+    reportCost("ftdi", ftdiDriverFile(), 200);
+    reportCost("ppdev", "port = ppdev\n", 2000);
+    reportUnplugged(ftdiDriverFile(),
+                    [] { return writeText("/sys/kernel/config/usb_gadget/ftdi/UDC", "\n"); });
+    ::kill(model, SIGKILL);
+    ::waitpid(model, nullptr, 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -246,6 +586,10 @@ int main(int argc, char **argv)
         ppdev();
     else if (mode == "direct")
         direct();
+    else if (mode == "gpio")
+        gpio();
+    else if (mode == "ftdi")
+        ftdi();
     else
         say("@error unknown mode '%s'", mode.c_str());
     say("@done");

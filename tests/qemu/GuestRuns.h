@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // The writes that the guest program makes through PortWriteX, and what the emulated machine must
 // see of them. Shared by the guest program and the host side that checks it.
@@ -82,5 +83,45 @@ inline constexpr BusWrite DirectBus[] = {
 
 // The bytes that DirectRun writes to 378.
 inline constexpr std::uint8_t DirectRecorded[] = {0x01, 0x02, 0x04, 0x08};
+
+// A write to a back end with output lines in place of a port (gpio, ftdi), and the byte that it
+// sets on the data lines, or -1 when it sets none.
+struct LineWrite
+{
+    PortWrite write;
+    int data;
+};
+
+// The phases, a byte with the high bits set, each width, writes to other registers (dropped as
+// ppdev drops them) and the word at 377 whose high byte lands on the data register.
+// clang-format off
+inline constexpr LineWrite LineRun[] = {
+    {{0x378, 0, 0x01}, 0x01},       {{0x378, 0, 0x02}, 0x02},
+    {{0x378, 0, 0x04}, 0x04},       {{0x378, 0, 0x08}, 0x08},
+    {{0x378, 0, 0xF5}, 0xF5},       {{0x378, 0, 0x00}, 0x00},
+    {{0x378, 1, 0xA503}, 0x03},     {{0x378, 1, 0xA50C}, 0x0C},
+    {{0x378, 2, 0x5A04A59A}, 0x9A}, {{0x37A, 0, 0x0B}, -1},
+    {{0x379, 0, 0x77}, -1},         {{0x278, 0, 0x77}, -1},
+    {{0x377, 1, 0x4409}, 0x44},     {{0x378, 0, 0x06}, 0x06},
+};
+// clang-format on
+
+// gpio: a simulated chip of eight lines, and the lines that D0, D1, ... drive, out of order so
+// that a wrong mapping shows.
+inline constexpr const char *GpioChipLabel = "moradel-sim";
+inline constexpr unsigned GpioChipLines = 8;
+inline constexpr unsigned GpioLines[] = {5, 2, 7, 0};
+
+// The chip's lines, one bit each, after data is written to the data register.
+constexpr unsigned gpioLinesAfter(unsigned data)
+{
+    unsigned lines = 0;
+    for (unsigned bit = 0; bit < std::size(GpioLines); ++bit)
+        lines |= ((data >> bit) & 1u) << GpioLines[bit];
+    return lines;
+}
+
+// ftdi: the modelled FT232R as libftdi names it.
+inline constexpr const char *FtdiDevice = "i:0x0403:0x6001";
 
 } // namespace guest

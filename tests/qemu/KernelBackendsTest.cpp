@@ -1,6 +1,7 @@
-// The ppdev and direct back ends against a real kernel: Debian's own, booted under QEMU with an
-// emulated parallel port or a byte recorder at 378, the port access layer and the Linux host
-// running inside it (GuestMain.cpp). What the guest says is compared with what QEMU saw.
+// The hardware back ends against a real kernel: Debian's own, booted under QEMU with an emulated
+// parallel port or a byte recorder at 378, a simulated GPIO chip (gpio-sim), or a model of an
+// FTDI adapter on the emulated USB bus, the port access layer and the Linux host running inside
+// it (GuestMain.cpp). What the guest says is compared with what QEMU, the kernel or the model saw.
 
 #include "tests/qemu/GuestMachine.h"
 #include "tests/qemu/GuestRuns.h"
@@ -85,6 +86,38 @@ void report(const char *what, const GuestMachine::Result &result)
     std::cout << "[ guest    ] " << what << ": init after " << result.initSeconds
               << " s of guest time, powered off after " << result.seconds << " s\n";
     ::testing::Test::RecordProperty(std::string(what) + "_seconds", std::to_string(result.seconds));
+}
+
+// "@cost <back end> <writes> <microseconds per write>": the figures, side by side with ppdev's
+// from the same boot.
+void reportCosts(const GuestMachine::Result &result)
+{
+    for (const std::string &line : linesAfter(result, "@cost")) {
+        char name[32] = {};
+        unsigned count = 0;
+        double micros = 0;
+        if (std::sscanf(line.c_str(), "%31s %u %lf", name, &count, &micros) != 3)
+            continue;
+        std::cout << "[ cost     ] " << name << ": " << micros << " us per write, over " << count
+                  << " writes, in the guest\n";
+        ::testing::Test::RecordProperty(std::string(name) + "_write_us", std::to_string(micros));
+    }
+}
+
+std::vector<std::string> madeWrites()
+{
+    std::vector<std::string> made;
+    for (const LineWrite &write : LineRun)
+        made.push_back(writeText(write.write));
+    return made;
+}
+
+// The machine powered off by itself, and the guest program ended normally without an error.
+void expectCleanRun(const GuestMachine::Result &result)
+{
+    ASSERT_TRUE(result.poweredOff) << consoleText(result);
+    ASSERT_THAT(linesAfter(result, "@exit"), ::testing::ElementsAre("0")) << consoleText(result);
+    ASSERT_THAT(linesAfter(result, "@error"), ::testing::IsEmpty()) << consoleText(result);
 }
 
 TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
@@ -210,6 +243,202 @@ TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
     EXPECT_EQ(noRawIo->opened, 0);
     EXPECT_EQ(noRawIo->code, 5u);
     EXPECT_THAT(noRawIo->reason, HasSubstr("CAP_SYS_RAWIO"));
+}
+
+// The device went away during a run: the writes after it returned, and the driver said so.
+void expectUnpluggedSurvives(const GuestMachine::Result &result, const char *backend)
+{
+    const std::vector<std::string> unplugged = linesAfter(result, "@unplugged");
+    ASSERT_THAT(unplugged, ::testing::SizeIs(1)) << consoleText(result);
+    EXPECT_THAT(unplugged[0], ::testing::EndsWith(" writes 3"));
+    EXPECT_THAT(unplugged[0], ::testing::StartsWith("before [] after ["));
+    EXPECT_THAT(unplugged[0], HasSubstr("3 scritture non sono arrivate"));
+    std::cout << "[ " << backend << "     ] unplugged: " << unplugged[0] << "\n";
+}
+
+// The kernel's trace of one write: the lines set, "<offset>=<value>" in the order of the offsets.
+std::string lineSets(std::vector<std::pair<int, int>> sets)
+{
+    std::sort(sets.begin(), sets.end());
+    std::ostringstream text;
+    for (const auto &[offset, value] : sets)
+        text << (&value == &sets.front().second ? "" : " ") << offset << "=" << value;
+    return text.str();
+}
+
+TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
+{
+    support::TempDir work;
+    GuestMachine machine("gpio", work.path());
+    // The reference for the cost of a write.
+    machine.addArguments({"-chardev", "null,id=lpt", "-device", "isa-parallel,chardev=lpt"});
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report("gpio", result);
+    reportCosts(result);
+    expectCleanRun(result);
+    if (HasFatalFailure())
+        return;
+
+    // In the guest: every write made, and the chip's lines after it as gpio-sim shows them.
+    std::vector<std::string> expected;
+    unsigned lines = 0;
+    for (const LineWrite &write : LineRun) {
+        if (write.data >= 0)
+            lines = gpioLinesAfter(unsigned(write.data));
+        char text[16];
+        std::snprintf(text, sizeof text, " lines %02X", lines);
+        expected.push_back(writeText(write.write) + text);
+    }
+    EXPECT_EQ(linesAfter(result, "@write"), expected);
+
+    // In the kernel: between one write's mark and the next, one value set per line, and none for
+    // a write that sets no data; the times in order.
+    std::vector<std::pair<int, int>> requested; // before the first mark
+    std::vector<std::vector<std::pair<int, int>>> sets;
+    std::vector<std::string> marks;
+    double last = 0;
+    for (const std::string &line : linesAfter(result, "@gpio-trace")) {
+        double time = 0;
+        unsigned mark = 0;
+        int offset = 0;
+        int value = 0;
+        if (std::sscanf(line.c_str(), "%lf mark %u", &time, &mark) == 2) {
+            marks.push_back(std::to_string(mark));
+            sets.emplace_back();
+        } else if (std::sscanf(line.c_str(), "%lf value %d %d", &time, &offset, &value) == 3) {
+            (sets.empty() ? requested : sets.back()).emplace_back(offset, value);
+        } else {
+            ADD_FAILURE() << "unexpected trace event: " << line;
+        }
+        EXPECT_GE(time, last) << line;
+        last = time;
+    }
+    std::vector<std::string> expectedMarks;
+    std::vector<std::string> expectedSets;
+    for (std::size_t i = 0; i <= std::size(LineRun); ++i)
+        expectedMarks.push_back(std::to_string(i));
+    for (const LineWrite &write : LineRun) {
+        std::vector<std::pair<int, int>> set;
+        for (std::size_t bit = 0; write.data >= 0 && bit < std::size(GpioLines); ++bit)
+            set.emplace_back(int(GpioLines[bit]), (write.data >> bit) & 1);
+        expectedSets.push_back(lineSets(set));
+    }
+    expectedSets.push_back(""); // after the last mark
+    ASSERT_EQ(marks, expectedMarks) << consoleText(result);
+    // The request made the lines outputs at 0.
+    std::vector<std::pair<int, int>> atZero;
+    for (const unsigned line : GpioLines)
+        atZero.emplace_back(int(line), 0);
+    EXPECT_EQ(lineSets(requested), lineSets(atZero));
+    std::vector<std::string> seenSets;
+    for (const auto &set : sets)
+        seenSets.push_back(lineSets(set));
+    EXPECT_EQ(seenSets, expectedSets);
+
+    EXPECT_EQ(driverTrace(result), madeWrites());
+    // Released, gpio-sim's lines fall back to their pull, down unless set otherwise.
+    EXPECT_THAT(linesAfter(result, "@released"), ::testing::ElementsAre("00"));
+
+    // Lines the user may not request, lines another program holds (the kernel names it), a line
+    // the chip does not have, a chip that is not there.
+    const struct
+    {
+        const char *scenario;
+        unsigned code;
+        const char *names;
+    } failures[] = {
+        {"unprivileged", 5, "gruppo gpio"},
+        {"busy", 170, "'holder'"},
+        {"beyond", 11, "La linea 8 non esiste"},
+        {"missing", 2, "/dev/gpiochip7"},
+    };
+    for (const auto &want : failures) {
+        SCOPED_TRACE(want.scenario);
+        const auto failure = startFailure(result, want.scenario);
+        ASSERT_TRUE(failure) << consoleText(result);
+        EXPECT_EQ(failure->opened, 0);
+        EXPECT_EQ(failure->code, want.code);
+        EXPECT_THAT(failure->reason, HasSubstr(want.names));
+        std::cout << "[ gpio     ] " << want.scenario << ": code " << failure->code << ", "
+                  << failure->reason << "\n";
+    }
+    EXPECT_THAT(linesAfter(result, "@claimant"), ::testing::ElementsAre("0"));
+    expectUnpluggedSurvives(result, "gpio");
+}
+
+TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
+{
+    support::TempDir work;
+    GuestMachine machine("ftdi", work.path());
+    machine.addArguments({"-chardev", "null,id=lpt", "-device", "isa-parallel,chardev=lpt"});
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report("ftdi", result);
+    reportCosts(result);
+    expectCleanRun(result);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(linesAfter(result, "@write"), madeWrites());
+    EXPECT_EQ(driverTrace(result), madeWrites());
+
+    // On the adapter: asynchronous bit-bang with all eight pins outputs before any byte, then one
+    // transfer of one byte per write that sets data, exactly those bytes and in order.
+    const std::vector<std::string> model = linesAfter(result, "@model");
+    std::cout << "[ ftdi     ] the model recorded:\n";
+    for (const std::string &line : model) {
+        if (line.rfind("bulk", 0) != 0)
+            std::cout << "[ ftdi     ]   " << line << "\n";
+    }
+    const auto bitmode = std::find_if(model.begin(), model.end(), [](const std::string &line) {
+        return line.rfind("bitmode", 0) == 0;
+    });
+    ASSERT_NE(bitmode, model.end()) << consoleText(result);
+    EXPECT_EQ(*bitmode, "bitmode 01 mask FF");
+    EXPECT_EQ(std::find_if(model.begin(), bitmode,
+                           [](const std::string &line) { return line.rfind("bulk", 0) == 0; }),
+              bitmode);
+    std::vector<std::string> bulk;
+    for (auto line = std::next(bitmode); line != model.end(); ++line) {
+        if (line->rfind("bulk", 0) == 0)
+            bulk.push_back(*line);
+        else if (line->rfind("bitmode", 0) == 0 && bulk.size() < std::size(LineRun))
+            ADD_FAILURE() << "the mode changed during the run: " << *line;
+    }
+    std::vector<std::string> expected;
+    for (const LineWrite &write : LineRun) {
+        char text[16];
+        if (write.data >= 0) {
+            std::snprintf(text, sizeof text, "bulk %02X", write.data);
+            expected.emplace_back(text);
+        }
+    }
+    ASSERT_GE(bulk.size(), expected.size()) << consoleText(result);
+    EXPECT_EQ(
+        std::vector<std::string>(bulk.begin(), bulk.begin() + std::ptrdiff_t(expected.size())),
+        expected);
+    EXPECT_THAT(model, ::testing::Not(::testing::Contains(::testing::StartsWith("error"))));
+
+    // No adapter plugged in; an adapter the user may not open (the rule names its IDs).
+    const struct
+    {
+        const char *scenario;
+        unsigned code;
+        const char *names;
+    } failures[] = {
+        {"absent", 2, "Nessun adattatore FTDI"},
+        {"unprivileged", 5, "0403:6001"},
+    };
+    for (const auto &want : failures) {
+        SCOPED_TRACE(want.scenario);
+        const auto failure = startFailure(result, want.scenario);
+        ASSERT_TRUE(failure) << consoleText(result);
+        EXPECT_EQ(failure->opened, 0);
+        EXPECT_EQ(failure->code, want.code);
+        EXPECT_THAT(failure->reason, HasSubstr(want.names));
+        std::cout << "[ ftdi     ] " << want.scenario << ": code " << failure->code << ", "
+                  << failure->reason << "\n";
+    }
+    expectUnpluggedSurvives(result, "ftdi");
 }
 
 } // namespace

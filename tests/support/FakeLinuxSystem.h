@@ -39,7 +39,26 @@ public:
     std::map<std::string, int> parportOpenErrors;
     int claimError = 0;
     int forwardError = 0;
+    int parportWriteError = 0;
     int iopermError = 0;
+
+    struct GpioChip
+    {
+        std::string name = {}; // gpiochipN
+        std::string label = {};
+        std::uint32_t lines = 8;
+        std::map<std::uint32_t, std::string> held = {}; // taken by others, with their user
+        int openError = 0;
+        int infoError = 0;
+        int requestError = 0; // beyond busy lines
+    };
+    std::map<std::string, GpioChip> gpioChips; // by path
+    int gpioSetError = 0;
+
+    std::set<std::string> ftdiAdapters; // descriptions that find an adapter
+    std::map<std::string, int> ftdiOpenErrors;
+    int ftdiBitbangError = 0;
+    int ftdiWriteError = 0;
 
     int fifoError = 0;
     int nice = 0;
@@ -125,6 +144,117 @@ public:
 
     std::uint64_t monotonicMicroseconds() noexcept override { return now; }
 
+    int listFolder(const std::string &path, std::vector<std::string> &names) override
+    {
+        names.clear();
+        if (!folders.count(path) && path != "/dev")
+            return ENOENT;
+        const std::string prefix = path == "/" ? path : path + "/";
+        const auto add = [&](const std::string &entry) {
+            if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+                entry.find('/', prefix.size()) == std::string::npos)
+                names.push_back(entry.substr(prefix.size()));
+        };
+        for (const auto &file : files)
+            add(file.first);
+        for (const auto &chip : gpioChips)
+            add(chip.first);
+        for (const auto &device : parports)
+            add(device);
+        return 0;
+    }
+
+    int gpioOpen(const std::string &chip, int &fd) override
+    {
+        calls.push_back("gpio open " + chip);
+        const auto found = gpioChips.find(chip);
+        if (found == gpioChips.end())
+            return files.count(chip) ? openFd(fd, chip) : ENOENT;
+        if (found->second.openError != 0)
+            return found->second.openError;
+        return openFd(fd, chip);
+    }
+
+    int gpioChipInfo(int fd, GpioChipInfo &info) override
+    {
+        const GpioChip *chip = gpioChip(fd);
+        if (!chip)
+            return ENOTTY;
+        if (chip->infoError != 0)
+            return chip->infoError;
+        info = {chip->name, chip->label, chip->lines};
+        return 0;
+    }
+
+    int gpioLineUser(int fd, std::uint32_t offset, bool &used, std::string &consumer) override
+    {
+        const GpioChip *chip = gpioChip(fd);
+        if (!chip || offset >= chip->lines)
+            return EINVAL;
+        const auto held = chip->held.find(offset);
+        used = held != chip->held.end();
+        consumer = used ? held->second : std::string();
+        return 0;
+    }
+
+    int gpioRequestOutputs(int fd, const std::vector<std::uint32_t> &offsets,
+                           const std::string &consumer, int &linesFd) override
+    {
+        std::string call = "gpio request";
+        for (const std::uint32_t offset : offsets)
+            call += " " + std::to_string(offset);
+        calls.push_back(call + " as " + consumer);
+        const GpioChip *chip = gpioChip(fd);
+        if (!chip)
+            return ENOTTY;
+        for (const std::uint32_t offset : offsets) {
+            if (offset >= chip->lines)
+                return EINVAL;
+            if (chip->held.count(offset))
+                return EBUSY;
+        }
+        if (chip->requestError != 0)
+            return chip->requestError;
+        return openFd(linesFd, "lines");
+    }
+
+    int gpioSetValues(int, std::uint64_t bits, std::uint64_t mask) noexcept override
+    {
+        return record("gpio set " + hex(DWORD(bits), 2) + "/" + hex(DWORD(mask), 2), gpioSetError);
+    }
+
+    int ftdiOpen(const std::string &description, int &handle, std::string &detail) override
+    {
+        calls.push_back("ftdi open " + description);
+        if (const auto error = ftdiOpenErrors.find(description); error != ftdiOpenErrors.end()) {
+            detail = "libftdi says no";
+            return error->second;
+        }
+        if (!ftdiAdapters.count(description)) {
+            detail = "device not found";
+            return ENOENT;
+        }
+        return openFd(handle, description);
+    }
+
+    int ftdiBitbang(int, BYTE outputs, std::string &detail) override
+    {
+        if (ftdiBitbangError != 0)
+            detail = "bitbang mode failed";
+        return record("ftdi bitbang " + hex(outputs, 2), ftdiBitbangError);
+    }
+
+    int ftdiWrite(int, BYTE value) noexcept override
+    {
+        return record("ftdi write " + hex(value, 2), ftdiWriteError);
+    }
+
+    void ftdiClose(int handle) noexcept override
+    {
+        calls.push_back("ftdi close");
+        m_open.erase(handle);
+    }
+
     int parportOpen(const std::string &device, int &fd) override
     {
         calls.push_back("open " + device);
@@ -142,12 +272,12 @@ public:
 
     int parportWriteData(int, BYTE value) noexcept override
     {
-        return record("data " + hex(value, 2), 0);
+        return record("data " + hex(value, 2), parportWriteError);
     }
 
     int parportWriteControl(int, BYTE value) noexcept override
     {
-        return record("control " + hex(value, 2), 0);
+        return record("control " + hex(value, 2), parportWriteError);
     }
 
     void parportRelease(int) noexcept override { calls.push_back("release"); }
@@ -207,6 +337,23 @@ private:
     {
         const auto slash = path.find_last_of('/');
         return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    int openFd(int &fd, const std::string &path)
+    {
+        fd = m_nextFd++;
+        m_paths[fd] = path;
+        m_open.insert(fd);
+        return 0;
+    }
+
+    const GpioChip *gpioChip(int fd) const
+    {
+        const auto path = m_paths.find(fd);
+        if (path == m_paths.end())
+            return nullptr;
+        const auto chip = gpioChips.find(path->second);
+        return chip == gpioChips.end() ? nullptr : &chip->second;
     }
 
     int record(std::string call, int error)

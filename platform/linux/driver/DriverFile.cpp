@@ -51,9 +51,28 @@ std::string quoted(std::string_view value)
     return out + "'";
 }
 
-enum Key { KeyPort, KeyDevice, KeyBase, KeyAllow, KeyTrace, KeyVcd, KeyVcdBus, KeyCount };
-constexpr std::array<std::string_view, KeyCount> KeyNames = {"port",  "device", "base",  "allow",
-                                                             "trace", "vcd",    "vcdbus"};
+enum Key {
+    KeyPort,
+    KeyDevice,
+    KeyBase,
+    KeyAllow,
+    KeyChip,
+    KeyLines,
+    KeyTrace,
+    KeyVcd,
+    KeyVcdBus,
+    KeyCount
+};
+constexpr std::array<std::string_view, KeyCount> KeyNames = {
+    "port", "device", "base", "allow", "chip", "lines", "trace", "vcd", "vcdbus"};
+
+// What libftdi's ftdi_usb_open_string takes: d:BUS/DEVICE, i:VENDOR:PRODUCT[:INDEX] or
+// s:VENDOR:PRODUCT:SERIAL.
+bool ftdiDescription(std::string_view value)
+{
+    return value.size() > 2 && value[1] == ':' &&
+           (value[0] == 'd' || value[0] == 'i' || value[0] == 's');
+}
 
 class Parser
 {
@@ -88,10 +107,31 @@ public:
         if (m_result.error.code != 0)
             return m_result;
         if (!m_seen[KeyPort])
-            return fail(0, "manca la chiave port: aggiungere port = virtual, ppdev o direct");
-        if (m_result.config.port == PortKind::Direct && !m_result.config.allow)
+            return fail(0, "manca la chiave port: aggiungere port = " + PortNames);
+        DriverConfig &config = m_result.config;
+        if (config.port == PortKind::Direct && !config.allow)
             return fail(0, "con port = direct serve allow, l'intervallo di porte consentito "
                            "(per esempio allow = 378-37A)");
+        if (config.port == PortKind::Gpio && m_seen[KeyDevice] && !m_seen[KeyChip])
+            return fail(m_deviceLine, "con port = gpio il chip si indica con chip, non con "
+                                      "device (per esempio chip = /dev/gpiochip0)");
+        if (config.port == PortKind::Gpio && config.lines.empty())
+            return fail(0, "con port = gpio serve lines, le linee del chip che D0, D1, ... "
+                           "comandano (per esempio lines = 17 18 27 22)");
+        // The device's form depends on the port, which may come after it.
+        if (config.port == PortKind::Ftdi) {
+            if (!m_seen[KeyDevice])
+                config.device = DefaultFtdiDevice;
+            else if (!ftdiDescription(config.device))
+                return fail(m_deviceLine,
+                            "device " + quoted(config.device) +
+                                " non valido: con port = ftdi serve la descrizione di libftdi "
+                                "dell'adattatore, come i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE");
+        } else if (m_seen[KeyDevice] && config.device.front() != '/') {
+            return fail(m_deviceLine, "device " + quoted(config.device) +
+                                          " non valido: serve un percorso completo come "
+                                          "/dev/parport0");
+        }
         return m_result;
     }
 
@@ -123,7 +163,8 @@ private:
             ++key;
         if (key == KeyCount) {
             fail(number, "chiave sconosciuta " + quoted(name) +
-                             " (le chiavi sono port, device, base, allow, trace, vcd, vcdbus)");
+                             " (le chiavi sono port, device, base, allow, chip, lines, trace, "
+                             "vcd, vcdbus)");
             return;
         }
         if (m_seen[key]) {
@@ -149,16 +190,22 @@ private:
                 config.port = PortKind::Ppdev;
             else if (equalsNoCase(value, "direct"))
                 config.port = PortKind::Direct;
+            else if (equalsNoCase(value, "gpio"))
+                config.port = PortKind::Gpio;
+            else if (equalsNoCase(value, "ftdi"))
+                config.port = PortKind::Ftdi;
             else
-                fail(number,
-                     "port " + quoted(value) + " non valido: usare virtual, ppdev o direct");
+                fail(number, "port " + quoted(value) + " non valido: usare " + PortNames);
             break;
         case KeyDevice:
-            if (value.front() != '/')
-                fail(number, "device " + quoted(value) +
-                                 " non valido: serve un percorso completo come /dev/parport0");
-            else
-                config.device = std::string(value);
+            config.device = std::string(value);
+            m_deviceLine = number;
+            break;
+        case KeyChip:
+            config.chip = std::string(value);
+            break;
+        case KeyLines:
+            parseLines(number, value);
             break;
         case KeyBase:
             config.base = parsePortAddress(value);
@@ -201,7 +248,49 @@ private:
         m_result.config.allow = PortRange{*first, *last};
     }
 
+    // Decimal line offsets, blanks or commas between them.
+    void parseLines(std::size_t number, std::string_view value)
+    {
+        const std::string usage = "lines " + quoted(value) +
+                                  " non valido: servono da 1 a 8 numeri di linea decimali, "
+                                  "come 17 18 27 22";
+        std::vector<std::uint32_t> &lines = m_result.config.lines;
+        std::size_t i = 0;
+        while (i < value.size()) {
+            if (value[i] == ' ' || value[i] == '\t' || value[i] == ',') {
+                ++i;
+                continue;
+            }
+            std::uint32_t offset = 0;
+            std::size_t digits = 0;
+            for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, ++digits) {
+                offset = offset * 10 + std::uint32_t(value[i] - '0');
+                if (offset > MaxGpioOffset) {
+                    fail(number, usage);
+                    return;
+                }
+            }
+            if (digits == 0 || lines.size() == MaxGpioLines) {
+                fail(number, usage);
+                return;
+            }
+            if (std::find(lines.begin(), lines.end(), offset) != lines.end()) {
+                fail(number, "la linea " + std::to_string(offset) +
+                                 " compare due volte in lines: ogni linea comanda un solo bit");
+                return;
+            }
+            lines.push_back(offset);
+        }
+        if (lines.empty())
+            fail(number, usage);
+    }
+
+    static inline const std::string PortNames = "virtual, ppdev, direct, gpio o ftdi";
+    // No chip has more lines than this; a larger number is a typing error.
+    static constexpr std::uint32_t MaxGpioOffset = 65535;
+
     std::string m_fileName;
+    std::size_t m_deviceLine = 0;
     DriverFileResult m_result;
     std::array<bool, KeyCount> m_seen = {};
 };

@@ -3,13 +3,22 @@
 #include "platform/linux/driver/DriverError.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace backends {
 
-enum class PortKind { Virtual, Ppdev, Direct };
+enum class PortKind { Virtual, Ppdev, Direct, Gpio, Ftdi };
+
+inline constexpr WORD DefaultBase = 0x378;
+inline constexpr const char *DefaultGpioChip = "/dev/gpiochip0";
+// The first FT232R (or FT245R) found: FTDI's own vendor and product.
+inline constexpr const char *DefaultFtdiDevice = "i:0x0403:0x6001";
+// A byte has eight data lines.
+inline constexpr std::size_t MaxGpioLines = 8;
 
 struct PortRange
 {
@@ -21,12 +30,14 @@ struct PortRange
 struct DriverConfig
 {
     PortKind port = PortKind::Virtual;
-    std::string device = "/dev/parport0";
-    std::optional<WORD> base;       // unset: 378 for the virtual port, /proc for ppdev
-    std::optional<PortRange> allow; // direct only, required there
-    std::string trace;              // empty: no trace
-    std::string vcd;                // empty: no Value Change Dump
-    bool vcdBus = false;            // the dump carries the 8-bit vector too
+    std::string device = "/dev/parport0"; // ftdi: libftdi's description of the adapter
+    std::optional<WORD> base;             // unset: 378, or /proc for ppdev
+    std::optional<PortRange> allow;       // direct only, required there
+    std::string chip = DefaultGpioChip;   // gpio: a path, or a chip's name or label
+    std::vector<std::uint32_t> lines;     // gpio, required there: the offsets of D0, D1, ...
+    std::string trace;                    // empty: no trace
+    std::string vcd;                      // empty: no Value Change Dump
+    bool vcdBus = false;                  // the dump carries the 8-bit vector too
 };
 
 // A file of the program's own that the driver file's outputs may never name, and how a reason
@@ -37,7 +48,6 @@ struct ProgramFile
     std::string what;
 };
 
-inline constexpr WORD DefaultBase = 0x378;
 // A driver file is a few lines; anything larger is not one.
 inline constexpr std::size_t MaxDriverFileSize = 64 * 1024;
 

@@ -15,6 +15,9 @@ public:
     virtual void write(WORD port, DWORD width, DWORD value) noexcept = 0;
     // One line in Italian: what this back end drives.
     virtual std::string description() const = 0;
+    // Empty while every write has reached the device; else one line in Italian that says how
+    // many have not, why and what to do. The writes go on being tried.
+    virtual std::string failure() const { return {}; }
 };
 
 // Calls byteWritten(address, byte) for each byte that a write of this width puts on the bus,

@@ -3,6 +3,8 @@
 #include "platform/FileIO.h"
 
 #include "platform/linux/driver/DirectPort.h"
+#include "platform/linux/driver/FtdiPort.h"
+#include "platform/linux/driver/GpioPort.h"
 #include "platform/linux/driver/PpdevPort.h"
 
 #include <cerrno>
@@ -127,6 +129,14 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     case PortKind::Direct:
         driver->m_backend = DirectPort::open(system, *config.allow, error);
         break;
+    case PortKind::Gpio:
+        driver->m_backend = GpioPort::open(system, config.chip, config.lines,
+                                           config.base.value_or(DefaultBase), error);
+        break;
+    case PortKind::Ftdi:
+        driver->m_backend =
+            FtdiPort::open(system, config.device, config.base.value_or(DefaultBase), error);
+        break;
     }
     if (!driver->m_backend)
         return nullptr;
@@ -138,7 +148,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
             initial = virtualPort->registers()[0];
         else if (config.port == PortKind::Ppdev)
             port = static_cast<const PpdevPort *>(driver->m_backend.get())->base();
-        else
+        else if (config.port == PortKind::Direct)
             port = config.allow->first;
         driver->m_vcd = VcdDump::open(system, vcdPath, startTime, port, initial, config.vcdBus,
                                       driver->m_backend->description(), error);
@@ -165,6 +175,8 @@ VirtualPort *PortDriver::virtualPort()
 std::string PortDriver::description() const
 {
     std::string text = m_backend->description();
+    if (const std::string failed = m_backend->failure(); !failed.empty())
+        text += " " + failed;
     if (m_trace)
         text += " Traccia in " + shownPath(m_trace->path()) + ".";
     if (m_vcd)

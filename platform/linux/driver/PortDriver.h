@@ -52,6 +52,8 @@ public:
     const VirtualPort *virtualPort() const;
     VirtualPort *virtualPort();
     std::string description() const;
+    // Why writes fail since the start (a device unplugged); empty while they arrive.
+    std::string failure() const { return m_backend->failure(); }
 
 private:
     PortDriver() = default;

@@ -145,11 +145,20 @@ PpdevPort::~PpdevPort()
 void PpdevPort::write(WORD port, DWORD width, DWORD value) noexcept
 {
     forEachByte(port, width, value, [this](WORD address, BYTE byte) {
+        int failure = 0;
         if (address == m_base)
-            m_system.parportWriteData(m_fd, byte);
+            failure = m_system.parportWriteData(m_fd, byte);
         else if (DWORD(address) == DWORD(m_base) + 2)
-            m_system.parportWriteControl(m_fd, byte);
+            failure = m_system.parportWriteControl(m_fd, byte);
+        if (failure != 0)
+            m_failures.record(failure);
     });
+}
+
+std::string PpdevPort::failure() const
+{
+    return m_failures.text("alla porta " + shownPath(m_device),
+                           "se la scheda è stata tolta, rimetterla e riavviare Moradel.");
 }
 
 std::string PpdevPort::description() const

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/PortBackend.h"
+#include "platform/linux/driver/WriteFailures.h"
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ public:
 
     void write(WORD port, DWORD width, DWORD value) noexcept override;
     std::string description() const override;
+    std::string failure() const override;
 
     WORD base() const { return m_base; }
 
@@ -35,6 +37,7 @@ private:
     bool m_claimed = false;
     std::string m_device;
     WORD m_base;
+    WriteFailures m_failures;
 };
 
 // The /proc file that holds the base address of the parport behind a device such as

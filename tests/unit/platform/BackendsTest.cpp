@@ -135,6 +135,14 @@ TEST_F(Ppdev, ForwardsTheDataAndControlRegistersOnly)
         port->write(c.write.port, c.write.width, c.write.value);
         EXPECT_EQ(system.calls, c.calls) << std::hex << c.write.port << " " << c.write.value;
     }
+    EXPECT_EQ(port->failure(), "");
+
+    // A card taken away: the writes fail, and the failure says so.
+    system.parportWriteError = ENODEV;
+    port->write(0x378, 2, 0x0000FF01);
+    EXPECT_EQ(port->failure(), "Attenzione: 2 scritture non sono arrivate alla porta /dev/parport0 "
+                               "(dispositivo inesistente): se la scheda è stata tolta, rimetterla "
+                               "e riavviare Moradel.");
 }
 
 TEST_F(Ppdev, BaseComesFromProcWhenNotGiven)

@@ -48,6 +48,53 @@ TEST(DriverFile, ReadsKeysValuesCommentsAndLineEnds)
     EXPECT_EQ(parse("port = direct\nallow = 3BC\n").config.allow->last, 0x3BC);
 }
 
+TEST(DriverFile, GpioChipAndLinesFtdiDevice)
+{
+    const auto gpio = parse("lines = 17, 18 27\t22\nport = GPIO\nchip = pinctrl-bcm2711\n");
+    ASSERT_EQ(gpio.error.code, 0u) << gpio.error.reason;
+    EXPECT_EQ(gpio.config.port, PortKind::Gpio);
+    EXPECT_EQ(gpio.config.chip, "pinctrl-bcm2711");
+    EXPECT_EQ(gpio.config.lines, (std::vector<std::uint32_t>{17, 18, 27, 22}));
+    EXPECT_EQ(parse("port = gpio\nlines = 0 1 2 3 4 5 6 7").config.chip, "/dev/gpiochip0");
+
+    // The device's form is the port's, whichever line comes first.
+    const auto ftdi = parse("device = s:0x0403:0x6001:A50285BI\nport = ftdi\n");
+    ASSERT_EQ(ftdi.error.code, 0u) << ftdi.error.reason;
+    EXPECT_EQ(ftdi.config.port, PortKind::Ftdi);
+    EXPECT_EQ(ftdi.config.device, "s:0x0403:0x6001:A50285BI");
+    EXPECT_EQ(parse("port = ftdi").config.device, "i:0x0403:0x6001");
+
+    // Keys of another back end are left alone, so that switching is one line.
+    const auto other = parse("port = ppdev\nbase = 378\nchip = x\nlines = 1 2\n");
+    ASSERT_EQ(other.error.code, 0u) << other.error.reason;
+
+    const struct
+    {
+        const char *text;
+        const char *reason;
+    } bad[] = {
+        {"port = gpio\n", "serve lines"},
+        {"port = gpio\nlines =  , ", "riga 2: lines ',' non valido: servono da 1 a 8"},
+        {"port = gpio\nlines = 0 1 2 3 4 5 6 7 8", "da 1 a 8"},
+        {"port = gpio\nlines = 17 x", "lines '17 x' non valido"},
+        {"port = gpio\nlines = -1", "non valido"},
+        {"port = gpio\nlines = 65536", "non valido"},
+        {"port = gpio\nlines = 99999999999999999999", "non valido"},
+        {"port = gpio\nlines = 4 5 4", "la linea 4 compare due volte"},
+        {"device = /dev/gpiochip0\nport = gpio\nlines = 1", "riga 1: con port = gpio il chip"},
+        {"port = ftdi\ndevice = /dev/ttyUSB0", "riga 2: device '/dev/ttyUSB0' non valido: con "
+                                               "port = ftdi serve la descrizione di libftdi"},
+        {"port = ftdi\ndevice = x:1", "i:0x0403:0x6001"},
+        {"device = i:0x0403:0x6001\nport = ppdev", "riga 1: device 'i:0x0403:0x6001' non valido: "
+                                                   "serve un percorso completo"},
+    };
+    for (const auto &c : bad) {
+        const auto result = parse(c.text);
+        EXPECT_EQ(result.error.code, ERROR_BAD_FORMAT) << c.text;
+        EXPECT_THAT(result.error.reason, HasSubstr(c.reason)) << c.text;
+    }
+}
+
 // As editors save it: a UTF-8 byte-order mark first, and CR LF, LF or CR alone at line ends.
 TEST(DriverFile, ByteOrderMarkAndEveryKindOfLineEnd)
 {
@@ -131,7 +178,7 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
         {"no equals sign", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port virtual\n"; },
          ERROR_BAD_FORMAT, "riga 1: manca '='"},
         {"bad port", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port = serial\n"; },
-         ERROR_BAD_FORMAT, "virtual, ppdev o direct"},
+         ERROR_BAD_FORMAT, "virtual, ppdev, direct, gpio o ftdi"},
         {"bad base", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\nbase=10000"; },
          ERROR_BAD_FORMAT, "base '10000' non valido"},
         {"base not hex", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=virtual\nbase=37G"; },
@@ -245,6 +292,80 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
              s.appendErrors["/tmp/t.txt"] = EACCES;
          },
          ERROR_ACCESS_DENIED, "cartella scrivibile"},
+        {"gpio chip missing",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nchip=/dev/gpiochip3\nlines=1";
+         },
+         ERROR_FILE_NOT_FOUND, "Chip GPIO /dev/gpiochip3 assente"},
+        {"gpio chip root's only",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nlines=1";
+             s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8, {}, EACCES};
+         },
+         ERROR_ACCESS_DENIED, "regola udev del README (gruppo gpio)"},
+        {"gpio lines held by another program",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nlines=1 2 3";
+             s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8, {{2, "gpio-keys"}, {3, ""}}};
+         },
+         backends::ERROR_BUSY, "Linee di gpiochip0 (sim) già in uso: 2 ('gpio-keys'), 3."},
+        {"gpio line beyond the chip",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nlines=1 27";
+             s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8};
+         },
+         ERROR_BAD_FORMAT, "La linea 27 non esiste: gpiochip0 (sim) ha 8 linee, da 0 a 7."},
+        {"gpio not a chip",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nchip=/dev/null\nlines=1";
+             s.files["/dev/null"] = "";
+         },
+         backends::ERROR_NOT_SUPPORTED, "/dev/null non è un chip GPIO"},
+        {"gpio label not found",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nchip=pinctrl\nlines=1";
+             s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8};
+             s.gpioChips["/dev/gpiochip1"] = {"gpiochip1", "", 4};
+         },
+         ERROR_FILE_NOT_FOUND,
+         "Nessun chip GPIO si chiama 'pinctrl': ci sono gpiochip0 (sim), "
+         "gpiochip1."},
+        {"gpio labels unreadable",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=gpio\nchip=pinctrl\nlines=1";
+             s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "pinctrl", 8, {}, EACCES};
+         },
+         ERROR_ACCESS_DENIED, "Permesso negato su /dev/gpiochip*"},
+        {"gpio no chips at all",
+         [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=gpio\nchip=pinctrl\nlines=1"; },
+         ERROR_FILE_NOT_FOUND, "Nessun chip GPIO in /dev"},
+        {"ftdi adapter missing", [](FakeLinuxSystem &s) { s.files[DriverFile] = "port=ftdi"; },
+         ERROR_FILE_NOT_FOUND, "Nessun adattatore FTDI risponde a 'i:0x0403:0x6001': collegarlo"},
+        {"ftdi adapter not writable",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ftdi\ndevice=s:0x403:0x6015:FT1";
+             s.ftdiOpenErrors["s:0x403:0x6015:FT1"] = EACCES;
+         },
+         ERROR_ACCESS_DENIED, "regola udev del README per 0403:6015 (gruppo plugdev)"},
+        {"ftdi adapter claimed by another program",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ftdi";
+             s.ftdiOpenErrors["i:0x0403:0x6001"] = EBUSY;
+         },
+         backends::ERROR_BUSY, "già in uso da un altro programma"},
+        {"ftdi adapter fails otherwise",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ftdi";
+             s.ftdiOpenErrors["i:0x0403:0x6001"] = EIO;
+         },
+         backends::ERROR_GEN_FAILURE, "'i:0x0403:0x6001': libftdi says no."},
+        {"ftdi adapter without bit-bang",
+         [](FakeLinuxSystem &s) {
+             s.files[DriverFile] = "port=ftdi";
+             s.ftdiAdapters.insert("i:0x0403:0x6001");
+             s.ftdiBitbangError = EIO;
+         },
+         backends::ERROR_GEN_FAILURE, "non passa al modo bit-bang (bitbang mode failed)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,11 +388,15 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
 // Whatever the file holds, the start either works or fails with a code and a one-line reason.
 TEST(DriverFile, AnyContentStartsOrFailsCleanly)
 {
-    const std::vector<std::string> keys = {"port", "device", "base", "allow", "trace", "PORT", "x"};
+    const std::vector<std::string> keys = {"port", "device", "base", "allow", "trace",
+                                           "PORT", "x",      "chip", "lines"};
     const std::vector<std::string> values = {
-        "virtual",  "ppdev",   "direct", "0x378",         "378",       "FFFF",   "10000",
-        "378-37A",  "37A-378", "-",      "/dev/parport0", "/dev/none", "/tmp/t", "t.txt",
-        "\xC3\xA8", "",        "0x",     "378 - 37a"};
+        "virtual", "ppdev",     "direct",        "0x378",
+        "378",     "FFFF",      "10000",         "378-37A",
+        "37A-378", "-",         "/dev/parport0", "/dev/none",
+        "/tmp/t",  "t.txt",     "\xC3\xA8",      "",
+        "0x",      "378 - 37a", "gpio",          "ftdi",
+        "1 2 3",   "7, 8",      "sim",           "i:0x0403:0x6001"};
     const std::vector<std::string> noise = {
         "=", "#", "\t", " ", "\r", std::string(1, '\0'), "\x7F", "\xFF", "\x01", "==", "0x378"};
     std::mt19937 random(20240611);
@@ -295,6 +420,8 @@ TEST(DriverFile, AnyContentStartsOrFailsCleanly)
         }
         FakeLinuxSystem system;
         system.files["/proc/sys/dev/parport/parport0/base-addr"] = "888\t1912\n";
+        system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8};
+        system.ftdiAdapters.insert("i:0x0403:0x6001");
         system.files[DriverFile] = text;
         LinuxHost host(system);
         ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "tavrenio"), 0u);

@@ -149,6 +149,22 @@ TEST_F(Dump, PpdevDumpsItsBaseFromAnUnknownStart)
     EXPECT_THAT(text, HasSubstr("#0\n$dumpvars\nx!\n"));
 }
 
+// The line back ends dump their data register at base, from an unknown start too.
+TEST_F(Dump, GpioAndFtdiDumpTheirDataRegister)
+{
+    system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 8};
+    start("port = gpio\nlines = 0 1 2 3\nbase = 2F8\nvcd = /tmp/gpio.vcd\n");
+    writeAt(10, 0x05, 0x2F8);
+    EXPECT_THAT(system.files["/tmp/gpio.vcd"], HasSubstr("porta_2F8"));
+    EXPECT_THAT(system.files["/tmp/gpio.vcd"], HasSubstr("#0\n$dumpvars\nx!\n"));
+    EXPECT_THAT(system.files["/tmp/gpio.vcd"], HasSubstr("#10\n1!\n"));
+    driver.reset();
+
+    system.ftdiAdapters.insert("i:0x0403:0x6001");
+    start("port = ftdi\nvcd = /tmp/ftdi.vcd\n");
+    EXPECT_THAT(system.files["/tmp/ftdi.vcd"], HasSubstr("porta_378"));
+}
+
 // The states that a dump read back gives: (time, value of D0 to D7) at every change, and last
 // the time that ends it with -1.
 using States = std::vector<std::pair<std::uint64_t, int>>;

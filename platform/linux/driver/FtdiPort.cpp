@@ -1,0 +1,128 @@
+#include "platform/linux/driver/FtdiPort.h"
+
+#include <cerrno>
+#include <string_view>
+
+namespace backends {
+
+namespace {
+
+constexpr BYTE AllPins = 0xFF;
+
+// The vendor and product of a description, as lsusb and udev write them ("0403:6001"); empty
+// for a d:BUS/DEVICE one.
+std::string usbId(const std::string &device)
+{
+    if (device.size() < 3 || device[0] == 'd')
+        return {};
+    const auto hex4 = [](std::string_view text) {
+        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+            text.remove_prefix(2);
+        std::string padded(text.size() < 4 ? 4 - text.size() : 0, '0');
+        padded += text;
+        return padded;
+    };
+    const auto colon = device.find(':', 2);
+    if (colon == std::string::npos)
+        return {};
+    const auto end = device.find(':', colon + 1);
+    return hex4(device.substr(2, colon - 2)) + ":" +
+           hex4(device.substr(colon + 1, end == std::string::npos ? end : end - colon - 1));
+}
+
+std::string quotedDevice(const std::string &device)
+{
+    std::string text = "'";
+    text += shownPath(device);
+    return text + "'";
+}
+
+DriverError openFailure(const std::string &device, int failure, const std::string &detail)
+{
+    const std::string shown = quotedDevice(device);
+    std::string id = usbId(device);
+    if (id.empty())
+        id = "0403:6001";
+    switch (failure) {
+    case ENOENT:
+        return {platform::ERROR_FILE_NOT_FOUND,
+                "Nessun adattatore FTDI risponde a " + shown +
+                    ": collegarlo, o correggere device in tavrenio.sys (lsusb mostra "
+                    "fabbricante:prodotto)."};
+    case EACCES:
+    case EPERM:
+        return {platform::ERROR_ACCESS_DENIED,
+                "Permesso negato sull'adattatore FTDI " + shown +
+                    ": creare la regola udev del README per " + id +
+                    " (gruppo plugdev), esserne membri, poi scollegarlo e ricollegarlo."};
+    case EBUSY:
+        return {ERROR_BUSY, "L'adattatore FTDI " + shown +
+                                " è già in uso da un altro programma: chiuderlo e riavviare "
+                                "Moradel."};
+    case EINVAL:
+        return {platform::ERROR_BAD_FORMAT,
+                "libftdi non capisce device " + shown +
+                    ": usare i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE in tavrenio.sys."};
+    default:
+        return {systemCode(failure), "Impossibile aprire l'adattatore FTDI " + shown + ": " +
+                                         (detail.empty() ? errnoMeaning(failure) : detail) + "."};
+    }
+}
+
+} // namespace
+
+std::unique_ptr<FtdiPort> FtdiPort::open(platform::LinuxSystem &system, const std::string &device,
+                                         WORD base, DriverError &error)
+{
+    int handle = -1;
+    std::string detail;
+    if (const int failure = system.ftdiOpen(device, handle, detail); failure != 0) {
+        error = openFailure(device, failure, detail);
+        return nullptr;
+    }
+    std::unique_ptr<FtdiPort> port(new FtdiPort(system, handle, device, base));
+    if (const int failure = system.ftdiBitbang(handle, AllPins, detail); failure != 0) {
+        error = {systemCode(failure), "L'adattatore FTDI " + quotedDevice(device) +
+                                          " non passa al modo bit-bang (" + detail +
+                                          "): serve un chip che lo offra, come FT232R o "
+                                          "FT245R."};
+        return nullptr;
+    }
+    return port;
+}
+
+FtdiPort::FtdiPort(platform::LinuxSystem &system, int handle, std::string device, WORD base)
+    : m_system(system)
+    , m_handle(handle)
+    , m_device(std::move(device))
+    , m_base(base)
+{}
+
+FtdiPort::~FtdiPort()
+{
+    m_system.ftdiClose(m_handle);
+}
+
+void FtdiPort::write(WORD port, DWORD width, DWORD value) noexcept
+{
+    forEachByte(port, width, value, [this](WORD address, BYTE byte) {
+        if (address != m_base)
+            return;
+        if (const int failure = m_system.ftdiWrite(m_handle, byte))
+            m_failures.record(failure);
+    });
+}
+
+std::string FtdiPort::description() const
+{
+    return "Adattatore FTDI " + quotedDevice(m_device) + " in bit-bang: i suoi otto piedini sono " +
+           "D0-D7 del registro dati a " + hexText(m_base) + "; gli altri registri sono scartati.";
+}
+
+std::string FtdiPort::failure() const
+{
+    return m_failures.text("all'adattatore " + quotedDevice(m_device),
+                           "se è stato scollegato, ricollegarlo e riavviare Moradel.");
+}
+
+} // namespace backends

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/linux/LinuxSystem.h"
+#include "platform/linux/driver/PortBackend.h"
+#include "platform/linux/driver/WriteFailures.h"
+
+#include <memory>
+
+namespace backends {
+
+// An FTDI USB adapter in asynchronous bit-bang mode: its eight pins are outputs, and the byte
+// that reaches the data register (base) goes to them in one USB transfer. Every other byte is
+// dropped, as ppdev drops what it has no register for.
+class FtdiPort final : public PortBackend
+{
+public:
+    // device: libftdi's description of the adapter (i:0x0403:0x6001, s:0x0403:0x6001:SERIAL).
+    static std::unique_ptr<FtdiPort> open(platform::LinuxSystem &system, const std::string &device,
+                                          WORD base, DriverError &error);
+    ~FtdiPort() override;
+    FtdiPort(const FtdiPort &) = delete;
+    FtdiPort &operator=(const FtdiPort &) = delete;
+
+    void write(WORD port, DWORD width, DWORD value) noexcept override;
+    std::string description() const override;
+    std::string failure() const override;
+
+    WORD base() const { return m_base; }
+
+private:
+    FtdiPort(platform::LinuxSystem &system, int handle, std::string device, WORD base);
+
+    platform::LinuxSystem &m_system;
+    int m_handle;
+    std::string m_device;
+    WORD m_base;
+    WriteFailures m_failures;
+};
+
+} // namespace backends

@@ -1,0 +1,242 @@
+#include "platform/linux/driver/GpioPort.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace backends {
+
+namespace {
+
+using ChipInfo = platform::LinuxSystem::GpioChipInfo;
+
+constexpr const char *Consumer = "moradel";
+
+// What a chip is called in the reasons: its kernel name and, when it has one, its label.
+std::string chipTitle(const ChipInfo &info)
+{
+    return info.label.empty() ? info.name : info.name + " (" + info.label + ")";
+}
+
+std::string permissionFix(const std::string &what)
+{
+    return "Permesso negato su " + what +
+           ": su Debian i chip GPIO sono solo di root. Creare la regola udev del README (gruppo "
+           "gpio), aggiungervi l'utente (sudo usermod -aG gpio $USER) e rientrare nella sessione.";
+}
+
+DriverError openFailure(const std::string &chip, int failure)
+{
+    const std::string shown = shownPath(chip);
+    switch (failure) {
+    case ENOENT:
+    case ENOTDIR:
+        return {systemCode(failure), "Chip GPIO " + shown +
+                                         " assente: correggere chip in tavrenio.sys (ls "
+                                         "/dev/gpiochip* mostra i chip)."};
+    case EACCES:
+    case EPERM:
+        return {platform::ERROR_ACCESS_DENIED, permissionFix(shown)};
+    case ENODEV:
+    case ENXIO:
+        return {systemCode(failure),
+                "Il chip GPIO " + shown + " non risponde: è stato rimosso? Ricollegarlo."};
+    default:
+        return {systemCode(failure),
+                "Impossibile aprire il chip GPIO " + shown + ": " + errnoMeaning(failure) + "."};
+    }
+}
+
+DriverError infoFailure(const std::string &chip, int failure)
+{
+    if (failure == ENOTTY || failure == EINVAL)
+        return {ERROR_NOT_SUPPORTED,
+                shownPath(chip) + " non è un chip GPIO: correggere chip in tavrenio.sys."};
+    return {systemCode(failure), "Impossibile leggere il chip GPIO " + shownPath(chip) + ": " +
+                                     errnoMeaning(failure) + "."};
+}
+
+// The chips in /dev in the order of their numbers: gpiochip2 before gpiochip10.
+std::vector<std::string> chipsInDev(platform::LinuxSystem &system)
+{
+    std::vector<std::string> names;
+    if (system.listFolder("/dev", names) != 0)
+        return {};
+    const std::string prefix = "gpiochip";
+    std::erase_if(names, [&](const std::string &name) {
+        return name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+               name.find_first_not_of("0123456789", prefix.size()) != std::string::npos ||
+               name.size() > prefix.size() + 4;
+    });
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (std::string &name : names)
+        name = "/dev/" + name;
+    return names;
+}
+
+// Opens the chip that `chip` names: a path, or the name or label of one in /dev.
+int openChip(platform::LinuxSystem &system, const std::string &chip, std::string &path,
+             ChipInfo &info, DriverError &error)
+{
+    int fd = -1;
+    if (chip.front() == '/') {
+        path = chip;
+        if (const int failure = system.gpioOpen(chip, fd); failure != 0) {
+            error = openFailure(chip, failure);
+            return -1;
+        }
+        if (const int failure = system.gpioChipInfo(fd, info); failure != 0) {
+            system.closeFile(fd);
+            error = infoFailure(chip, failure);
+            return -1;
+        }
+        return fd;
+    }
+    std::string seen; // the chips that are there, for the reason
+    bool refused = false;
+    for (const std::string &candidate : chipsInDev(system)) {
+        const int failure = system.gpioOpen(candidate, fd);
+        refused = refused || failure == EACCES || failure == EPERM;
+        if (failure != 0)
+            continue;
+        if (system.gpioChipInfo(fd, info) == 0) {
+            if (info.name == chip || info.label == chip) {
+                path = candidate;
+                return fd;
+            }
+            // A board with many chips: the first few tell enough.
+            constexpr std::size_t MaxSeen = 120;
+            if (seen.size() < MaxSeen) {
+                seen += seen.empty() ? "" : ", ";
+                seen += chipTitle(info);
+            } else if (!seen.ends_with("…")) {
+                seen += ", …";
+            }
+        }
+        system.closeFile(fd);
+    }
+    if (refused)
+        error = {platform::ERROR_ACCESS_DENIED,
+                 permissionFix("/dev/gpiochip*") + " Senza permesso non si leggono i nomi."};
+    else if (seen.empty())
+        error = {platform::ERROR_FILE_NOT_FOUND,
+                 "Nessun chip GPIO in /dev: questo computer non ne ha o il loro driver non è "
+                 "caricato; correggere port o chip in tavrenio.sys."};
+    else
+        error = {platform::ERROR_FILE_NOT_FOUND, "Nessun chip GPIO si chiama '" + shownPath(chip) +
+                                                     "': ci sono " + seen +
+                                                     ". Correggere chip in tavrenio.sys."};
+    return -1;
+}
+
+std::string lineList(const std::vector<std::uint32_t> &lines)
+{
+    std::string text;
+    for (const std::uint32_t line : lines) {
+        text += text.empty() ? "" : " ";
+        text += std::to_string(line);
+    }
+    return text;
+}
+
+// Who holds which of the lines, as far as the kernel says: "18 ('gpio-keys'), 27".
+std::string holders(platform::LinuxSystem &system, int fd, const std::vector<std::uint32_t> &lines)
+{
+    std::string text;
+    for (const std::uint32_t line : lines) {
+        bool used = false;
+        std::string consumer;
+        if (system.gpioLineUser(fd, line, used, consumer) != 0 || !used)
+            continue;
+        text += text.empty() ? "" : ", ";
+        text += std::to_string(line);
+        if (!consumer.empty())
+            text += " ('" + consumer + "')";
+    }
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const std::string &chip,
+                                         const std::vector<std::uint32_t> &lines, WORD base,
+                                         DriverError &error)
+{
+    std::string path;
+    ChipInfo info;
+    const int fd = openChip(system, chip, path, info, error);
+    if (fd < 0)
+        return nullptr;
+    const std::string title = chipTitle(info);
+    for (const std::uint32_t line : lines) {
+        if (line >= info.lines) {
+            system.closeFile(fd);
+            error = {platform::ERROR_BAD_FORMAT,
+                     "La linea " + std::to_string(line) + " non esiste: " + title + " ha " +
+                         std::to_string(info.lines) + " linee" +
+                         (info.lines > 0 ? ", da 0 a " + std::to_string(info.lines - 1) : "") +
+                         ". Correggere lines in tavrenio.sys."};
+            return nullptr;
+        }
+    }
+    int linesFd = -1;
+    const int failure = system.gpioRequestOutputs(fd, lines, Consumer, linesFd);
+    if (failure == EBUSY) {
+        const std::string held = holders(system, fd, lines);
+        error = {ERROR_BUSY, "Linee di " + title + " già in uso" +
+                                 (held.empty() ? std::string() : ": " + held) +
+                                 ". Chiudere il programma che le tiene (gpioinfo dice chi) o "
+                                 "scegliere altre linee, e riavviare Moradel."};
+    } else if (failure != 0) {
+        error = {systemCode(failure), "Il chip " + title + " non dà le linee " + lineList(lines) +
+                                          " come uscite: " + errnoMeaning(failure) + "."};
+    }
+    // The request holds the lines by itself.
+    system.closeFile(fd);
+    if (failure != 0)
+        return nullptr;
+    return std::unique_ptr<GpioPort>(new GpioPort(system, linesFd, title, lines, base));
+}
+
+GpioPort::GpioPort(platform::LinuxSystem &system, int linesFd, std::string chip,
+                   std::vector<std::uint32_t> lines, WORD base)
+    : m_system(system)
+    , m_linesFd(linesFd)
+    , m_chip(std::move(chip))
+    , m_lines(std::move(lines))
+    , m_base(base)
+    , m_mask((std::uint64_t(1) << m_lines.size()) - 1)
+{}
+
+GpioPort::~GpioPort()
+{
+    // Released, the lines keep their value or fall back, as the chip's driver decides.
+    m_system.closeFile(m_linesFd);
+}
+
+void GpioPort::write(WORD port, DWORD width, DWORD value) noexcept
+{
+    forEachByte(port, width, value, [this](WORD address, BYTE byte) {
+        if (address != m_base)
+            return;
+        if (const int failure = m_system.gpioSetValues(m_linesFd, byte & m_mask, m_mask))
+            m_failures.record(failure);
+    });
+}
+
+std::string GpioPort::description() const
+{
+    const std::string data =
+        m_lines.size() == 1 ? "D0" : "D0-D" + std::to_string(m_lines.size() - 1);
+    return "Linee GPIO " + lineList(m_lines) + " del chip " + m_chip + " come " + data +
+           " del registro dati a " + hexText(m_base) + "; gli altri registri sono scartati.";
+}
+
+std::string GpioPort::failure() const
+{
+    return m_failures.text("al chip " + m_chip,
+                           "se il chip è stato scollegato, ricollegarlo e riavviare Moradel.");
+}
+
+} // namespace backends

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/linux/driver/DriverError.h"
+
+#include <cstdint>
+#include <string>
+
+namespace backends {
+
+// The writes of a back end that never reached its device, kept so that the description can say
+// so: a device unplugged during a run fails every write from then on, and the panel goes on.
+class WriteFailures
+{
+public:
+    void record(int errnoValue) noexcept
+    {
+        ++m_count;
+        m_last = errnoValue;
+    }
+
+    std::uint64_t count() const { return m_count; }
+
+    // Empty while every write has arrived; else one sentence that says how many were lost on
+    // their way to the device (destination: "al chip …"), why, and fix.
+    std::string text(const std::string &destination, const std::string &fix) const;
+
+private:
+    std::uint64_t m_count = 0;
+    int m_last = 0;
+};
+
+} // namespace backends
