@@ -20,7 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-struct Write
+struct PortWriteArgs
 {
     WORD port;
     DWORD width;
@@ -31,7 +31,7 @@ struct Write
 // on base, from writes of every width, as ppdev forwards it.
 const struct
 {
-    Write write;
+    PortWriteArgs write;
     int data; // -1: nothing
 } DataRegisterCases[] = {
     {{0x378, 0, 0x05}, 0x05},   {{0x378, 0, 0x1F3}, 0xF3}, // a byte, its low 8 bits
