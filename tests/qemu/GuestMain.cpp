@@ -164,8 +164,10 @@ void ppdevRun()
     printDriverTrace();
 }
 
-// Another program holds the port while the driver starts.
-void ppdevBusy()
+// Another program, started by `claim` and kept alive until the start has been reported, holds
+// the device while the driver starts. `claim` runs in that program and says what it got.
+template<typename Claim>
+void busyWhileHeld(Claim claim)
 {
     int ready[2];
     int hold[2];
@@ -175,9 +177,7 @@ void ppdevBusy()
     const pid_t claimant = ::fork();
     if (claimant == 0) {
         ::close(hold[1]);
-        const int fd = ::open("/dev/parport0", O_RDWR);
-        const int claimed = ::ioctl(fd, PPCLAIM);
-        say("@claimant %d", claimed);
+        claim();
         char byte = 'x';
         if (::write(ready[1], &byte, 1) != 1 || ::read(hold[0], &byte, 1) < 0)
             ::_exit(1);
@@ -189,6 +189,14 @@ void ppdevBusy()
         inChild("busy", [] { reportStart("busy"); });
     ::close(hold[1]);
     ::waitpid(claimant, nullptr, 0);
+}
+
+void ppdevBusy()
+{
+    busyWhileHeld([] {
+        const int fd = ::open("/dev/parport0", O_RDWR);
+        say("@claimant %d", ::ioctl(fd, PPCLAIM));
+    });
 }
 
 void ppdev()
@@ -429,17 +437,9 @@ void gpioRun()
     printDriverTrace();
 }
 
-// Another program holds the lines while the driver starts.
 void gpioBusy()
 {
-    int ready[2];
-    int hold[2];
-    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-        return;
-    std::fflush(stdout);
-    const pid_t claimant = ::fork();
-    if (claimant == 0) {
-        ::close(hold[1]);
+    busyWhileHeld([] {
         const int chip = ::open("/dev/gpiochip0", O_RDWR);
         gpio_v2_line_request request = {};
         for (const unsigned line : guest::GpioLines)
@@ -447,17 +447,7 @@ void gpioBusy()
         std::strcpy(request.consumer, "holder");
         request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
         say("@claimant %d", ::ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request));
-        char byte = 'x';
-        if (::write(ready[1], &byte, 1) != 1 || ::read(hold[0], &byte, 1) < 0)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(hold[0]);
-    char byte = 0;
-    if (::read(ready[0], &byte, 1) == 1)
-        inChild("busy", [] { reportStart("busy"); });
-    ::close(hold[1]);
-    ::waitpid(claimant, nullptr, 0);
+    });
 }
 
 void gpio()
