@@ -4,14 +4,21 @@
 
 #include "ui/Fonts.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <numbers>
 
 MotorPicture::MotorPicture(QWidget *parent)
     : QWidget(parent)
 {
+    for (std::size_t tick = 0; tick < m_ticks.size(); ++tick) {
+        const double angle = 2.0 * std::numbers::pi * double(tick) / double(m_ticks.size());
+        const QPointF along(std::sin(angle), -std::cos(angle));
+        m_ticks[tick] = QLineF(along * 52.0, along * 46.0);
+    }
     setMinimumSize(150, 150);
     // Drawn whole from the cached stator: nothing under it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,10 +28,36 @@ void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
 {
     if (coils == m_coils && field == m_field && rotorDegrees == m_rotor)
         return;
+    // Only what changed: the coils whose current changed, the rotor with the field's arrow.
+    const QTransform toWidget = drawing();
+    for (int coil = 0; coil < 4; ++coil) {
+        if (((coils ^ m_coils) >> coil) & 1) {
+            QTransform around;
+            around.rotate(90.0 * coil);
+            update(toWidget.mapRect(around.mapRect(QRectF(-16, -97, 32, 26)))
+                       .toAlignedRect()
+                       .adjusted(-2, -2, 2, 2));
+        }
+    }
+    if (field != m_field || rotorDegrees != m_rotor)
+        update(rotorRect());
     m_coils = coils;
     m_field = field;
     m_rotor = rotorDegrees;
-    update();
+}
+
+QTransform MotorPicture::drawing() const
+{
+    const double side = std::min(width(), height());
+    QTransform transform;
+    transform.translate(width() / 2.0, height() / 2.0);
+    transform.scale(side / 200.0, side / 200.0);
+    return transform;
+}
+
+QRect MotorPicture::rotorRect() const
+{
+    return drawing().mapRect(QRectF(-54, -54, 108, 108)).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void MotorPicture::resizeEvent(QResizeEvent *event)
@@ -68,29 +101,27 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
         p.drawText(QRectF(-16, -10, 32, 20), Qt::AlignCenter, motorview::coilName(coil));
         p.restore();
     }
-    return cached;
-}
-
-void MotorPicture::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(0, 0, stator(m_coils));
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
-    p.translate(width() / 2.0, height() / 2.0);
-    p.scale(side / 200.0, side / 200.0); // drawn on a 200 x 200 square around the centre
-
-    // Rotor, with its mark and a tick every ten steps.
+    // The rotor's body looks the same at every angle.
     p.setPen(QPen(QColor(50, 50, 50), 1.5));
     p.setBrush(QColor(120, 120, 125));
     p.drawEllipse(QPointF(0, 0), 52, 52);
+    return cached;
+}
+
+void MotorPicture::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, stator(m_coils));
+    if (!event->region().intersects(rotorRect()))
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(drawing()); // drawn on a 200 x 200 square around the centre
+
+    // The rotor's mark and a tick every ten steps.
     p.save();
     p.rotate(m_rotor);
     p.setPen(QPen(QColor(230, 230, 230), 1));
-    for (int tick = 0; tick < 20; ++tick) {
-        p.drawLine(QPointF(0, -52), QPointF(0, -46));
-        p.rotate(18.0);
-    }
+    p.drawLines(m_ticks.data(), int(m_ticks.size()));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 220, 0));
     QPainterPath mark;

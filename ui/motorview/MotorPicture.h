@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLine>
 #include <QPixmap>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -27,11 +29,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The stator with its coils lit as `coils` says: drawn once per pattern and size.
+    // From the 200 x 200 square around the centre, on which the picture is drawn, to the widget.
+    QTransform drawing() const;
+    // Where the rotor and the field's arrow are drawn.
+    QRect rotorRect() const;
+    // The stator with its coils lit as `coils` says, and the rotor's body: drawn once per pattern
+    // and size.
     const QPixmap &stator(std::uint8_t coils);
 
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;
     std::array<QPixmap, 16> m_stators;
+    // The rotor's ticks, one every ten steps.
+    std::array<QLineF, 20> m_ticks;
 };
