@@ -16,6 +16,7 @@
 //    handler runs, and "&STOP" posted until 0 reaches the port.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
+#include "bench/legacy/VirtualMotorWindow.h"
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sched.h>
@@ -147,6 +149,65 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Which motor window is open during a measurement: none, today's, or the one before it scrolled
+// its diagram and cached its lamps.
+enum class Window {
+    None,
+    Today,
+    Old,
+};
+
+const char *windowName(Window window)
+{
+    return window == Window::Old     ? "old window"
+           : window == Window::Today ? "new window"
+                                     : "no window";
+}
+
+// The motor window of the kind asked for, shown, with the port keeping its recent writes for it.
+class OpenWindow
+{
+public:
+    OpenWindow(platform::LinuxHost &host, Window kind)
+        : m_host(host)
+    {
+        if (kind == Window::None)
+            return;
+        host.keepWriteHistory(true);
+        if (kind == Window::Today) {
+            auto *window = new VirtualMotorWindow(host);
+            m_frames = [window] { return window->frames(); };
+            m_frameNs = [window] { return window->frameNs(); };
+            m_widget.reset(window);
+        } else {
+            auto *window = new legacy::VirtualMotorWindow(host);
+            m_frames = [window] { return window->frames(); };
+            m_frameNs = [window] { return window->frameNs(); };
+            m_widget.reset(window);
+        }
+        m_widget->show();
+    }
+    ~OpenWindow()
+    {
+        if (!m_widget)
+            return;
+        m_widget.reset();
+        m_host.keepWriteHistory(false);
+    }
+    OpenWindow(const OpenWindow &) = delete;
+    OpenWindow &operator=(const OpenWindow &) = delete;
+
+    std::int64_t frames() const { return m_widget ? m_frames() : 0; }
+    std::int64_t frameNs() const { return m_widget ? m_frameNs() : 0; }
+    bool open() const { return bool(m_widget); }
+
+private:
+    platform::LinuxHost &m_host;
+    std::unique_ptr<QWidget> m_widget;
+    std::function<std::int64_t()> m_frames;
+    std::function<std::int64_t()> m_frameNs;
+};
+
 // The main window with the phases 01 02 04 08 and the delay, shown, and left to settle for a while
 // (first paints, fonts) before anything is measured.
 std::unique_ptr<TMain> openPanel(platform::LinuxHost &host, int delay,
@@ -169,35 +230,29 @@ std::unique_ptr<TMain> openPanel(platform::LinuxHost &host, int delay,
 // A run of `seconds` at `delay`, stopped by "&STOP" from a timer; the periods between its phase
 // writes, the first cycle (which starts the grid) left out.
 Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                       int delay, double seconds, bool withMotorWindow = false)
+                       int delay, double seconds, Window motorWindow = Window::None)
 {
-    std::unique_ptr<VirtualMotorWindow> motor;
-    if (withMotorWindow) {
-        host.keepWriteHistory(true);
-        motor = std::make_unique<VirtualMotorWindow>(host);
-        motor->show();
-    }
+    auto motor = std::make_unique<OpenWindow>(host, motorWindow);
     const std::unique_ptr<TMain> panel = openPanel(host, delay, pump);
     TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     QTimer::singleShot(int(seconds * 1000), &window,
                        [&window] { window.motorPanel().continuous().BitBtn3Click(); });
-    const std::int64_t framesBefore = motor ? motor->frames() : 0;
-    const std::int64_t frameNsBefore = motor ? motor->frameNs() : 0;
+    const std::int64_t framesBefore = motor->frames();
+    const std::int64_t frameNsBefore = motor->frameNs();
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     window.motorPanel().continuous().btnAvviaClick();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
 
     double framesPerSecond = 0, frameUs = 0;
-    if (motor) {
+    if (motor->open()) {
         const auto frames = double(motor->frames() - framesBefore);
         framesPerSecond = frames / (double(nowNs() - wallBefore) / 1e9);
         frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
     }
     motor.reset();
-    host.keepWriteHistory(false);
     std::vector<std::int64_t> times;
     for (const auto &write : log.writes) {
         if (write.value == 0)
@@ -368,9 +423,9 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
 
 // CPU time, in % of one core, of a run of `seconds` at `delay`, the motor window closed or open.
 double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump, int delay,
-                  double seconds, bool withMotorWindow, Periods *periods = nullptr)
+                  double seconds, Window window, Periods *periods = nullptr)
 {
-    const Periods p = measurePeriods(host, log, pump, delay, seconds, withMotorWindow);
+    const Periods p = measurePeriods(host, log, pump, delay, seconds, window);
     if (periods)
         *periods = p;
     return p.cpuPercent;
@@ -380,29 +435,23 @@ double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *
 double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWindow,
                    std::int64_t *frames = nullptr)
 {
-    std::unique_ptr<VirtualMotorWindow> motor;
-    if (withMotorWindow) {
-        host.keepWriteHistory(true);
-        motor = std::make_unique<VirtualMotorWindow>(host);
-        motor->show();
-    }
+    auto motor = std::make_unique<OpenWindow>(host, withMotorWindow ? Window::Today : Window::None);
     const std::unique_ptr<TMain> panel = openPanel(host, 20);
     // The frames of the last writes are over.
     QEventLoop settle;
     QTimer::singleShot(int(TimingDiagram::SpanMicroseconds / 1000) + 500, &settle,
                        &QEventLoop::quit);
     settle.exec();
-    const std::int64_t framesBefore = motor ? motor->frames() : 0;
+    const std::int64_t framesBefore = motor->frames();
     QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
-    if (motor && frames)
+    if (frames)
         *frames = motor->frames() - framesBefore;
     motor.reset();
-    host.keepWriteHistory(false);
     return cpu;
 }
 
@@ -431,6 +480,44 @@ Floor measureFloor(double seconds, std::int64_t period = Unit)
     return floor;
 }
 
+// The motor window alone, open while the port is written every `periodMs` from a timer of the
+// event loop: its frames per second, the processor time per frame, and the process's CPU time.
+struct FrameFigures
+{
+    double framesPerSecond = 0, frameUs = 0, cpuPercent = 0;
+};
+
+FrameFigures measureFrames(platform::LinuxHost &host, Window window, double seconds, int periodMs)
+{
+    auto motor = std::make_unique<OpenWindow>(host, window);
+    const std::int32_t phases[4] = {1, 2, 4, 8};
+    int next = 0;
+    QTimer writer;
+    writer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&writer, &QTimer::timeout,
+                     [&] { tavrenio::PortWriteX(0x378, 0, phases[next++ % 4]); });
+    writer.start(periodMs);
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const std::int64_t framesBefore = motor->frames();
+    const std::int64_t frameNsBefore = motor->frameNs();
+    const double cpuBefore = cpuSeconds();
+    const std::int64_t wallBefore = nowNs();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double wall = double(nowNs() - wallBefore) / 1e9;
+    FrameFigures out;
+    out.cpuPercent = (cpuSeconds() - cpuBefore) / wall * 100.0;
+    const auto frames = double(motor->frames() - framesBefore);
+    out.framesPerSecond = frames / wall;
+    out.frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
+    writer.stop();
+    motor.reset();
+    return out;
+}
+
 const char *policyName()
 {
     switch (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) {
@@ -449,11 +536,35 @@ struct Way
     motion::MessagePump *pump;
 };
 
+void printPeriods(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &ways,
+                  double scale)
+{
+    std::printf("Phase period (%s), each run >= %.1f s:\n", policyName(), 2.0 * scale);
+    std::printf("%-18s %6s %8s %12s %10s %10s %10s %12s\n", "pause", "Edit7", "periods",
+                "mean err %", "p50 us", "p99 us", "max us", "shortest/N");
+    for (const int delay : {1, 2, 5, 20, 100}) {
+        for (const Way &way : ways) {
+            const double seconds = std::max(2.0, 0.1 * delay) * scale;
+            const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
+            std::printf("%-18s %6d %8zu %12.4f %10.1f %10.1f %10.1f %12.3f\n", way.name, delay,
+                        p.count, p.meanErrorPercent, p.p50, p.p99, p.max,
+                        p.shortest * 1000.0 / double(delay * Unit));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+    // "frames [seconds]": the motor window's frames alone (for a profiler).
+    // "cpu [scale]": the CPU table at Edit7 = 20 alone.
+    const bool framesOnly = argc > 1 && std::string(argv[1]) == "frames";
+    const bool cpuOnly = argc > 1 && std::string(argv[1]) == "cpu";
+    const double scale = framesOnly ? 1.0
+                         : cpuOnly  ? (argc > 2 ? std::atof(argv[2]) : 1.0)
+                         : argc > 1 ? std::atof(argv[1])
+                                    : 1.0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::LinuxHost host;
     tavrenio::initialization(host);
@@ -467,44 +578,76 @@ int main(int argc, char **argv)
     // Every way of pausing runs at the priority that the runs themselves take.
     host.SetThreadPriority(host.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);
 
+    const auto printFrames = [&host](double seconds) {
+        std::printf("%-12s %10s %10s %12s\n", "window", "frames/s", "frame us", "CPU %");
+        FrameFigures figures[3];
+        for (const Window window : {Window::None, Window::Old, Window::Today}) {
+            const FrameFigures f = measureFrames(host, window, seconds, 20);
+            figures[int(window)] = f;
+            std::printf("%-12s %10.1f %10.1f %12.2f\n", windowName(window), f.framesPerSecond,
+                        f.frameUs, f.cpuPercent);
+        }
+        const FrameFigures &none = figures[int(Window::None)];
+        const FrameFigures &old = figures[int(Window::Old)];
+        const FrameFigures &today = figures[int(Window::Today)];
+        std::printf("new/old: frame %.2fx, the window's own CPU (less none's) %.2fx\n",
+                    today.frameUs / old.frameUs,
+                    (today.cpuPercent - none.cpuPercent) / (old.cpuPercent - none.cpuPercent));
+    };
+    if (framesOnly) {
+        // "frames [seconds] [old|new]": one window alone, for a profiler; both without the third.
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
+        if (argc > 3) {
+            const Window window = std::string(argv[3]) == "old" ? Window::Old : Window::Today;
+            const FrameFigures f = measureFrames(host, window, seconds, 20);
+            std::printf("%s, a write every 20 ms: %.1f frames/s, %.1f us a frame, CPU %.2f%%\n",
+                        windowName(window), f.framesPerSecond, f.frameUs, f.cpuPercent);
+        } else {
+            printFrames(seconds);
+        }
+        tavrenio::finalization();
+        return 0;
+    }
+
     TodaysPump todays;
     QtMessagePump spinning;
     spinning.setSpinNs(200'000);
-    const Way ways[] = {
+    const std::vector<Way> ways = {
         {"today's (old)", &todays}, {"panel (new)", nullptr}, {"new + spin 200us", &spinning}};
 
-    std::printf("Phase period (%s), each run >= %.1f s:\n", policyName(), 2.0 * scale);
-    std::printf("%-18s %6s %8s %12s %10s %10s %10s %12s\n", "pause", "Edit7", "periods",
-                "mean err %", "p50 us", "p99 us", "max us", "shortest/N");
-    for (const int delay : {1, 2, 5, 20, 100}) {
-        for (const Way &way : ways) {
-            const double seconds = std::max(2.0, 0.1 * delay) * scale;
-            const Periods p = measurePeriods(host, log, way.pump, delay, seconds);
-            std::printf("%-18s %6d %8zu %12.4f %10.1f %10.1f %10.1f %12.3f\n", way.name, delay,
-                        p.count, p.meanErrorPercent, p.p50, p.p99, p.max,
-                        p.shortest * 1000.0 / double(delay * Unit));
-        }
-    }
+    if (!cpuOnly)
+        printPeriods(host, log, ways, scale);
 
     const double cpuSeconds = 4.0 * scale;
     const Floor floor = measureFloor(cpuSeconds);
     const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
     std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
                 cpuSeconds);
-    std::printf("%-18s %16s %16s %12s %12s\n", "pause", "window closed", "window open",
-                "open/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s\n", "pause", "window closed",
+                "new window open", "old window open", "new/closed", "old/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)",
+                "(p99 us)", "", "", "", "frames/s and frame cost: new window, old window");
     for (const Way &way : ways) {
-        Periods closedP, openP;
-        const double closed = measureCpu(host, log, way.pump, 20, cpuSeconds, false, &closedP);
-        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, true, &openP);
-        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx\n", way.name, closed,
-                    closedP.p99, open, openP.p99, open / closed, closed / floor.cpuPercent);
+        Periods closedP, openP, oldP;
+        const double closed =
+            measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
+        const double old = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Old, &oldP);
+        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx %11.2fx"
+                    "   %4.0f / %4.0f us, %4.0f / %4.0f us\n",
+                    way.name, closed, closedP.p99, open, openP.p99, old, oldP.p99, open / closed,
+                    old / closed, closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs,
+                    oldP.framesPerSecond, oldP.frameUs);
     }
     std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
                 "(20 ms) %.2f%%\n",
                 floor.cpuPercent, perPhase.cpuPercent);
     std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
                 floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
+    if (cpuOnly) {
+        tavrenio::finalization();
+        return 0;
+    }
     std::int64_t idleFrames = 0;
     const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
     const double idleClosed = measureIdle(host, cpuSeconds, false);
@@ -521,13 +664,19 @@ int main(int argc, char **argv)
                 "frame us");
     for (const Way &way : ways) {
         Periods closedP, openP;
-        const double closed = measureCpu(host, log, way.pump, 2, 3.0 * scale, false, &closedP);
-        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, true, &openP);
+        const double closed =
+            measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::Today, &openP);
         std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
                     closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
                     std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
                     openP.frameUs);
     }
+
+    std::printf("\nThe motor window alone, the port written every 20 ms from a timer (%.1f s "
+                "each):\n",
+                2.0 * scale);
+    printFrames(2.0 * scale);
 
     const int samples = std::max(10, int(100 * scale));
     std::printf("\nResponsiveness, us (p50 / p99 / max):\n");
