@@ -43,11 +43,14 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -337,13 +340,26 @@ private:
 
 // Clicks of "Azzera porta" posted during a run at Edit7 = 100: post until its 0 reaches the port.
 Latencies measureClicks(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                        int samples)
+                        int samples, Latencies *arrived = nullptr)
 {
     const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     auto *azzera = window.findChild<QPushButton *>(QStringLiteral("Button2"));
+    // When each posted click reaches the button, before its handler runs.
+    struct Arrivals : QObject
+    {
+        std::vector<std::int64_t> times;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                times.push_back(nowNs());
+            return false;
+        }
+    } arrivals;
+    arrivals.times.reserve(std::size_t(samples));
+    azzera->installEventFilter(&arrivals);
     RandomPoster poster(azzera, samples, 10, 60);
     QTimer watch;
     int watchedSinceDone = 0;
@@ -366,7 +382,45 @@ Latencies measureClicks(platform::LinuxHost &host, PortLog &log, motion::Message
     // The last 0 is the one of "&STOP".
     if (latencies.size() > std::size_t(samples))
         latencies.resize(std::size_t(samples));
+    azzera->removeEventFilter(&arrivals);
+    if (arrived) {
+        std::vector<double> delivery;
+        for (std::size_t i = 0; i < arrivals.times.size() && int(i) < poster.posted(); ++i)
+            delivery.push_back(double(arrivals.times[i] - poster.time(int(i))) / 1000.0);
+        *arrived = summarise(delivery);
+    }
     return summarise(latencies);
+}
+
+// The main thread blocked in poll() on an eventfd that a second thread writes at random moments:
+// how long each wake-up takes, the least that a click posted from elsewhere can take.
+Latencies measureWakeFloor(int samples)
+{
+    const int fd = eventfd(0, EFD_CLOEXEC);
+    std::vector<std::int64_t> posted(static_cast<std::size_t>(samples));
+    std::vector<double> late;
+    std::thread poster([&] {
+        std::mt19937 random(54321);
+        std::uniform_int_distribution<int> wait(10'000, 60'000);
+        for (int i = 0; i < samples; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
+            posted[std::size_t(i)] = nowNs();
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+        }
+    });
+    for (int i = 0; i < samples; ++i) {
+        pollfd watched{fd, POLLIN, 0};
+        while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        const std::int64_t woke = nowNs();
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
+        late.push_back(double(woke - posted[std::size_t(i)]) / 1000.0);
+    }
+    poster.join();
+    ::close(fd);
+    return summarise(late);
 }
 
 // "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port.
@@ -393,7 +447,8 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, motion::MessageP
 }
 
 // A sequence whose START line's run takes the ticks of `samples` INVERTI lines, 10 ms apart.
-Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int samples)
+Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int samples,
+                       Latencies *alarmed = nullptr)
 {
     const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
@@ -403,6 +458,19 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
     text += "STOP 5\r\n";
     window.Memo1.setText(text);
     std::vector<double> late;
+    std::vector<double> woken;
+    // The last wake-up of the loop by a timer's or the pause's alarm.
+    struct Alarms : QObject
+    {
+        std::int64_t last = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::SockAct)
+                last = nowNs();
+            return false;
+        }
+    } alarms;
+    QCoreApplication::instance()->installEventFilter(&alarms);
     // A tick removes the memo's first line: its handler is running.
     QObject::connect(
         window.Memo1.widget()->document(), &QTextDocument::contentsChanged, &window, [&] {
@@ -412,12 +480,19 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
             const auto due =
                 window.Timer1.dueAt() - std::chrono::milliseconds(window.Timer1.interval());
             late.push_back(std::chrono::duration<double, std::micro>(now - due).count());
+            const std::int64_t dueNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch())
+                    .count();
+            woken.push_back(double(alarms.last - dueNs) / 1000.0);
         });
     window.motorPanel().sequence().AvviaSeq();
     while (window.Memo1.lineCount() > 0 || window.Timer1.enabled()) {
         sleepUntilNs(nowNs() + Unit);
         deliver();
     }
+    QCoreApplication::instance()->removeEventFilter(&alarms);
+    if (alarmed)
+        *alarmed = summarise(woken);
     return summarise(late);
 }
 
@@ -553,18 +628,83 @@ void printPeriods(platform::LinuxHost &host, PortLog &log, const std::vector<Way
     }
 }
 
+// Processor time: runs at Edit7 = 20 with the motor window closed and open, the idle program, runs
+// at Edit7 = 2, the motor window alone. Only the first when `cpuOnly`.
+void printCpu(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &ways, double scale,
+              bool cpuOnly, const std::function<void(double)> &printFrames)
+{
+    const double cpuSeconds = 4.0 * scale;
+    const Floor floor = measureFloor(cpuSeconds);
+    const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
+    std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
+                cpuSeconds);
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s\n", "pause", "window closed",
+                "new window open", "old window open", "new/closed", "old/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)",
+                "(p99 us)", "", "", "", "frames/s and frame cost: new window, old window");
+    for (const Way &way : ways) {
+        Periods closedP, openP, oldP;
+        const double closed =
+            measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
+        const double old = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Old, &oldP);
+        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx %11.2fx"
+                    "   %4.0f / %4.0f us, %4.0f / %4.0f us\n",
+                    way.name, closed, closedP.p99, open, openP.p99, old, oldP.p99, open / closed,
+                    old / closed, closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs,
+                    oldP.framesPerSecond, oldP.frameUs);
+    }
+    std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
+                "(20 ms) %.2f%%\n",
+                floor.cpuPercent, perPhase.cpuPercent);
+    std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
+                floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
+    if (cpuOnly)
+        return;
+    std::int64_t idleFrames = 0;
+    const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
+    const double idleClosed = measureIdle(host, cpuSeconds, false);
+    std::printf("idle, nothing moving: window open %.2f%% (%lld frames in %.1f s), closed %.2f%% "
+                "(open/1ms %.2fx)\n",
+                idleOpen, static_cast<long long>(idleFrames), cpuSeconds, idleClosed,
+                idleOpen / floor.cpuPercent);
+
+    std::printf(
+        "\nPhase period at Edit7 = 2, motor window closed and open (%.1f s each, in turns):\n",
+        3.0 * scale);
+    std::printf("%-18s %10s %10s %10s %10s %10s %12s %10s %10s\n", "pause", "CPU closed",
+                "CPU open", "p99 closed", "p99 open", "p99 o/c", "shortest/N", "frames/s",
+                "frame us");
+    for (const Way &way : ways) {
+        Periods closedP, openP;
+        const double closed =
+            measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::Today, &openP);
+        std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
+                    closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
+                    std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
+                    openP.frameUs);
+    }
+
+    std::printf("\nThe motor window alone, the port written every 20 ms from a timer (%.1f s "
+                "each):\n",
+                2.0 * scale);
+    printFrames(2.0 * scale);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // "frames [seconds]": the motor window's frames alone (for a profiler).
-    // "cpu [scale]": the CPU table at Edit7 = 20 alone.
+    // "cpu [scale]": the CPU table at Edit7 = 20 alone; "latency [scale]": the latencies alone.
     const bool framesOnly = argc > 1 && std::string(argv[1]) == "frames";
     const bool cpuOnly = argc > 1 && std::string(argv[1]) == "cpu";
-    const double scale = framesOnly ? 1.0
-                         : cpuOnly  ? (argc > 2 ? std::atof(argv[2]) : 1.0)
-                         : argc > 1 ? std::atof(argv[1])
-                                    : 1.0;
+    const bool latencyOnly = argc > 1 && std::string(argv[1]) == "latency";
+    const double scale = framesOnly               ? 1.0
+                         : cpuOnly || latencyOnly ? (argc > 2 ? std::atof(argv[2]) : 1.0)
+                         : argc > 1               ? std::atof(argv[1])
+                                                  : 1.0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::LinuxHost host;
     tavrenio::initialization(host);
@@ -615,81 +755,40 @@ int main(int argc, char **argv)
     const std::vector<Way> ways = {
         {"today's (old)", &todays}, {"panel (new)", nullptr}, {"new + spin 200us", &spinning}};
 
-    if (!cpuOnly)
+    if (!cpuOnly && !latencyOnly)
         printPeriods(host, log, ways, scale);
 
-    const double cpuSeconds = 4.0 * scale;
-    const Floor floor = measureFloor(cpuSeconds);
-    const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
-    std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
-                cpuSeconds);
-    std::printf("%-18s %16s %16s %16s %12s %12s %12s\n", "pause", "window closed",
-                "new window open", "old window open", "new/closed", "old/closed", "closed/1ms");
-    std::printf("%-18s %16s %16s %16s %12s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)",
-                "(p99 us)", "", "", "", "frames/s and frame cost: new window, old window");
-    for (const Way &way : ways) {
-        Periods closedP, openP, oldP;
-        const double closed =
-            measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
-        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
-        const double old = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Old, &oldP);
-        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx %11.2fx"
-                    "   %4.0f / %4.0f us, %4.0f / %4.0f us\n",
-                    way.name, closed, closedP.p99, open, openP.p99, old, oldP.p99, open / closed,
-                    old / closed, closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs,
-                    oldP.framesPerSecond, oldP.frameUs);
-    }
-    std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
-                "(20 ms) %.2f%%\n",
-                floor.cpuPercent, perPhase.cpuPercent);
-    std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
-                floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
+    if (!latencyOnly)
+        printCpu(host, log, ways, scale, cpuOnly, printFrames);
     if (cpuOnly) {
         tavrenio::finalization();
         return 0;
     }
-    std::int64_t idleFrames = 0;
-    const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
-    const double idleClosed = measureIdle(host, cpuSeconds, false);
-    std::printf("idle, nothing moving: window open %.2f%% (%lld frames in %.1f s), closed %.2f%% "
-                "(open/1ms %.2fx)\n",
-                idleOpen, static_cast<long long>(idleFrames), cpuSeconds, idleClosed,
-                idleOpen / floor.cpuPercent);
-
-    std::printf(
-        "\nPhase period at Edit7 = 2, motor window closed and open (%.1f s each, in turns):\n",
-        3.0 * scale);
-    std::printf("%-18s %10s %10s %10s %10s %10s %12s %10s %10s\n", "pause", "CPU closed",
-                "CPU open", "p99 closed", "p99 open", "p99 o/c", "shortest/N", "frames/s",
-                "frame us");
-    for (const Way &way : ways) {
-        Periods closedP, openP;
-        const double closed =
-            measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::None, &closedP);
-        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::Today, &openP);
-        std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
-                    closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
-                    std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
-                    openP.frameUs);
-    }
-
-    std::printf("\nThe motor window alone, the port written every 20 ms from a timer (%.1f s "
-                "each):\n",
-                2.0 * scale);
-    printFrames(2.0 * scale);
 
     const int samples = std::max(10, int(100 * scale));
     std::printf("\nResponsiveness, us (p50 / p99 / max):\n");
-    std::printf("%-18s %26s %26s %26s\n", "pause", "click -> handler (E7=100)",
-                "STOP -> 0 (E7=100)", "tick due -> handled (E7=2)");
+    std::printf("%-18s %26s %26s %26s %26s\n", "pause", "click -> handler (E7=100)",
+                "(click reaches the button)", "STOP -> 0 (E7=100)", "tick due -> handled (E7=2)");
     for (const Way &way : ways) {
-        const Latencies clicks = measureClicks(host, log, way.pump, samples);
+        Latencies arrived;
+        const Latencies clicks = measureClicks(host, log, way.pump, samples, &arrived);
         const Latencies stops = measureStops(host, log, way.pump, std::max(5, samples / 2));
-        const Latencies ticks = measureTicks(host, way.pump, samples * 3);
-        std::printf("%-18s %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f\n", way.name,
-                    clicks.p50, clicks.p99, clicks.max, stops.p50, stops.p99, stops.max, ticks.p50,
-                    ticks.p99, ticks.max);
+        Latencies alarmed;
+        const Latencies ticks = measureTicks(host, way.pump, samples * 3, &alarmed);
+        std::printf(
+            "%-18s %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f "
+            "/%7.0f\n",
+            way.name, clicks.p50, clicks.p99, clicks.max, arrived.p50, arrived.p99, arrived.max,
+            stops.p50, stops.p99, stops.max, ticks.p50, ticks.p99, ticks.max);
+        std::printf("%-18s the tick's alarm wakes the loop p50 %.0f / p99 %.0f us after it is "
+                    "due\n",
+                    "", alarmed.p50, alarmed.p99);
     }
+    const Latencies floorWake = measureWakeFloor(samples);
+    std::printf(
+        "reference: this thread blocked in poll() on an eventfd that another thread writes: "
+        "woken after p50 %.0f us, p99 %.0f us, max %.0f us\n",
+        floorWake.p50, floorWake.p99, floorWake.max);
 
     tavrenio::finalization();
     return 0;
