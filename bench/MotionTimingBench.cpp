@@ -734,6 +734,19 @@ int main(int argc, char **argv)
                     today.frameUs / old.frameUs,
                     (today.cpuPercent - none.cpuPercent) / (old.cpuPercent - none.cpuPercent));
     };
+    // "run [seconds] [none|old|new]": one run of the panel's pause at Edit7 = 20 (for a profiler).
+    if (argc > 1 && std::string(argv[1]) == "run") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
+        const std::string kind = argc > 3 ? argv[3] : "none";
+        const Window window = kind == "old"   ? Window::Old
+                              : kind == "new" ? Window::Today
+                                              : Window::None;
+        const Periods p = measurePeriods(host, log, nullptr, 20, seconds, window);
+        std::printf("run at Edit7 = 20, %s: CPU %.2f%%, %.1f frames/s, %.1f us a frame\n",
+                    windowName(window), p.cpuPercent, p.framesPerSecond, p.frameUs);
+        tavrenio::finalization();
+        return 0;
+    }
     if (framesOnly) {
         // "frames [seconds] [old|new]": one window alone, for a profiler; both without the third.
         const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
