@@ -1,5 +1,6 @@
 #include "ui/motorview/MotorPicture.h"
 
+#include "ui/motorview/Bands.h"
 #include "ui/motorview/Coils.h"
 
 #include "ui/Fonts.h"
@@ -64,6 +65,40 @@ void MotorPicture::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_stators = {};
+    m_arrows = {};
+}
+
+const MotorPicture::Sprite &MotorPicture::arrow(int field)
+{
+    Sprite &sprite = m_arrows[std::size_t(field & 7)];
+    if (!sprite.pixmap.isNull())
+        return sprite;
+    QPainterPath path;
+    path.moveTo(0, -44);
+    path.lineTo(-9, -28);
+    path.lineTo(-3, -28);
+    path.lineTo(-3, 0);
+    path.lineTo(3, 0);
+    path.lineTo(3, -28);
+    path.lineTo(9, -28);
+    path.closeSubpath();
+    QTransform toWidget;
+    toWidget.rotate(45.0 * (field & 7));
+    toWidget *= drawing();
+    const QRect box = toWidget.map(path).boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    const qreal ratio = devicePixelRatioF();
+    sprite.pixmap = QPixmap(box.size() * ratio);
+    sprite.pixmap.setDevicePixelRatio(ratio);
+    sprite.pixmap.fill(Qt::transparent);
+    sprite.at = box.topLeft();
+    QPainter p(&sprite.pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-box.topLeft());
+    p.setTransform(toWidget, true);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawPath(path);
+    return sprite;
 }
 
 const QPixmap &MotorPicture::stator(std::uint8_t coils)
@@ -111,7 +146,7 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
 void MotorPicture::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, stator(m_coils));
+    motorview::drawInBands(p, stator(m_coils));
     if (!event->region().intersects(rotorRect()))
         return;
     p.setRenderHint(QPainter::Antialiasing);
@@ -121,7 +156,9 @@ void MotorPicture::paintEvent(QPaintEvent *event)
     p.save();
     p.rotate(m_rotor);
     p.setPen(QPen(QColor(230, 230, 230), 1));
-    p.drawLines(m_ticks.data(), int(m_ticks.size()));
+    // One by one: all at once, their spans would go to Qt's threads (see Bands.h).
+    for (const QLineF &tick : m_ticks)
+        p.drawLine(tick);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 220, 0));
     QPainterPath mark;
@@ -136,20 +173,10 @@ void MotorPicture::paintEvent(QPaintEvent *event)
 
     // The field.
     if (m_field >= 0) {
+        const Sprite &sprite = arrow(m_field);
         p.save();
-        p.rotate(45.0 * m_field);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(255, 255, 255, 220));
-        QPainterPath arrow;
-        arrow.moveTo(0, -44);
-        arrow.lineTo(-9, -28);
-        arrow.lineTo(-3, -28);
-        arrow.lineTo(-3, 0);
-        arrow.lineTo(3, 0);
-        arrow.lineTo(3, -28);
-        arrow.lineTo(9, -28);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        p.resetTransform();
+        p.drawPixmap(sprite.at, sprite.pixmap);
         p.restore();
     }
     p.setPen(Qt::NoPen);

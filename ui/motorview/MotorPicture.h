@@ -40,7 +40,16 @@ private:
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;
+    // The field's arrow pointing to `field`, drawn once per direction and size, and where it goes.
+    struct Sprite
+    {
+        QPixmap pixmap;
+        QPoint at;
+    };
+    const Sprite &arrow(int field);
+
     std::array<QPixmap, 16> m_stators;
+    std::array<Sprite, 8> m_arrows;
     // The rotor's ticks, one every ten steps.
     std::array<QLineF, 20> m_ticks;
 };

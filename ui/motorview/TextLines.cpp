@@ -1,5 +1,7 @@
 #include "ui/motorview/TextLines.h"
 
+#include "ui/motorview/Bands.h"
+
 #include <QPainter>
 
 TextLines::TextLines(int lines, const QString &widest, QWidget *parent)
@@ -8,6 +10,8 @@ TextLines::TextLines(int lines, const QString &widest, QWidget *parent)
     , m_widest(widest)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its own background, so that nothing under it is painted first (see Bands.h).
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TextLines::setText(const QString &text)
@@ -26,6 +30,7 @@ QSize TextLines::sizeHint() const
 void TextLines::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    motorview::fillInBands(p, rect(), palette().color(QPalette::Window));
     p.setPen(palette().color(QPalette::WindowText));
     // Line by line: a text in a rectangle goes through a layout of its own at every paint.
     const QFontMetrics metrics = fontMetrics();

@@ -1,6 +1,7 @@
 #include "ui/motorview/TimingDiagram.h"
 
 #include "ui/Fonts.h"
+#include "ui/motorview/Bands.h"
 #include "ui/motorview/Coils.h"
 
 #include <QPaintEvent>
@@ -120,7 +121,7 @@ void TimingDiagram::paintEvent(QPaintEvent *event)
         findLevels(columnAt(bounds.left()), columnAt(bounds.right()));
     for (const QRect &rect : event->region()) {
         p.setClipRect(rect);
-        p.drawPixmap(0, 0, back);
+        motorview::drawInBands(p, back);
         const int x0 = std::max(rect.left(), traces.left());
         const int x1 = std::min(rect.right(), traces.right());
         if (x0 <= x1 && !bounds.isEmpty())
