@@ -15,15 +15,15 @@ namespace motorview {
 
 constexpr int BandRows = 32;
 
-// `pixmap` drawn at the widget's origin, in bands.
-inline void drawInBands(QPainter &p, const QPixmap &pixmap)
+// `pixmap` drawn with its top left corner at `at`, in bands.
+inline void drawInBands(QPainter &p, const QPixmap &pixmap, QPoint at = {})
 {
     const qreal ratio = pixmap.devicePixelRatio();
     const int height = int(pixmap.height() / ratio);
     const int width = int(pixmap.width() / ratio);
     for (int y = 0; y < height; y += BandRows) {
         const int rows = std::min(BandRows, height - y);
-        p.drawPixmap(QPoint(0, y), pixmap,
+        p.drawPixmap(at + QPoint(0, y), pixmap,
                      QRect(0, int(y * ratio), int(width * ratio), int(rows * ratio)));
     }
 }

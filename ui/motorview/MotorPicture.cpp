@@ -66,6 +66,43 @@ void MotorPicture::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_stators = {};
     m_arrows = {};
+    m_tickRings = {};
+}
+
+void MotorPicture::drawTicks(QPainter &p) const
+{
+    p.setPen(QPen(QColor(230, 230, 230), 1));
+    // One by one: all at once, their spans would go to Qt's threads (see Bands.h).
+    for (const QLineF &tick : m_ticks)
+        p.drawLine(tick);
+}
+
+const MotorPicture::Sprite *MotorPicture::ticks(double rotorDegrees)
+{
+    // The ticks look the same every 18 degrees, and the rotor stands on half steps of 0.9.
+    double within = std::fmod(rotorDegrees, 18.0);
+    if (within < 0)
+        within += 18.0;
+    const double slot = within / 0.9;
+    const long nearest = std::lround(slot);
+    if (std::abs(slot - double(nearest)) > 1e-6)
+        return nullptr;
+    Sprite &sprite = m_tickRings[std::size_t(nearest % long(m_tickRings.size()))];
+    if (!sprite.pixmap.isNull())
+        return &sprite;
+    const QRect box = rotorRect();
+    const qreal ratio = devicePixelRatioF();
+    sprite.pixmap = QPixmap(box.size() * ratio);
+    sprite.pixmap.setDevicePixelRatio(ratio);
+    sprite.pixmap.fill(Qt::transparent);
+    sprite.at = box.topLeft();
+    QPainter p(&sprite.pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-box.topLeft());
+    p.setTransform(drawing(), true);
+    p.rotate(0.9 * double(nearest % long(m_tickRings.size())));
+    drawTicks(p);
+    return &sprite;
 }
 
 const MotorPicture::Sprite &MotorPicture::arrow(int field)
@@ -155,10 +192,14 @@ void MotorPicture::paintEvent(QPaintEvent *event)
     // The rotor's mark and a tick every ten steps.
     p.save();
     p.rotate(m_rotor);
-    p.setPen(QPen(QColor(230, 230, 230), 1));
-    // One by one: all at once, their spans would go to Qt's threads (see Bands.h).
-    for (const QLineF &tick : m_ticks)
-        p.drawLine(tick);
+    if (const Sprite *sprite = ticks(m_rotor)) {
+        p.save();
+        p.resetTransform();
+        motorview::drawInBands(p, sprite->pixmap, sprite->at);
+        p.restore();
+    } else {
+        drawTicks(p);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 220, 0));
     QPainterPath mark;

@@ -13,6 +13,8 @@
 // lit while they carry current, the stator's field as an arrow, and the rotor with a mark on it
 // at its angle. The field and the coils go round once per four full steps; the rotor once per
 // 200. Clockwise is forward (A, B, A', B').
+class QPainter;
+
 class MotorPicture : public QWidget
 {
     Q_OBJECT
@@ -47,9 +49,14 @@ private:
         QPoint at;
     };
     const Sprite &arrow(int field);
+    // The rotor's ticks at `rotorDegrees`, drawn once per eighteenth of a turn and size; null
+    // for an angle off the half steps.
+    const Sprite *ticks(double rotorDegrees);
+    void drawTicks(QPainter &p) const;
 
     std::array<QPixmap, 16> m_stators;
     std::array<Sprite, 8> m_arrows;
+    std::array<Sprite, 20> m_tickRings;
     // The rotor's ticks, one every ten steps.
     std::array<QLineF, 20> m_ticks;
 };
