@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -307,6 +308,9 @@ public:
     RandomPoster(QPushButton *button, int count, int minMs, int maxMs)
         : m_times(std::size_t(count))
         , m_thread([this, button, count, minMs, maxMs] {
+            // Qt adopts a thread the first time it is used from it, which takes a while: before
+            // the first post is timed, not within it.
+            QThread::currentThread();
             std::mt19937 random(12345);
             std::uniform_int_distribution<int> wait(minMs * 1000, maxMs * 1000);
             for (int i = 0; i < count && !m_stop; ++i) {
@@ -459,17 +463,18 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
     window.Memo1.setText(text);
     std::vector<double> late;
     std::vector<double> woken;
-    // The last wake-up of the loop by a timer's or the pause's alarm.
+    // When alarms woke the loop since the last tick: the first after a tick's due time is its own.
     struct Alarms : QObject
     {
-        std::int64_t last = 0;
+        std::vector<std::int64_t> times;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::SockAct)
-                last = nowNs();
+            if (event->type() == QEvent::SockAct && times.size() < 1000)
+                times.push_back(nowNs());
             return false;
         }
     } alarms;
+    alarms.times.reserve(1000);
     QCoreApplication::instance()->installEventFilter(&alarms);
     // A tick removes the memo's first line: its handler is running.
     QObject::connect(
@@ -483,7 +488,10 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
             const std::int64_t dueNs =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch())
                     .count();
-            woken.push_back(double(alarms.last - dueNs) / 1000.0);
+            const auto first = std::lower_bound(alarms.times.begin(), alarms.times.end(), dueNs);
+            if (first != alarms.times.end())
+                woken.push_back(double(*first - dueNs) / 1000.0);
+            alarms.times.clear();
         });
     window.motorPanel().sequence().AvviaSeq();
     while (window.Memo1.lineCount() > 0 || window.Timer1.enabled()) {
