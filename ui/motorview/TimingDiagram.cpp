@@ -100,7 +100,7 @@ bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64
         const int from = std::max(traces.left(), xOf(dirtyFrom));
         update(QRect(from, traces.top(), traces.right() - from + 1, traces.height()));
         // The time axis' marks stay where they are: put them back, and wipe where they went.
-        for (const int x : markXs()) {
+        for (const int x : shift > 0 ? markXs() : std::vector<int>{}) {
             update(QRect(x, traces.top(), 1, traces.height()));
             if (x - shift >= traces.left())
                 update(QRect(x - int(shift), traces.top(), 1, traces.height()));
