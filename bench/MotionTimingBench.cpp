@@ -16,6 +16,7 @@
 //    handler runs, and "&STOP" posted until 0 reaches the port.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
+#include "bench/legacy/VirtualMotorWindow.h"
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,12 +42,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -147,6 +153,65 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Which motor window is open during a measurement: none, today's, or the one before it scrolled
+// its diagram and cached its lamps.
+enum class Window {
+    None,
+    Today,
+    Old,
+};
+
+const char *windowName(Window window)
+{
+    return window == Window::Old     ? "old window"
+           : window == Window::Today ? "new window"
+                                     : "no window";
+}
+
+// The motor window of the kind asked for, shown, with the port keeping its recent writes for it.
+class OpenWindow
+{
+public:
+    OpenWindow(platform::LinuxHost &host, Window kind)
+        : m_host(host)
+    {
+        if (kind == Window::None)
+            return;
+        host.keepWriteHistory(true);
+        if (kind == Window::Today) {
+            auto *window = new VirtualMotorWindow(host);
+            m_frames = [window] { return window->frames(); };
+            m_frameNs = [window] { return window->frameNs(); };
+            m_widget.reset(window);
+        } else {
+            auto *window = new legacy::VirtualMotorWindow(host);
+            m_frames = [window] { return window->frames(); };
+            m_frameNs = [window] { return window->frameNs(); };
+            m_widget.reset(window);
+        }
+        m_widget->show();
+    }
+    ~OpenWindow()
+    {
+        if (!m_widget)
+            return;
+        m_widget.reset();
+        m_host.keepWriteHistory(false);
+    }
+    OpenWindow(const OpenWindow &) = delete;
+    OpenWindow &operator=(const OpenWindow &) = delete;
+
+    std::int64_t frames() const { return m_widget ? m_frames() : 0; }
+    std::int64_t frameNs() const { return m_widget ? m_frameNs() : 0; }
+    bool open() const { return bool(m_widget); }
+
+private:
+    platform::LinuxHost &m_host;
+    std::unique_ptr<QWidget> m_widget;
+    std::function<std::int64_t()> m_frames;
+    std::function<std::int64_t()> m_frameNs;
+};
+
 // The main window with the phases 01 02 04 08 and the delay, shown, and left to settle for a while
 // (first paints, fonts) before anything is measured.
 std::unique_ptr<TMain> openPanel(platform::LinuxHost &host, int delay,
@@ -169,35 +234,29 @@ std::unique_ptr<TMain> openPanel(platform::LinuxHost &host, int delay,
 // A run of `seconds` at `delay`, stopped by "&STOP" from a timer; the periods between its phase
 // writes, the first cycle (which starts the grid) left out.
 Periods measurePeriods(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                       int delay, double seconds, bool withMotorWindow = false)
+                       int delay, double seconds, Window motorWindow = Window::None)
 {
-    std::unique_ptr<VirtualMotorWindow> motor;
-    if (withMotorWindow) {
-        host.keepWriteHistory(true);
-        motor = std::make_unique<VirtualMotorWindow>(host);
-        motor->show();
-    }
+    auto motor = std::make_unique<OpenWindow>(host, motorWindow);
     const std::unique_ptr<TMain> panel = openPanel(host, delay, pump);
     TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     QTimer::singleShot(int(seconds * 1000), &window,
                        [&window] { window.motorPanel().continuous().BitBtn3Click(); });
-    const std::int64_t framesBefore = motor ? motor->frames() : 0;
-    const std::int64_t frameNsBefore = motor ? motor->frameNs() : 0;
+    const std::int64_t framesBefore = motor->frames();
+    const std::int64_t frameNsBefore = motor->frameNs();
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     window.motorPanel().continuous().btnAvviaClick();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
 
     double framesPerSecond = 0, frameUs = 0;
-    if (motor) {
+    if (motor->open()) {
         const auto frames = double(motor->frames() - framesBefore);
         framesPerSecond = frames / (double(nowNs() - wallBefore) / 1e9);
         frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
     }
     motor.reset();
-    host.keepWriteHistory(false);
     std::vector<std::int64_t> times;
     for (const auto &write : log.writes) {
         if (write.value == 0)
@@ -249,6 +308,9 @@ public:
     RandomPoster(QPushButton *button, int count, int minMs, int maxMs)
         : m_times(std::size_t(count))
         , m_thread([this, button, count, minMs, maxMs] {
+            // Qt adopts a thread the first time it is used from it, which takes a while: before
+            // the first post is timed, not within it.
+            QThread::currentThread();
             std::mt19937 random(12345);
             std::uniform_int_distribution<int> wait(minMs * 1000, maxMs * 1000);
             for (int i = 0; i < count && !m_stop; ++i) {
@@ -282,13 +344,26 @@ private:
 
 // Clicks of "Azzera porta" posted during a run at Edit7 = 100: post until its 0 reaches the port.
 Latencies measureClicks(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                        int samples)
+                        int samples, Latencies *arrived = nullptr)
 {
     const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     log.writes.clear();
     window.CheckBox1.setChecked(true);
     auto *azzera = window.findChild<QPushButton *>(QStringLiteral("Button2"));
+    // When each posted click reaches the button, before its handler runs.
+    struct Arrivals : QObject
+    {
+        std::vector<std::int64_t> times;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                times.push_back(nowNs());
+            return false;
+        }
+    } arrivals;
+    arrivals.times.reserve(std::size_t(samples));
+    azzera->installEventFilter(&arrivals);
     RandomPoster poster(azzera, samples, 10, 60);
     QTimer watch;
     int watchedSinceDone = 0;
@@ -311,7 +386,45 @@ Latencies measureClicks(platform::LinuxHost &host, PortLog &log, motion::Message
     // The last 0 is the one of "&STOP".
     if (latencies.size() > std::size_t(samples))
         latencies.resize(std::size_t(samples));
+    azzera->removeEventFilter(&arrivals);
+    if (arrived) {
+        std::vector<double> delivery;
+        for (std::size_t i = 0; i < arrivals.times.size() && int(i) < poster.posted(); ++i)
+            delivery.push_back(double(arrivals.times[i] - poster.time(int(i))) / 1000.0);
+        *arrived = summarise(delivery);
+    }
     return summarise(latencies);
+}
+
+// The main thread blocked in poll() on an eventfd that a second thread writes at random moments:
+// how long each wake-up takes, the least that a click posted from elsewhere can take.
+Latencies measureWakeFloor(int samples)
+{
+    const int fd = eventfd(0, EFD_CLOEXEC);
+    std::vector<std::int64_t> posted(static_cast<std::size_t>(samples));
+    std::vector<double> late;
+    std::thread poster([&] {
+        std::mt19937 random(54321);
+        std::uniform_int_distribution<int> wait(10'000, 60'000);
+        for (int i = 0; i < samples; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
+            posted[std::size_t(i)] = nowNs();
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+        }
+    });
+    for (int i = 0; i < samples; ++i) {
+        pollfd watched{fd, POLLIN, 0};
+        while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        const std::int64_t woke = nowNs();
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
+        late.push_back(double(woke - posted[std::size_t(i)]) / 1000.0);
+    }
+    poster.join();
+    ::close(fd);
+    return summarise(late);
 }
 
 // "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port.
@@ -338,7 +451,8 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, motion::MessageP
 }
 
 // A sequence whose START line's run takes the ticks of `samples` INVERTI lines, 10 ms apart.
-Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int samples)
+Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int samples,
+                       Latencies *alarmed = nullptr)
 {
     const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
@@ -348,6 +462,20 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
     text += "STOP 5\r\n";
     window.Memo1.setText(text);
     std::vector<double> late;
+    std::vector<double> woken;
+    // When alarms woke the loop since the last tick: the first after a tick's due time is its own.
+    struct Alarms : QObject
+    {
+        std::vector<std::int64_t> times;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::SockAct && times.size() < 1000)
+                times.push_back(nowNs());
+            return false;
+        }
+    } alarms;
+    alarms.times.reserve(1000);
+    QCoreApplication::instance()->installEventFilter(&alarms);
     // A tick removes the memo's first line: its handler is running.
     QObject::connect(
         window.Memo1.widget()->document(), &QTextDocument::contentsChanged, &window, [&] {
@@ -357,20 +485,30 @@ Latencies measureTicks(platform::LinuxHost &host, motion::MessagePump *pump, int
             const auto due =
                 window.Timer1.dueAt() - std::chrono::milliseconds(window.Timer1.interval());
             late.push_back(std::chrono::duration<double, std::micro>(now - due).count());
+            const std::int64_t dueNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch())
+                    .count();
+            const auto first = std::lower_bound(alarms.times.begin(), alarms.times.end(), dueNs);
+            if (first != alarms.times.end())
+                woken.push_back(double(*first - dueNs) / 1000.0);
+            alarms.times.clear();
         });
     window.motorPanel().sequence().AvviaSeq();
     while (window.Memo1.lineCount() > 0 || window.Timer1.enabled()) {
         sleepUntilNs(nowNs() + Unit);
         deliver();
     }
+    QCoreApplication::instance()->removeEventFilter(&alarms);
+    if (alarmed)
+        *alarmed = summarise(woken);
     return summarise(late);
 }
 
 // CPU time, in % of one core, of a run of `seconds` at `delay`, the motor window closed or open.
 double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump, int delay,
-                  double seconds, bool withMotorWindow, Periods *periods = nullptr)
+                  double seconds, Window window, Periods *periods = nullptr)
 {
-    const Periods p = measurePeriods(host, log, pump, delay, seconds, withMotorWindow);
+    const Periods p = measurePeriods(host, log, pump, delay, seconds, window);
     if (periods)
         *periods = p;
     return p.cpuPercent;
@@ -380,29 +518,23 @@ double measureCpu(platform::LinuxHost &host, PortLog &log, motion::MessagePump *
 double measureIdle(platform::LinuxHost &host, double seconds, bool withMotorWindow,
                    std::int64_t *frames = nullptr)
 {
-    std::unique_ptr<VirtualMotorWindow> motor;
-    if (withMotorWindow) {
-        host.keepWriteHistory(true);
-        motor = std::make_unique<VirtualMotorWindow>(host);
-        motor->show();
-    }
+    auto motor = std::make_unique<OpenWindow>(host, withMotorWindow ? Window::Today : Window::None);
     const std::unique_ptr<TMain> panel = openPanel(host, 20);
     // The frames of the last writes are over.
     QEventLoop settle;
     QTimer::singleShot(int(TimingDiagram::SpanMicroseconds / 1000) + 500, &settle,
                        &QEventLoop::quit);
     settle.exec();
-    const std::int64_t framesBefore = motor ? motor->frames() : 0;
+    const std::int64_t framesBefore = motor->frames();
     QEventLoop loop;
     const double cpuBefore = cpuSeconds();
     const std::int64_t wallBefore = nowNs();
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     const double cpu = (cpuSeconds() - cpuBefore) / (double(nowNs() - wallBefore) / 1e9) * 100.0;
-    if (motor && frames)
+    if (frames)
         *frames = motor->frames() - framesBefore;
     motor.reset();
-    host.keepWriteHistory(false);
     return cpu;
 }
 
@@ -431,6 +563,44 @@ Floor measureFloor(double seconds, std::int64_t period = Unit)
     return floor;
 }
 
+// The motor window alone, open while the port is written every `periodMs` from a timer of the
+// event loop: its frames per second, the processor time per frame, and the process's CPU time.
+struct FrameFigures
+{
+    double framesPerSecond = 0, frameUs = 0, cpuPercent = 0;
+};
+
+FrameFigures measureFrames(platform::LinuxHost &host, Window window, double seconds, int periodMs)
+{
+    auto motor = std::make_unique<OpenWindow>(host, window);
+    const std::int32_t phases[4] = {1, 2, 4, 8};
+    int next = 0;
+    QTimer writer;
+    writer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&writer, &QTimer::timeout,
+                     [&] { tavrenio::PortWriteX(0x378, 0, phases[next++ % 4]); });
+    writer.start(periodMs);
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const std::int64_t framesBefore = motor->frames();
+    const std::int64_t frameNsBefore = motor->frameNs();
+    const double cpuBefore = cpuSeconds();
+    const std::int64_t wallBefore = nowNs();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double wall = double(nowNs() - wallBefore) / 1e9;
+    FrameFigures out;
+    out.cpuPercent = (cpuSeconds() - cpuBefore) / wall * 100.0;
+    const auto frames = double(motor->frames() - framesBefore);
+    out.framesPerSecond = frames / wall;
+    out.frameUs = frames > 0 ? double(motor->frameNs() - frameNsBefore) / frames / 1e3 : 0;
+    writer.stop();
+    motor.reset();
+    return out;
+}
+
 const char *policyName()
 {
     switch (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) {
@@ -449,30 +619,9 @@ struct Way
     motion::MessagePump *pump;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+void printPeriods(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &ways,
+                  double scale)
 {
-    const double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::LinuxHost host;
-    tavrenio::initialization(host);
-    if (!tavrenio::DriverOpened()) {
-        std::fprintf(stderr, "driver not started: %s\n", host.driverFailure().c_str());
-        return 1;
-    }
-    PortLog log;
-    host.setPortObserver({&PortLog::written, &log});
-    QApplication application(argc, argv);
-    // Every way of pausing runs at the priority that the runs themselves take.
-    host.SetThreadPriority(host.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);
-
-    TodaysPump todays;
-    QtMessagePump spinning;
-    spinning.setSpinNs(200'000);
-    const Way ways[] = {
-        {"today's (old)", &todays}, {"panel (new)", nullptr}, {"new + spin 200us", &spinning}};
-
     std::printf("Phase period (%s), each run >= %.1f s:\n", policyName(), 2.0 * scale);
     std::printf("%-18s %6s %8s %12s %10s %10s %10s %12s\n", "pause", "Edit7", "periods",
                 "mean err %", "p50 us", "p99 us", "max us", "shortest/N");
@@ -485,26 +634,41 @@ int main(int argc, char **argv)
                         p.shortest * 1000.0 / double(delay * Unit));
         }
     }
+}
 
+// Processor time: runs at Edit7 = 20 with the motor window closed and open, the idle program, runs
+// at Edit7 = 2, the motor window alone. Only the first when `cpuOnly`.
+void printCpu(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &ways, double scale,
+              bool cpuOnly, const std::function<void(double)> &printFrames)
+{
     const double cpuSeconds = 4.0 * scale;
     const Floor floor = measureFloor(cpuSeconds);
     const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
     std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
                 cpuSeconds);
-    std::printf("%-18s %16s %16s %12s %12s\n", "pause", "window closed", "window open",
-                "open/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s\n", "pause", "window closed",
+                "new window open", "old window open", "new/closed", "old/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %16s %12s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)",
+                "(p99 us)", "", "", "", "frames/s and frame cost: new window, old window");
     for (const Way &way : ways) {
-        Periods closedP, openP;
-        const double closed = measureCpu(host, log, way.pump, 20, cpuSeconds, false, &closedP);
-        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, true, &openP);
-        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx\n", way.name, closed,
-                    closedP.p99, open, openP.p99, open / closed, closed / floor.cpuPercent);
+        Periods closedP, openP, oldP;
+        const double closed =
+            measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
+        const double old = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Old, &oldP);
+        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx %11.2fx"
+                    "   %4.0f / %4.0f us, %4.0f / %4.0f us\n",
+                    way.name, closed, closedP.p99, open, openP.p99, old, oldP.p99, open / closed,
+                    old / closed, closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs,
+                    oldP.framesPerSecond, oldP.frameUs);
     }
     std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
                 "(20 ms) %.2f%%\n",
                 floor.cpuPercent, perPhase.cpuPercent);
     std::printf("a bare thread's 1 ms wake-ups late by p50 %.1f us, p99 %.1f us, max %.1f us\n",
                 floor.lateness.p50, floor.lateness.p99, floor.lateness.max);
+    if (cpuOnly)
+        return;
     std::int64_t idleFrames = 0;
     const double idleOpen = measureIdle(host, cpuSeconds, true, &idleFrames);
     const double idleClosed = measureIdle(host, cpuSeconds, false);
@@ -521,26 +685,131 @@ int main(int argc, char **argv)
                 "frame us");
     for (const Way &way : ways) {
         Periods closedP, openP;
-        const double closed = measureCpu(host, log, way.pump, 2, 3.0 * scale, false, &closedP);
-        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, true, &openP);
+        const double closed =
+            measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::None, &closedP);
+        const double open = measureCpu(host, log, way.pump, 2, 3.0 * scale, Window::Today, &openP);
         std::printf("%-18s %10.2f %10.2f %10.1f %10.1f %9.2fx %12.3f %10.1f %10.1f\n", way.name,
                     closed, open, closedP.p99, openP.p99, openP.p99 / closedP.p99,
                     std::min(closedP.shortest, openP.shortest) / 2000.0, openP.framesPerSecond,
                     openP.frameUs);
     }
 
+    std::printf("\nThe motor window alone, the port written every 20 ms from a timer (%.1f s "
+                "each):\n",
+                2.0 * scale);
+    printFrames(2.0 * scale);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // "frames [seconds]": the motor window's frames alone (for a profiler).
+    // "cpu [scale]": the CPU table at Edit7 = 20 alone; "latency [scale]": the latencies alone.
+    const bool framesOnly = argc > 1 && std::string(argv[1]) == "frames";
+    const bool cpuOnly = argc > 1 && std::string(argv[1]) == "cpu";
+    const bool latencyOnly = argc > 1 && std::string(argv[1]) == "latency";
+    const double scale = framesOnly               ? 1.0
+                         : cpuOnly || latencyOnly ? (argc > 2 ? std::atof(argv[2]) : 1.0)
+                         : argc > 1               ? std::atof(argv[1])
+                                                  : 1.0;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::LinuxHost host;
+    tavrenio::initialization(host);
+    if (!tavrenio::DriverOpened()) {
+        std::fprintf(stderr, "driver not started: %s\n", host.driverFailure().c_str());
+        return 1;
+    }
+    PortLog log;
+    host.setPortObserver({&PortLog::written, &log});
+    QApplication application(argc, argv);
+    // Every way of pausing runs at the priority that the runs themselves take.
+    host.SetThreadPriority(host.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);
+
+    const auto printFrames = [&host](double seconds) {
+        std::printf("%-12s %10s %10s %12s\n", "window", "frames/s", "frame us", "CPU %");
+        FrameFigures figures[3];
+        for (const Window window : {Window::None, Window::Old, Window::Today}) {
+            const FrameFigures f = measureFrames(host, window, seconds, 20);
+            figures[int(window)] = f;
+            std::printf("%-12s %10.1f %10.1f %12.2f\n", windowName(window), f.framesPerSecond,
+                        f.frameUs, f.cpuPercent);
+        }
+        const FrameFigures &none = figures[int(Window::None)];
+        const FrameFigures &old = figures[int(Window::Old)];
+        const FrameFigures &today = figures[int(Window::Today)];
+        std::printf("new/old: frame %.2fx, the window's own CPU (less none's) %.2fx\n",
+                    today.frameUs / old.frameUs,
+                    (today.cpuPercent - none.cpuPercent) / (old.cpuPercent - none.cpuPercent));
+    };
+    // "run [seconds] [none|old|new]": one run of the panel's pause at Edit7 = 20 (for a profiler).
+    if (argc > 1 && std::string(argv[1]) == "run") {
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
+        const std::string kind = argc > 3 ? argv[3] : "none";
+        const Window window = kind == "old"   ? Window::Old
+                              : kind == "new" ? Window::Today
+                                              : Window::None;
+        const Periods p = measurePeriods(host, log, nullptr, 20, seconds, window);
+        std::printf("run at Edit7 = 20, %s: CPU %.2f%%, %.1f frames/s, %.1f us a frame\n",
+                    windowName(window), p.cpuPercent, p.framesPerSecond, p.frameUs);
+        tavrenio::finalization();
+        return 0;
+    }
+    if (framesOnly) {
+        // "frames [seconds] [old|new]": one window alone, for a profiler; both without the third.
+        const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
+        if (argc > 3) {
+            const Window window = std::string(argv[3]) == "old" ? Window::Old : Window::Today;
+            const FrameFigures f = measureFrames(host, window, seconds, 20);
+            std::printf("%s, a write every 20 ms: %.1f frames/s, %.1f us a frame, CPU %.2f%%\n",
+                        windowName(window), f.framesPerSecond, f.frameUs, f.cpuPercent);
+        } else {
+            printFrames(seconds);
+        }
+        tavrenio::finalization();
+        return 0;
+    }
+
+    TodaysPump todays;
+    QtMessagePump spinning;
+    spinning.setSpinNs(200'000);
+    const std::vector<Way> ways = {
+        {"today's (old)", &todays}, {"panel (new)", nullptr}, {"new + spin 200us", &spinning}};
+
+    if (!cpuOnly && !latencyOnly)
+        printPeriods(host, log, ways, scale);
+
+    if (!latencyOnly)
+        printCpu(host, log, ways, scale, cpuOnly, printFrames);
+    if (cpuOnly) {
+        tavrenio::finalization();
+        return 0;
+    }
+
     const int samples = std::max(10, int(100 * scale));
     std::printf("\nResponsiveness, us (p50 / p99 / max):\n");
-    std::printf("%-18s %26s %26s %26s\n", "pause", "click -> handler (E7=100)",
-                "STOP -> 0 (E7=100)", "tick due -> handled (E7=2)");
+    std::printf("%-18s %26s %26s %26s %26s\n", "pause", "click -> handler (E7=100)",
+                "(click reaches the button)", "STOP -> 0 (E7=100)", "tick due -> handled (E7=2)");
     for (const Way &way : ways) {
-        const Latencies clicks = measureClicks(host, log, way.pump, samples);
+        Latencies arrived;
+        const Latencies clicks = measureClicks(host, log, way.pump, samples, &arrived);
         const Latencies stops = measureStops(host, log, way.pump, std::max(5, samples / 2));
-        const Latencies ticks = measureTicks(host, way.pump, samples * 3);
-        std::printf("%-18s %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f\n", way.name,
-                    clicks.p50, clicks.p99, clicks.max, stops.p50, stops.p99, stops.max, ticks.p50,
-                    ticks.p99, ticks.max);
+        Latencies alarmed;
+        const Latencies ticks = measureTicks(host, way.pump, samples * 3, &alarmed);
+        std::printf(
+            "%-18s %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f /%7.0f %8.0f /%7.0f "
+            "/%7.0f\n",
+            way.name, clicks.p50, clicks.p99, clicks.max, arrived.p50, arrived.p99, arrived.max,
+            stops.p50, stops.p99, stops.max, ticks.p50, ticks.p99, ticks.max);
+        std::printf("%-18s the tick's alarm wakes the loop p50 %.0f / p99 %.0f us after it is "
+                    "due\n",
+                    "", alarmed.p50, alarmed.p99);
     }
+    const Latencies floorWake = measureWakeFloor(samples);
+    std::printf(
+        "reference: this thread blocked in poll() on an eventfd that another thread writes: "
+        "woken after p50 %.0f us, p99 %.0f us, max %.0f us\n",
+        floorWake.p50, floorWake.p99, floorWake.max);
 
     tavrenio::finalization();
     return 0;

@@ -7,6 +7,7 @@
 namespace {
 
 std::int64_t g_deadline = 0;
+std::function<void()> g_pauseWatcher;
 
 } // namespace
 
@@ -19,6 +20,11 @@ QtMessagePump::QtMessagePump()
 std::int64_t QtMessagePump::currentDeadline()
 {
     return g_deadline;
+}
+
+void QtMessagePump::setPauseWatcher(std::function<void()> watcher)
+{
+    g_pauseWatcher = std::move(watcher);
 }
 
 void QtMessagePump::deliverPending()
@@ -54,6 +60,7 @@ void QtMessagePump::pause(int count, const std::function<bool()> &cut)
     std::int64_t left = count;
     // The end of the units booked so far: a message in the last unit leaves it to run out.
     std::int64_t booked = 0;
+    bool first = true;
     while (!cut()) {
         const std::int64_t now = platform::monotonicNs();
         if (left == 0 && now >= booked)
@@ -62,6 +69,8 @@ void QtMessagePump::pause(int count, const std::function<bool()> &cut)
         Wait wait{left};
         Wait *const outer = std::exchange(m_wait, &wait);
         g_deadline = deadline;
+        if (std::exchange(first, false) && g_pauseWatcher)
+            g_pauseWatcher();
         // It only wakes the loop: the wait below looks at the clock.
         m_alarm.setDeadline(deadline - m_spinNs);
         m_lastDelivery = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 // The pause of the running program. Between the moments at which its units end, a pause waits on
 // Qt's event loop itself: the deadline of its last unit is an absolute CLOCK_MONOTONIC timer
@@ -37,6 +38,9 @@ public:
     // The deadline that the current pause waits for (0 outside pauses): a frame that would not end
     // before it waits for the next pause.
     static std::int64_t currentDeadline();
+    // Called as each pause begins, right after the write before it: the moment at which a window
+    // that shows the writes disturbs the next one least. One at a time; null for none.
+    static void setPauseWatcher(std::function<void()> watcher);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

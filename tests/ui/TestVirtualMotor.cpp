@@ -1,19 +1,29 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
-// virtual port, that it follows the port's writes, and that the status bar brings it back.
+// virtual port, that it follows the port's writes, that the status bar brings it back, and that
+// what it draws piece by piece looks as if drawn whole.
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "tests/support/FakeLinuxSystem.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
+#include "ui/motorview/DataLamps.h"
+#include "ui/motorview/MotorPicture.h"
+#include "ui/motorview/TextLines.h"
+#include "ui/motorview/TimingDiagram.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
+#include <QBackingStore>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 class TestVirtualMotor : public QObject
 {
@@ -26,6 +36,8 @@ private slots:
     void neverOverTheMainWindowWhereverItIs();
     void opensOnlyWithTheVirtualBackEnd();
     void followsTheWritesAndComesBackByDoubleClick();
+    void drawnPieceByPieceLooksAsDrawnWhole();
+    void looksAtThePortAsAPauseBegins();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -154,7 +166,7 @@ void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
     // The first write aligns the rotor; each other is one full step forward.
     QCOMPARE(motor->model().halfStepsMoved(), std::uint64_t(2 * 39));
     QCOMPARE(motor->model().lastDirection(), 1);
-    QVERIFY(motor->findChild<QLabel *>(QStringLiteral("figures"))
+    QVERIFY(motor->findChild<TextLines *>(QStringLiteral("figures"))
                 ->text()
                 .startsWith(QStringLiteral("Passi: 39\n")));
     tavrenio::PortWriteX(0x378, 0, 0x02); // from 08: half a turn of the field
@@ -171,6 +183,93 @@ void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
     QVERIFY(motor->isVisible());
     QCOMPARE(statusBar->findChild<QLabel *>()->text(), text);
     QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
+}
+
+void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
+{
+    // The virtual port on a clock of the test's own.
+    support::FakeLinuxSystem system;
+    const std::string folder = m_folder.path().toStdString();
+    system.folders.insert(folder);
+    system.executable = folder + "/moradel";
+    system.files[folder + "/tavrenio.sys"] = "port = virtual\n";
+    platform::LinuxHost host(system);
+    tavrenio::initialization(host);
+    host.keepWriteHistory(true);
+    struct Finalize
+    {
+        ~Finalize() { tavrenio::finalization(); }
+    } finalize;
+    VirtualMotorWindow motor(host);
+    motor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    QWidget *const parts[] = {motor.findChild<TimingDiagram *>(), motor.findChild<DataLamps *>(),
+                              motor.findChild<MotorPicture *>(), motor.findChild<TextLines *>()};
+
+    // Writes at uneven moments, a frame after each look at the port: the diagram scrolls by
+    // copying and draws its newest columns, the lamps and the picture only what changed. Full
+    // and half steps, all coils and none, lines D4 to D7 too; then a while with nothing written
+    // (the diagram goes on scrolling, then stops), and a gap longer than the diagram's span.
+    const int values[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09, 0xF0, 0x00, 0x0F, 0x05};
+    const auto step = [&](std::uint64_t microseconds, bool write, int i) {
+        system.now += microseconds;
+        if (write)
+            tavrenio::PortWriteX(0x378, 0, values[i % std::size(values)]);
+        motor.poll(i % 6 == 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    };
+    const auto check = [&](int i) {
+        for (QWidget *part : parts) {
+            QVERIFY(part);
+            // What the window's frames left in its backing store.
+            const auto *store = dynamic_cast<QImage *>(motor.backingStore()->paintDevice());
+            QVERIFY(store);
+            const QImage shown = store->copy(QRect(part->mapTo(&motor, QPoint(0, 0)), part->size()))
+                                     .convertToFormat(QImage::Format_RGB32);
+            const QImage whole = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == whole, qPrintable(QStringLiteral("%1 after step %2")
+                                                    .arg(part->metaObject()->className())
+                                                    .arg(i)));
+        }
+    };
+    for (int i = 0; i < 600; ++i) {
+        if (i == 400)
+            step(5'000'000, false, i);
+        step(2'000 + std::uint64_t(i * 7919 % 23'000), i % 4 != 3 && (i < 250 || i > 330), i);
+        if (i % 50 == 49)
+            check(i);
+    }
+}
+
+void TestVirtualMotor::looksAtThePortAsAPauseBegins()
+{
+    startDriver("port = virtual\n");
+    const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
+    QVERIFY(motor);
+    QtMessagePump pump;
+    int watched = 0;
+    std::int64_t deadline = 0;
+    QtMessagePump::setPauseWatcher([&] {
+        ++watched;
+        deadline = QtMessagePump::currentDeadline();
+    });
+    const std::int64_t before = platform::monotonicNs();
+    pump.pause(3, [] { return false; });
+    // Once, at its beginning, with its deadline known.
+    QCOMPARE(watched, 1);
+    QVERIFY(deadline >= before + 3 * platform::PauseGrid::ShortestUnitNs);
+    QVERIFY(deadline <= platform::monotonicNs());
+
+    // The window's own watcher: a write just before a pause is shown as the pause begins.
+    QtMessagePump::setPauseWatcher(nullptr);
+    const auto window = std::make_unique<VirtualMotorWindow>(m_port->host());
+    window->show();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * VirtualMotorWindow::FrameInterval));
+    const std::uint64_t moved = window->model().halfStepsMoved();
+    tavrenio::PortWriteX(0x378, 0, 0x01);
+    tavrenio::PortWriteX(0x378, 0, 0x02);
+    pump.pause(1, [] { return false; });
+    QCOMPARE(window->model().halfStepsMoved(), moved + 2);
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

@@ -26,9 +26,18 @@ void DataLamps::setValue(std::uint16_t port, std::uint8_t value)
 {
     if (port == m_port && value == m_value)
         return;
+    // Only the lamps that changed, and the value.
+    for (int line = 0; line < 8; ++line)
+        if (((value ^ m_value) >> line) & 1)
+            update(QRect(Left + (7 - line) * LampPitch, 0, LampPitch, LampSize + 4));
+    update(valueRect());
     m_port = port;
     m_value = value;
-    update();
+}
+
+QRect DataLamps::valueRect()
+{
+    return {Left + 8 * LampPitch + 8, 0, 110, 32};
 }
 
 QSize DataLamps::sizeHint() const
@@ -36,37 +45,37 @@ QSize DataLamps::sizeHint() const
     return {Left + 8 * LampPitch + 110, 48};
 }
 
+void DataLamps::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_faces = {};
+}
+
 void DataLamps::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, labels());
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    for (int line = 7; line >= 0; --line) {
-        const int x = Left + (7 - line) * LampPitch;
-        const bool on = (m_value >> line) & 1;
-        const QColor colour = line < 4 ? motorview::coilColour(line) : QColor(40, 160, 40);
-        p.setBrush(on ? colour : QColor(70, 70, 70));
-        p.drawEllipse(QRectF(x + (LampPitch - LampSize) / 2.0, 2, LampSize, LampSize));
-    }
-    const QString text = QStringLiteral("%1 = %2")
-                             .arg(QString::number(m_port, 16).toUpper())
-                             .arg(m_value, 2, 16, QLatin1Char('0'))
-                             .toUpper();
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(m_valueFont);
-    p.drawText(QRect(Left + 8 * LampPitch + 8, 0, 110, 32), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.drawPixmap(0, 0, face());
 }
 
-const QPixmap &DataLamps::labels()
+const QPixmap &DataLamps::face()
 {
+    for (const Face &face : m_faces)
+        if (!face.pixmap.isNull() && face.port == m_port && face.value == m_value)
+            return face.pixmap;
+    Face &face = m_faces[m_nextFace++ % m_faces.size()];
     const qreal ratio = devicePixelRatioF();
-    if (m_labels.size() == size() * ratio)
-        return m_labels;
-    m_labels = QPixmap(size() * ratio);
-    m_labels.setDevicePixelRatio(ratio);
-    m_labels.fill(palette().color(QPalette::Window));
-    QPainter p(&m_labels);
+    face.port = m_port;
+    face.value = m_value;
+    face.pixmap = QPixmap(size() * ratio);
+    face.pixmap.setDevicePixelRatio(ratio);
+    face.pixmap.fill(palette().color(QPalette::Window));
+    QPainter p(&face.pixmap);
+    draw(p);
+    return face.pixmap;
+}
+
+void DataLamps::draw(QPainter &p) const
+{
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     for (int line = 7; line >= 0; --line) {
@@ -77,5 +86,22 @@ const QPixmap &DataLamps::labels()
     }
     p.drawText(QRect(Left + 8 * LampPitch + 8, 30, 110, 14), Qt::AlignLeft | Qt::AlignVCenter,
                tr("porta = valore (hex)"));
-    return m_labels;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    for (int line = 7; line >= 0; --line) {
+        const int x = Left + (7 - line) * LampPitch;
+        const bool on = (m_value >> line) & 1;
+        const QColor colour = line < 4 ? motorview::coilColour(line) : QColor(40, 160, 40);
+        p.setBrush(on ? colour : QColor(70, 70, 70));
+        p.drawEllipse(QRectF(x + (LampPitch - LampSize) / 2.0, 2, LampSize, LampSize));
+    }
+    p.restore();
+    const QString text = QStringLiteral("%1 = %2")
+                             .arg(QString::number(m_port, 16).toUpper())
+                             .arg(m_value, 2, 16, QLatin1Char('0'))
+                             .toUpper();
+    p.setFont(m_valueFont);
+    p.drawText(valueRect(), Qt::AlignLeft | Qt::AlignVCenter, text);
 }

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 
 // The eight data lines of the port as lamps, D7 on the left as in the value's hex digits, with
@@ -22,12 +23,26 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    // The lines' and coils' names and the caption, drawn once per size.
-    const QPixmap &labels();
+    // The whole face for the port and value shown, drawn once per size: a run shows the same few
+    // values over and over.
+    const QPixmap &face();
+    void draw(QPainter &p) const;
+    static QRect valueRect();
+
+    struct Face
+    {
+        std::uint16_t port = 0;
+        std::uint8_t value = 0;
+        QPixmap pixmap;
+    };
 
     QFont m_valueFont;
-    QPixmap m_labels;
+    std::array<Face, 16> m_faces;
+    std::size_t m_nextFace = 0;
     std::uint16_t m_port = 0;
     std::uint8_t m_value = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLine>
 #include <QPixmap>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -11,6 +13,8 @@
 // lit while they carry current, the stator's field as an arrow, and the rotor with a mark on it
 // at its angle. The field and the coils go round once per four full steps; the rotor once per
 // 200. Clockwise is forward (A, B, A', B').
+class QPainter;
+
 class MotorPicture : public QWidget
 {
     Q_OBJECT
@@ -27,11 +31,32 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The stator with its coils lit as `coils` says: drawn once per pattern and size.
+    // From the 200 x 200 square around the centre, on which the picture is drawn, to the widget.
+    QTransform drawing() const;
+    // Where the rotor and the field's arrow are drawn.
+    QRect rotorRect() const;
+    // The stator with its coils lit as `coils` says, and the rotor's body: drawn once per pattern
+    // and size.
     const QPixmap &stator(std::uint8_t coils);
 
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;
+    // The field's arrow pointing to `field`, drawn once per direction and size, and where it goes.
+    struct Sprite
+    {
+        QPixmap pixmap;
+        QPoint at;
+    };
+    const Sprite &arrow(int field);
+    // The rotor's ticks at `rotorDegrees`, drawn once per eighteenth of a turn and size; null
+    // for an angle off the half steps.
+    const Sprite *ticks(double rotorDegrees);
+    void drawTicks(QPainter &p) const;
+
     std::array<QPixmap, 16> m_stators;
+    std::array<Sprite, 8> m_arrows;
+    std::array<Sprite, 20> m_tickRings;
+    // The rotor's ticks, one every ten steps.
+    std::array<QLineF, 20> m_ticks;
 };

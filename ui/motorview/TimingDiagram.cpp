@@ -1,17 +1,62 @@
 #include "ui/motorview/TimingDiagram.h"
 
 #include "ui/Fonts.h"
+#include "ui/motorview/Bands.h"
 #include "ui/motorview/Coils.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 
 TimingDiagram::TimingDiagram(QWidget *parent)
     : QWidget(parent)
 {
     setMinimumSize(200, 8 * RowHeight + 20);
+    // Opaque, so that Qt scrolls it by copying what is on screen.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int TimingDiagram::columns() const
+{
+    return std::max(2, width() - LabelWidth - 4);
+}
+
+std::int64_t TimingDiagram::columnOf(std::uint64_t time) const
+{
+    return std::int64_t(time * std::uint64_t(columns() - 1) / SpanMicroseconds);
+}
+
+std::uint64_t TimingDiagram::columnStart(std::int64_t column) const
+{
+    const auto per = std::uint64_t(columns() - 1);
+    return column <= 0 ? 0 : (std::uint64_t(column) * SpanMicroseconds + per - 1) / per;
+}
+
+int TimingDiagram::xOf(std::int64_t column) const
+{
+    return int(LabelWidth + columns() - 1 - (columnOf(m_now) - column));
+}
+
+QRect TimingDiagram::tracesRect() const
+{
+    return {LabelWidth, 0, columns(), Top + 8 * RowHeight};
+}
+
+std::vector<int> TimingDiagram::markXs() const
+{
+    std::vector<int> xs;
+    for (int second = 0; second <= int(SpanMicroseconds / 1'000'000); ++second)
+        xs.push_back(LabelWidth + columns() - 1 -
+                     int(double(second) * 1e6 / double(SpanMicroseconds) * (columns() - 1)));
+    return xs;
+}
+
+void TimingDiagram::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_shown = false;
 }
 
 bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64_t now,
@@ -25,44 +70,90 @@ bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64
     const bool same = history == m_history && count == m_count && current == m_current;
     if (same && still && m_drawnStill)
         return false;
+
+    // A new history, or one that started again, or a size not drawn yet: everything anew.
+    const bool continues = m_shown && history == m_history && count >= m_count && now >= m_now &&
+                           (history || current == m_current);
+    const std::int64_t before = columnOf(m_now);
+    const std::int64_t after = columnOf(now);
+    // The column of the last frame's now was drawn part way; the new writes may lie in it or after.
+    std::int64_t dirtyFrom = before;
+    if (history && count > m_count)
+        dirtyFrom = std::min(
+            dirtyFrom, columnOf(history->at(std::max(m_count, history->first())).microseconds));
     m_history = history;
     m_count = count;
     m_now = now;
     m_current = current;
     m_drawnStill = still;
-    update();
+
+    const QRect traces = tracesRect();
+    const std::int64_t shift = after - before;
+    if (!continues || shift >= traces.width()) {
+        m_shown = true;
+        update();
+        return true;
+    }
+    if (shift > 0)
+        scroll(-int(shift), 0, traces);
+    if (shift > 0 || !same) {
+        const int from = std::max(traces.left(), xOf(dirtyFrom));
+        update(QRect(from, traces.top(), traces.right() - from + 1, traces.height()));
+        // The time axis' marks stay where they are: put them back, and wipe where they went.
+        for (const int x : shift > 0 ? markXs() : std::vector<int>{}) {
+            update(QRect(x, traces.top(), 1, traces.height()));
+            if (x - shift >= traces.left())
+                update(QRect(x - int(shift), traces.top(), 1, traces.height()));
+        }
+    }
     return true;
 }
 
-void TimingDiagram::fill(int from, int to, std::uint8_t value)
+void TimingDiagram::paintEvent(QPaintEvent *event)
 {
-    for (int column = from; column <= to; ++column) {
-        m_high[std::size_t(column)] |= value;
-        m_low[std::size_t(column)] |= std::uint8_t(~value);
+    QPainter p(this);
+    const QPixmap &back = background();
+    const QRect traces = tracesRect();
+    const std::int64_t nowColumn = columnOf(m_now);
+    const auto columnAt = [&](int x) { return nowColumn - (traces.right() - x); };
+    const QRect bounds = event->region().boundingRect() & traces;
+    if (!bounds.isEmpty())
+        findLevels(columnAt(bounds.left()), columnAt(bounds.right()));
+    for (const QRect &rect : event->region()) {
+        p.setClipRect(rect);
+        motorview::drawInBands(p, back);
+        const int x0 = std::max(rect.left(), traces.left());
+        const int x1 = std::min(rect.right(), traces.right());
+        if (x0 <= x1 && !bounds.isEmpty())
+            drawTraces(p, columnAt(x0), columnAt(x1));
     }
 }
 
-void TimingDiagram::paintEvent(QPaintEvent *)
+void TimingDiagram::findLevels(std::int64_t from, std::int64_t to)
 {
-    QPainter p(this);
-    const int columns = std::max(1, width() - LabelWidth - 4);
-    m_high.assign(std::size_t(columns), 0);
-    m_low.assign(std::size_t(columns), 0);
-
-    const std::uint64_t start = m_now > SpanMicroseconds ? m_now - SpanMicroseconds : 0;
-    const auto columnOf = [&](std::uint64_t time) {
-        const std::uint64_t clamped = std::clamp(time, start, m_now);
-        return int(double(clamped - start) / double(SpanMicroseconds) * (columns - 1));
+    // Nothing before the clock's start.
+    from = std::max<std::int64_t>(from, 0);
+    m_levelsFrom = from;
+    const auto count = std::size_t(std::max<std::int64_t>(to - from + 1, 0));
+    m_high.assign(count, 0);
+    m_low.assign(count, 0);
+    if (count == 0)
+        return;
+    const auto fill = [&](std::int64_t first, std::int64_t last, std::uint8_t value) {
+        for (std::int64_t column = first; column <= last; ++column) {
+            m_high[std::size_t(column - from)] |= value;
+            m_low[std::size_t(column - from)] |= std::uint8_t(~value);
+        }
     };
-    // Where the span's first column lies, then every write in the span.
-    const int firstColumn =
-        columns - 1 - int(double(m_now - start) / SpanMicroseconds * double(columns - 1));
+
     std::uint8_t value = m_current;
-    int column = firstColumn;
-    if (m_history && m_history->count() > m_history->first()) {
-        // The first write held within the span, by bisection: times never go back.
+    std::int64_t column = from;
+    if (m_history && m_count > m_history->first()) {
+        const std::uint64_t start = columnStart(from);
+        const std::uint64_t end = columnStart(to + 1);
+        // The first write at or after the range's start, by bisection: times never go back.
         std::uint64_t low = m_history->first();
-        std::uint64_t high = m_history->count();
+        std::uint64_t high = std::max(m_count, low);
         while (low < high) {
             const std::uint64_t middle = low + (high - low) / 2;
             if (m_history->at(middle).microseconds < start)
@@ -71,37 +162,53 @@ void TimingDiagram::paintEvent(QPaintEvent *)
                 high = middle;
         }
         value = low > m_history->first() ? m_history->at(low - 1).data : m_history->before();
-        for (std::uint64_t number = low; number < m_history->count(); ++number) {
+        for (std::uint64_t number = low; number < m_count; ++number) {
             const backends::WriteHistory::Entry &entry = m_history->at(number);
-            const int next = firstColumn + columnOf(entry.microseconds);
-            fill(column, std::min(next, columns - 1), value);
+            if (entry.microseconds >= end)
+                break;
+            const std::int64_t next = std::min(columnOf(entry.microseconds), to);
+            fill(column, next, value);
             value = entry.data;
-            column = std::min(next, columns - 1);
+            column = next;
         }
     }
-    fill(column, columns - 1, value);
+    fill(column, to, value);
+}
 
-    const int top = 2;
-    p.drawPixmap(0, 0, background(columns));
+void TimingDiagram::drawTraces(QPainter &p, std::int64_t from, std::int64_t to)
+{
+    from = std::max(from, m_levelsFrom);
+    if (to < from)
+        return;
+    const auto first = std::size_t(from - m_levelsFrom);
+    const auto last = std::min(std::size_t(to - m_levelsFrom), m_high.size() - 1);
+    static const std::array<QColor, 8> colours = [] {
+        std::array<QColor, 8> all;
+        for (int line = 0; line < 8; ++line)
+            all[std::size_t(line)] =
+                line < 4 ? motorview::coilColour(line).lighter(130) : QColor(90, 210, 90);
+        return all;
+    }();
+    const int left = xOf(m_levelsFrom);
     for (int line = 0; line < 8; ++line) {
-        const int y = top + line * RowHeight;
-        const QColor colour =
-            line < 4 ? motorview::coilColour(line).lighter(130) : QColor(90, 210, 90);
+        const int y = Top + line * RowHeight;
+        const QColor &colour = colours[std::size_t(line)];
         const int highY = y + 3;
         const int lowY = y + RowHeight - 4;
         const std::uint8_t bit = std::uint8_t(1u << line);
+        const auto stateOf = [&](std::size_t i) {
+            return (m_high[i] & bit ? 1 : 0) | (m_low[i] & bit ? 2 : 0);
+        };
         p.setPen(colour);
         // Runs of columns in one state: low, high, or both (the line changed within a column).
-        int run = firstColumn;
-        while (run < columns) {
-            const int state =
-                (m_high[std::size_t(run)] & bit ? 1 : 0) | (m_low[std::size_t(run)] & bit ? 2 : 0);
-            int end = run;
-            while (end + 1 < columns && ((m_high[std::size_t(end + 1)] & bit ? 1 : 0) |
-                                         (m_low[std::size_t(end + 1)] & bit ? 2 : 0)) == state)
+        std::size_t run = first;
+        while (run <= last) {
+            const int state = stateOf(run);
+            std::size_t end = run;
+            while (end + 1 <= last && stateOf(end + 1) == state)
                 ++end;
-            const int x0 = LabelWidth + run;
-            const int x1 = LabelWidth + end;
+            const int x0 = left + int(run);
+            const int x1 = left + int(end);
             if (state == 3)
                 p.fillRect(QRect(x0, highY, x1 - x0 + 1, lowY - highY + 1), colour);
             else if (state != 0)
@@ -111,7 +218,7 @@ void TimingDiagram::paintEvent(QPaintEvent *)
     }
 }
 
-const QPixmap &TimingDiagram::background(int columns)
+const QPixmap &TimingDiagram::background()
 {
     if (m_background.size() == size() * devicePixelRatioF())
         return m_background;
@@ -119,20 +226,19 @@ const QPixmap &TimingDiagram::background(int columns)
     m_background.setDevicePixelRatio(devicePixelRatioF());
     m_background.fill(QColor(20, 20, 24));
     QPainter p(&m_background);
-    const int top = 2;
     p.setFont(fonts::sans(11));
     // The time axis first, under the traces: a mark every second, now at the right.
-    const int axisY = top + 8 * RowHeight;
+    const int axisY = Top + 8 * RowHeight;
     p.setPen(QColor(160, 160, 160));
-    for (int second = 0; second <= int(SpanMicroseconds / 1'000'000); ++second) {
-        const int x = LabelWidth + columns - 1 -
-                      int(double(second) * 1e6 / double(SpanMicroseconds) * (columns - 1));
-        p.drawLine(x, top, x, axisY + 3);
+    const std::vector<int> marks = markXs();
+    for (std::size_t second = 0; second < marks.size(); ++second) {
+        const int x = marks[second];
+        p.drawLine(x, Top, x, axisY + 3);
         p.drawText(QRect(x - 20, axisY + 3, 40, 14), Qt::AlignCenter,
                    second == 0 ? tr("ora") : QStringLiteral("-%1 s").arg(second));
     }
     for (int line = 0; line < 8; ++line) {
-        const int y = top + line * RowHeight;
+        const int y = Top + line * RowHeight;
         p.setPen(QColor(200, 200, 200));
         p.drawText(QRect(2, y, LabelWidth, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(motorview::coilName(line))

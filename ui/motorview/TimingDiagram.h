@@ -10,7 +10,9 @@
 
 // The data lines D0 to D7 over the last few seconds, like a logic analyser: one trace per line,
 // now at the right edge. Drawn from the virtual port's recent writes, one pixel column at a time,
-// so that its cost follows the width, not the number of writes.
+// so that its cost follows the width, not the number of writes. Each column stands for a fixed
+// slice of time, so as time goes on the traces are scrolled by copying and only the columns new
+// since the last frame are drawn.
 class TimingDiagram : public QWidget
 {
     Q_OBJECT
@@ -20,30 +22,48 @@ public:
 
     explicit TimingDiagram(QWidget *parent = nullptr);
 
-    // history may be null: then the lines show `current` for the whole span. False when nothing
-    // is to be drawn: the span has held no change since it was last drawn.
+    // history may be null: then the lines show `current` for the whole span. False once the span
+    // has held no change since it was last drawn: nothing would change on screen.
     bool setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
     QSize sizeHint() const override { return {340, 8 * RowHeight + 20}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static constexpr int RowHeight = 16;
     static constexpr int LabelWidth = 34;
-    // Marks in column c the levels that each line has at some moment of [from, to].
-    void fill(int from, int to, std::uint8_t value);
+    static constexpr int Top = 2;
+
+    int columns() const;
+    // The slice of time that a column stands for: column c holds the moments t with
+    // t * (columns - 1) / span == c.
+    std::int64_t columnOf(std::uint64_t time) const;
+    std::uint64_t columnStart(std::int64_t column) const;
+    // Where the column of the last frame's `now` column lies on screen.
+    int xOf(std::int64_t column) const;
+    // The levels of each line in the columns [from, to], then the traces of some of them.
+    void findLevels(std::int64_t from, std::int64_t to);
+    void drawTraces(QPainter &p, std::int64_t from, std::int64_t to);
+    // The area that scrolls: the traces, with the lines between the rows.
+    QRect tracesRect() const;
+    // The x of the time axis' marks, now and every second before.
+    std::vector<int> markXs() const;
 
     // The labels, the lines between the rows and the time axis, drawn once per size.
-    const QPixmap &background(int columns);
+    const QPixmap &background();
 
     const backends::WriteHistory *m_history = nullptr;
     std::uint64_t m_count = 0;
     bool m_drawnStill = false;
+    bool m_shown = false; // something was drawn since the last change of size or history
     QPixmap m_background;
     std::uint64_t m_now = 0;
     std::uint8_t m_current = 0;
-    // Per pixel column, a bit per line: the line was high / low at some moment of the column.
+    std::int64_t m_levelsFrom = 0;
+    // Per pixel column from m_levelsFrom, a bit per line: the line was high / low at some
+    // moment of the column.
     std::vector<std::uint8_t> m_high;
     std::vector<std::uint8_t> m_low;
 };

@@ -9,6 +9,7 @@
 #include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
 #include "ui/motorview/MotorPicture.h"
+#include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
 
 #include <QEvent>
@@ -48,7 +49,7 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     , m_host(host)
     , m_lamps(new DataLamps(this))
     , m_picture(new MotorPicture(this))
-    , m_figures(new QLabel(this))
+    , m_figures(new TextLines(8, tr("Periodo di fase: 000,00 ms"), this))
     , m_warning(wrappingLabel(this))
     , m_note(wrappingLabel(this))
     , m_diagram(new TimingDiagram(this))
@@ -61,8 +62,6 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     resize(DesignedWidth, DesignedHeight);
 
     m_figures->setObjectName(QStringLiteral("figures"));
-    m_figures->setTextFormat(Qt::PlainText);
-    m_figures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_warning->setObjectName(QStringLiteral("warning"));
     m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     m_note->setObjectName(QStringLiteral("note"));
@@ -81,7 +80,7 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     layout->setVerticalSpacing(4);
     layout->addWidget(m_lamps, 0, 0, 1, 2);
     layout->addWidget(m_picture, 1, 0);
-    layout->addWidget(m_figures, 1, 1);
+    layout->addWidget(m_figures, 1, 1, Qt::AlignTop);
     layout->addWidget(legend, 2, 0, 1, 2);
     layout->addWidget(m_warning, 3, 0, 1, 2);
     layout->addWidget(m_note, 4, 0, 1, 2);
@@ -94,10 +93,24 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     connect(m_export, &QPushButton::clicked, this, &VirtualMotorWindow::exportVcd);
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(m_frame++ % 6 == 0); });
     m_timer.start(HiddenInterval);
+    QtMessagePump::setPauseWatcher([this] { pauseBegins(); });
     poll();
 }
 
-VirtualMotorWindow::~VirtualMotorWindow() = default;
+VirtualMotorWindow::~VirtualMotorWindow()
+{
+    QtMessagePump::setPauseWatcher(nullptr);
+}
+
+void VirtualMotorWindow::pauseBegins()
+{
+    if (!isVisible() ||
+        platform::monotonicNs() - m_lastLookNs < std::int64_t(FrameInterval) * 1'000'000)
+        return;
+    m_inPause = true;
+    poll(m_frame++ % 6 == 0);
+    m_inPause = false;
+}
 
 std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host,
                                                                       TMain &main)
@@ -195,8 +208,17 @@ void VirtualMotorWindow::poll(bool withTexts)
     const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
     if (withTexts || !moving)
         showState(state->now);
-    // Nothing moving: no frames, and a slower look at the port until a write shows.
-    setPollInterval(moving ? FrameInterval : StillInterval);
+    m_lastLookNs = platform::monotonicNs();
+    // Nothing moving: no frames, and a slower look at the port until a write shows. While pauses
+    // come at least that often, their beginnings set the pace, and the timer only fills in.
+    if (!moving) {
+        setPollInterval(StillInterval);
+    } else if (m_inPause) {
+        setPollInterval(PausedInterval);
+        m_timer.start();
+    } else {
+        setPollInterval(FrameInterval);
+    }
 }
 
 void VirtualMotorWindow::setPollInterval(int ms)
@@ -255,8 +277,7 @@ void VirtualMotorWindow::showState(std::uint64_t now)
             .arg(motor.jumps());
     if (m_missed > 0)
         figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
-    if (m_figures->text() != figures)
-        m_figures->setText(figures);
+    m_figures->setText(figures);
 
     QString warning;
     if (motor.jumps() > 0 && now - std::min(now, motor.lastJumpTime()) < JumpShownFor)

@@ -12,6 +12,7 @@ class DataLamps;
 class MotorPicture;
 class QLabel;
 class QPushButton;
+class TextLines;
 class TimingDiagram;
 class TMain;
 
@@ -32,6 +33,7 @@ public:
     static constexpr int DesignedWidth = 360;
     static constexpr int DesignedHeight = 520;
     static constexpr int FrameInterval = 17;   // ms: at most 60 frames a second
+    static constexpr int PausedInterval = 34;  // ms: between pauses' beginnings
     static constexpr int StillInterval = 100;  // ms: nothing moving
     static constexpr int HiddenInterval = 250; // ms: keeps counting while closed
 
@@ -74,6 +76,8 @@ private:
     // How long before a pause's deadline a frame may still start.
     std::int64_t frameBudgetNs() const;
     void setPollInterval(int ms);
+    // A pause began: a look at the port then, when a frame is due, lands right after a write.
+    void pauseBegins();
 
     const platform::LinuxHost &m_host;
     motion::StepperModel m_model;
@@ -83,10 +87,12 @@ private:
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
     std::int64_t m_frameCostNs = 300'000;
+    std::int64_t m_lastLookNs = 0; // when the port was last looked at and shown
+    bool m_inPause = false;        // the look comes from a pause's beginning
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
-    QLabel *m_figures;
+    TextLines *m_figures;
     QLabel *m_warning;
     QLabel *m_note;
     TimingDiagram *m_diagram;

@@ -1,0 +1,297 @@
+#include "bench/legacy/VirtualMotorWindow.h"
+
+#include "bench/legacy/DataLamps.h"
+#include "bench/legacy/MotorPicture.h"
+#include "bench/legacy/TimingDiagram.h"
+#include "platform/FileIO.h"
+#include "platform/PauseGrid.h"
+#include "platform/linux/LinuxHost.h"
+#include "platform/linux/driver/VcdEncoder.h"
+#include "ui/Fonts.h"
+#include "ui/QtMessagePump.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <ctime>
+
+namespace legacy {
+
+namespace {
+
+constexpr std::uint64_t JumpShownFor = 3'000'000; // µs
+
+QString decimal(double value, int decimals)
+{
+    return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', decimals);
+}
+
+QLabel *wrappingLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_host(host)
+    , m_lamps(new DataLamps(this))
+    , m_picture(new MotorPicture(this))
+    , m_figures(new QLabel(this))
+    , m_warning(wrappingLabel(this))
+    , m_note(wrappingLabel(this))
+    , m_diagram(new TimingDiagram(this))
+    , m_export(new QPushButton(tr("Esporta VCD..."), this))
+{
+    setObjectName(QStringLiteral("MotoreVirtuale"));
+    setWindowTitle(tr("Motore virtuale"));
+    setWindowIcon(QIcon(QStringLiteral(":/moradel.png")));
+    setFont(fonts::sans(11));
+    resize(DesignedWidth, DesignedHeight);
+
+    m_figures->setObjectName(QStringLiteral("figures"));
+    m_figures->setTextFormat(Qt::PlainText);
+    m_figures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_warning->setObjectName(QStringLiteral("warning"));
+    m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setStyleSheet(QStringLiteral("color: #8a5a00;"));
+    m_export->setObjectName(QStringLiteral("esportaVcd"));
+    m_export->setToolTip(tr("Salva in un file VCD (PulseView, GTKWave) le scritture degli "
+                            "ultimi secondi"));
+    auto *legend = wrappingLabel(this);
+    legend->setText(tr("Bobine colorate: percorse da corrente. Freccia bianca: il campo. "
+                       "Segno giallo: l'albero (200 passi al giro, orario = avanti)."));
+    legend->setStyleSheet(QStringLiteral("color: #555555;"));
+    auto *diagramTitle = new QLabel(tr("Linee D0-D7 negli ultimi 4 secondi"), this);
+
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(m_lamps, 0, 0, 1, 2);
+    layout->addWidget(m_picture, 1, 0);
+    layout->addWidget(m_figures, 1, 1);
+    layout->addWidget(legend, 2, 0, 1, 2);
+    layout->addWidget(m_warning, 3, 0, 1, 2);
+    layout->addWidget(m_note, 4, 0, 1, 2);
+    layout->addWidget(diagramTitle, 5, 0, 1, 2);
+    layout->addWidget(m_diagram, 6, 0, 1, 2);
+    layout->addWidget(m_export, 7, 0, 1, 2, Qt::AlignRight);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(6, 1);
+
+    connect(m_export, &QPushButton::clicked, this, &VirtualMotorWindow::exportVcd);
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(m_frame++ % 6 == 0); });
+    m_timer.start(HiddenInterval);
+    poll();
+}
+
+VirtualMotorWindow::~VirtualMotorWindow() = default;
+
+QRect VirtualMotorWindow::placeBeside(const QRect &main, const QSize &size, const QRect &area)
+{
+    const int roomLeft = main.left() - area.left() - Gap;
+    const int roomRight = area.right() - main.right() - Gap;
+    const int width = size.width();
+    bool right = roomRight >= roomLeft;
+    if (roomRight >= width && roomLeft < width)
+        right = true;
+    else if (roomLeft >= width && roomRight < width)
+        right = false;
+    // Where it fits on neither side, it goes partly off the screen rather than over the main
+    // window.
+    const int height = std::min(size.height(), area.height());
+    const int x = right ? main.right() + 1 + Gap : main.left() - Gap - width;
+    const int y = std::clamp(main.top(), area.top(), area.bottom() + 1 - height);
+    return {x, y, width, height};
+}
+
+void VirtualMotorWindow::showBeside(const QWidget &main)
+{
+    const QScreen *screen = main.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // Until it is shown, this window's frame is taken to be as wide as the main window's.
+    const QSize frameMargins = main.frameGeometry().size() - main.geometry().size();
+    const QSize client = isVisible() ? size() : QSize(DesignedWidth, DesignedHeight);
+    const QRect frame = placeBeside(main.frameGeometry(), client + frameMargins, area);
+    resize(frame.size() - frameMargins);
+    move(frame.topLeft());
+    show();
+    raise();
+}
+
+void VirtualMotorWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer.setInterval(FrameInterval);
+    m_frame = 0;
+    poll();
+}
+
+void VirtualMotorWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.setInterval(HiddenInterval);
+}
+
+void VirtualMotorWindow::poll(bool withTexts)
+{
+    const auto state = m_host.virtualPortState();
+    if (!state) {
+        m_note->setText(tr("Il driver della porta virtuale non è in funzione."));
+        return;
+    }
+    const backends::WriteHistory *history = state->history;
+    if (history) {
+        // A restarted driver starts a new history.
+        if (history->count() < m_seen)
+            m_seen = 0;
+        const std::uint64_t from = std::max(m_seen, history->first());
+        m_missed += from - m_seen;
+        for (std::uint64_t number = from; number < history->count(); ++number)
+            m_model.apply(history->at(number).data, history->at(number).microseconds);
+        m_seen = history->count();
+    } else {
+        m_model.apply(state->registers[0], state->now);
+    }
+    if (!isVisible())
+        return;
+    // A frame that would not end before the running pause's deadline waits for the next pause:
+    // the write after this one must not wait for it.
+    const std::int64_t deadline = QtMessagePump::currentDeadline();
+    if (deadline != 0 && deadline - platform::monotonicNs() < frameBudgetNs()) {
+        setPollInterval(FrameInterval);
+        return;
+    }
+    m_lamps->setValue(state->base, state->registers[0]);
+    m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
+    const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
+    if (withTexts || !moving)
+        showState(state->now);
+    // Nothing moving: no frames, and a slower look at the port until a write shows.
+    setPollInterval(moving ? FrameInterval : StillInterval);
+}
+
+void VirtualMotorWindow::setPollInterval(int ms)
+{
+    // setInterval restarts the countdown even for the same value.
+    if (m_timer.interval() != ms)
+        m_timer.setInterval(ms);
+}
+
+std::int64_t VirtualMotorWindow::frameBudgetNs() const
+{
+    return m_frameCostNs + m_frameCostNs / 2 + 100'000;
+}
+
+bool VirtualMotorWindow::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest)
+        return QWidget::event(event);
+    // The processor time of the frame: a preemption meanwhile is no cost of its own.
+    const auto threadNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const std::int64_t start = threadNs();
+    const bool handled = QWidget::event(event);
+    const std::int64_t cost = threadNs() - start;
+    m_frameNs += cost;
+    ++m_frames;
+    // A running estimate, which a first frame after showing (fonts, caches) does not dominate.
+    m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
+    return handled;
+}
+
+void VirtualMotorWindow::showState(std::uint64_t now)
+{
+    const motion::StepperModel &motor = m_model;
+    const bool standing = motor.standing(now);
+    QString direction = tr("fermo");
+    if (!standing && motor.lastDirection() > 0)
+        direction = tr("avanti (orario)");
+    else if (!standing && motor.lastDirection() < 0)
+        direction = tr("indietro (antiorario)");
+    const double rate = motor.stepRate(now);
+    QString figures =
+        tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
+           "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7")
+            .arg(decimal(double(motor.halfStepsMoved()) / 2.0, motor.halfStepsMoved() % 2 ? 1 : 0))
+            .arg(direction)
+            .arg(decimal(rate, 0))
+            .arg(decimal(rate * 60.0 / motion::StepperModel::StepsPerTurn, 1))
+            .arg(motor.lastPhasePeriod()
+                     ? decimal(double(motor.lastPhasePeriod()) / 1000.0, 2) + QStringLiteral(" ms")
+                     : QStringLiteral("-"))
+            .arg(decimal(motor.angleDegrees(), 1))
+            .arg(motor.jumps());
+    if (m_missed > 0)
+        figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
+    if (m_figures->text() != figures)
+        m_figures->setText(figures);
+
+    QString warning;
+    if (motor.jumps() > 0 && now - std::min(now, motor.lastJumpTime()) < JumpShownFor)
+        warning = tr("Salto di 180°: il campo ha fatto mezzo giro in una volta e il rotore può "
+                     "andare da una parte o dall'altra. Controllare l'ordine delle fasi.");
+    if (m_warning->text() != warning)
+        m_warning->setText(warning);
+
+    QString note;
+    if (motor.energised() && standing && motor.field() < 0)
+        note = tr("Bobine opposte alimentate insieme: il campo si annulla, ma un motore vero "
+                  "assorbe corrente e si scalda.");
+    else if (motor.energised() && standing)
+        note = tr("Motore fermo con le bobine alimentate: un motore vero assorbe corrente e si "
+                  "scalda. Dopo STOP la porta tiene l'ultimo valore; \"Azzera porta\" spegne "
+                  "le bobine.");
+    else if (!motor.energised() && standing)
+        note = tr("Nessuna bobina alimentata: il rotore è libero.");
+    if (m_note->text() != note)
+        m_note->setText(note);
+}
+
+void VirtualMotorWindow::exportVcd()
+{
+    QFileDialog dialog(this, tr("Esporta VCD"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters = {
+        tr("Value Change Dump, linee D0-D7 (*.vcd)"),
+        tr("Value Change Dump, linee D0-D7 e bus a 8 bit per GTKWave (*.vcd)")};
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("vcd"));
+    dialog.selectFile(QStringLiteral("moradel.vcd"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const bool withVector = dialog.selectedNameFilter() == filters[1];
+
+    const auto state = m_host.virtualPortState();
+    if (!state || !state->history) {
+        QMessageBox::warning(this, QStringLiteral("Moradel"),
+                             tr("La porta virtuale non è in funzione: nulla da esportare."));
+        return;
+    }
+    const std::string text =
+        backends::dumpHistory(*state->history, state->base, state->now, withVector);
+    if (const int failure = platform::WriteFileSafely(path.toStdString(), text); failure != 0)
+        QMessageBox::warning(
+            this, QStringLiteral("Moradel"),
+            tr("Impossibile salvare %1: %2.")
+                .arg(path, QString::fromStdString(platform::FileErrorText(failure))));
+}
+
+} // namespace legacy

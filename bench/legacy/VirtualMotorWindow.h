@@ -1,0 +1,94 @@
+// The motor window as it was before it scrolled its diagram and cached its lamps: for the
+// benchmark, which measures its frames beside the window of today.
+#pragma once
+
+#include "motion/StepperModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace platform {
+class LinuxHost;
+}
+
+namespace legacy {
+
+class DataLamps;
+class MotorPicture;
+class TimingDiagram;
+
+// "Motore virtuale": what the virtual port drives, made visible. A stepper motor on D0 to D3
+// turns as the writes drive it, with its data lines, counters, warnings and a timing diagram.
+// It polls the port's state on a timer, never per write: the writes and the polling both run on
+// the main thread, the polling between two writes, so nothing is locked.
+class VirtualMotorWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Its size as designed, the client area.
+    static constexpr int DesignedWidth = 360;
+    static constexpr int DesignedHeight = 520;
+    static constexpr int FrameInterval = 17;   // ms: at most 60 frames a second
+    static constexpr int StillInterval = 100;  // ms: nothing moving
+    static constexpr int HiddenInterval = 250; // ms: keeps counting while closed
+
+    explicit VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent = nullptr);
+    ~VirtualMotorWindow() override;
+
+    // Shows the window beside `main`, on the side of the screen with more room, and raises it.
+    void showBeside(const QWidget &main);
+
+    // Where a window whose frame has `size` goes beside the main window's frame `main` within the
+    // screen's `area`: on the side with more room when it fits on both, on the side where it fits
+    // otherwise, never over the main window; as high as the screen allows, its top level with
+    // the main window's when it can be. Returns the frame's rectangle.
+    static QRect placeBeside(const QRect &main, const QSize &size, const QRect &area);
+    static constexpr int Gap = 8;
+
+    const motion::StepperModel &model() const { return m_model; }
+    // Reads what the port received since the last poll and shows it; texts too when asked (the
+    // timer asks on one frame in six: figures that change sixty times a second cannot be read).
+    void poll(bool withTexts = true);
+
+    // The frames drawn and the processor time they took, for the benchmark.
+    std::int64_t frames() const { return m_frames; }
+    std::int64_t frameNs() const { return m_frameNs; }
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void exportVcd();
+    void showState(std::uint64_t now);
+    // How long before a pause's deadline a frame may still start.
+    std::int64_t frameBudgetNs() const;
+    void setPollInterval(int ms);
+
+    const platform::LinuxHost &m_host;
+    motion::StepperModel m_model;
+    std::uint64_t m_seen = 0;   // writes of the history read so far
+    std::uint64_t m_missed = 0; // writes the history no longer held when polled
+    int m_frame = 0;
+    std::int64_t m_frames = 0;
+    std::int64_t m_frameNs = 0;
+    std::int64_t m_frameCostNs = 300'000;
+    QTimer m_timer;
+    DataLamps *m_lamps;
+    MotorPicture *m_picture;
+    QLabel *m_figures;
+    QLabel *m_warning;
+    QLabel *m_note;
+    TimingDiagram *m_diagram;
+    QPushButton *m_export;
+};
+
+} // namespace legacy
