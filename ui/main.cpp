@@ -5,8 +5,8 @@
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "ui/Help.h"
-#include "ui/motorview/VirtualMotorWindow.h"
 #include "ui/mainform.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
 
@@ -62,6 +62,9 @@ int main(int argc, char **argv)
         QApplication::setApplicationName(QStringLiteral("Moradel"));
 
         TMain Main(host, {host.driverDescription(), host.driverFailure()});
+        Main.setDriverNotesSource([&host] {
+            return TMain::DriverNotes{host.driverDescription(), host.driverFailure()};
+        });
         TForm1 Form1(Main.report(), &Main);
         Main.setAboutWindow(&Form1);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });

@@ -430,11 +430,19 @@ void TMain::FormCreate()
     Edit6.setText(texts.Edit6);
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
-    const bool opened = tavrenio::DriverOpened();
-    m_d->sbText->setText(opened ? QStringLiteral("Driver avviato con successo !")
-                                : QStringLiteral("Non è possibile avviare il driver. "
-                                                 "Qualcosa è sbagliato !"));
-    m_d->sbBar->setToolTip(QString::fromStdString(opened ? m_notes.description : m_notes.failure));
+    m_driverOpened = tavrenio::DriverOpened();
+    m_d->sbText->setText(m_driverOpened ? QStringLiteral("Driver avviato con successo !")
+                                        : QStringLiteral("Non è possibile avviare il driver. "
+                                                         "Qualcosa è sbagliato !"));
+    showDriverNotes();
+}
+
+void TMain::showDriverNotes()
+{
+    if (m_notesSource)
+        m_notes = m_notesSource();
+    m_d->sbBar->setToolTip(
+        QString::fromStdString(m_driverOpened ? m_notes.description : m_notes.failure));
 }
 
 void TMain::btnExitClick()
@@ -470,6 +478,8 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
             m_d->BitBtn3->click();
         return true;
     }
+    if (watched == m_d->sbBar && event->type() == QEvent::ToolTip)
+        showDriverNotes();
     if ((watched == m_d->sbBar || watched == m_d->sbText) &&
         event->type() == QEvent::MouseButtonDblClick) {
         emit statusBarDoubleClicked();

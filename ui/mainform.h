@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,12 @@ public:
 
     // The About window that "About..." shows.
     void setAboutWindow(TForm1 *form) { m_form1 = form; }
+    // Where the status bar's tooltip reads the notes again each time it shows, so that it tells of
+    // writes that stop arriving during a run (a device unplugged).
+    void setDriverNotesSource(std::function<DriverNotes()> source)
+    {
+        m_notesSource = std::move(source);
+    }
 
     ErrorReport &report() { return m_report; }
     motion::MotorPanel &motorPanel() { return *m_motorPanel; }
@@ -80,9 +87,12 @@ private:
     std::string modulePath() const;
     std::string settingsPath() const;
     void closeNow();
+    void showDriverNotes();
 
     platform::WinApi &m_api;
     DriverNotes m_notes;
+    std::function<DriverNotes()> m_notesSource;
+    bool m_driverOpened = false;
     ErrorReport m_report;
     std::unique_ptr<Design> m_d;
     TForm1 *m_form1 = nullptr;

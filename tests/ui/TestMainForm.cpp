@@ -52,6 +52,7 @@ private slots:
     void initialState();
     void formCreateReadsSettings();
     void formCreateShowsDriverFailure();
+    void driverNotesReadAgainWhenTheTooltipShows();
     void startUpNeverWaitsForAFifo();
     void picture();
 
@@ -329,6 +330,21 @@ void TestMainForm::formCreateShowsDriverFailure()
              QStringLiteral("Non è possibile avviare il driver. Qualcosa è sbagliato !"));
     QCOMPARE(bar->toolTip(), QStringLiteral("Manca tavrenio.sys"));
     QVERIFY(m_reports.isEmpty()); // a driver that did not start is no error
+}
+
+void TestMainForm::driverNotesReadAgainWhenTheTooltipShows()
+{
+    start();
+    QVERIFY(tavrenio::DriverOpened());
+    auto *bar = widget<QStatusBar>("sbBar");
+    QString description = QStringLiteral("Porta GPIO: linee 17 18 27 22");
+    m_main->setDriverNotesSource([&] { return TMain::DriverNotes{description.toStdString(), {}}; });
+    description = QStringLiteral("Porta GPIO: 3 scritture non sono arrivate");
+    // The label that fills the bar passes the tooltip's request on to the bar.
+    auto *label = bar->findChild<QLabel *>();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &help);
+    QCOMPARE(bar->toolTip(), description);
 }
 
 void TestMainForm::startUpNeverWaitsForAFifo()
