@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -245,6 +247,29 @@ TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
     EXPECT_THAT(noRawIo->reason, HasSubstr("CAP_SYS_RAWIO"));
 }
 
+// The driver did not start in each scenario, with the code and a reason that names what it must.
+struct ExpectedFailure
+{
+    const char *scenario;
+    unsigned code;
+    const char *names;
+};
+
+void expectStartFailures(const GuestMachine::Result &result, const char *backend,
+                         std::initializer_list<ExpectedFailure> failures)
+{
+    for (const ExpectedFailure &want : failures) {
+        SCOPED_TRACE(want.scenario);
+        const auto failure = startFailure(result, want.scenario);
+        ASSERT_TRUE(failure) << consoleText(result);
+        EXPECT_EQ(failure->opened, 0);
+        EXPECT_EQ(failure->code, want.code);
+        EXPECT_THAT(failure->reason, HasSubstr(want.names));
+        std::cout << "[ " << backend << std::string(9 - std::strlen(backend), ' ') << "] "
+                  << want.scenario << ": code " << failure->code << ", " << failure->reason << "\n";
+    }
+}
+
 // The device went away during a run: the writes after it returned, and the driver said so.
 void expectUnpluggedSurvives(const GuestMachine::Result &result, const char *backend)
 {
@@ -341,27 +366,13 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
 
     // Lines the user may not request, lines another program holds (the kernel names it), a line
     // the chip does not have, a chip that is not there.
-    const struct
-    {
-        const char *scenario;
-        unsigned code;
-        const char *names;
-    } failures[] = {
-        {"unprivileged", 5, "gruppo gpio"},
-        {"busy", 170, "'holder'"},
-        {"beyond", 11, "La linea 8 non esiste"},
-        {"missing", 2, "/dev/gpiochip7"},
-    };
-    for (const auto &want : failures) {
-        SCOPED_TRACE(want.scenario);
-        const auto failure = startFailure(result, want.scenario);
-        ASSERT_TRUE(failure) << consoleText(result);
-        EXPECT_EQ(failure->opened, 0);
-        EXPECT_EQ(failure->code, want.code);
-        EXPECT_THAT(failure->reason, HasSubstr(want.names));
-        std::cout << "[ gpio     ] " << want.scenario << ": code " << failure->code << ", "
-                  << failure->reason << "\n";
-    }
+    expectStartFailures(result, "gpio",
+                        {
+                            {"unprivileged", 5, "gruppo gpio"},
+                            {"busy", 170, "'holder'"},
+                            {"beyond", 11, "La linea 8 non esiste"},
+                            {"missing", 2, "/dev/gpiochip7"},
+                        });
     EXPECT_THAT(linesAfter(result, "@claimant"), ::testing::ElementsAre("0"));
     expectUnpluggedSurvives(result, "gpio");
 }
@@ -419,25 +430,11 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
     EXPECT_THAT(model, ::testing::Not(::testing::Contains(::testing::StartsWith("error"))));
 
     // No adapter plugged in; an adapter the user may not open (the rule names its IDs).
-    const struct
-    {
-        const char *scenario;
-        unsigned code;
-        const char *names;
-    } failures[] = {
-        {"absent", 2, "Nessun adattatore FTDI"},
-        {"unprivileged", 5, "0403:6001"},
-    };
-    for (const auto &want : failures) {
-        SCOPED_TRACE(want.scenario);
-        const auto failure = startFailure(result, want.scenario);
-        ASSERT_TRUE(failure) << consoleText(result);
-        EXPECT_EQ(failure->opened, 0);
-        EXPECT_EQ(failure->code, want.code);
-        EXPECT_THAT(failure->reason, HasSubstr(want.names));
-        std::cout << "[ ftdi     ] " << want.scenario << ": code " << failure->code << ", "
-                  << failure->reason << "\n";
-    }
+    expectStartFailures(result, "ftdi",
+                        {
+                            {"absent", 2, "Nessun adattatore FTDI"},
+                            {"unprivileged", 5, "0403:6001"},
+                        });
     expectUnpluggedSurvives(result, "ftdi");
 }
 
