@@ -334,8 +334,11 @@ void removeStaleTemporaries(const std::string &folder, const std::string &name)
 // stays as the new file has it.
 void copyOwnerAndMode(int fd, const struct stat &existing)
 {
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
-        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), existing.st_gid));
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Kept in a variable: fortified glibc warns of a result cast to void.
+        [[maybe_unused]] const int groupOnly =
+            ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
     static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
 }
 
