@@ -13,7 +13,7 @@
 //    idle program with the window open.
 // 3. Phase period p99 at Edit7 = 2, the motor window closed and open, and a frame's cost.
 // 4. Responsiveness during a run at Edit7 = 100: a click posted at a random moment until its
-//    handler runs, and "&STOP" posted until 0 reaches the port.
+//    handler runs, and "&STOP" posted until it reaches the button and until 0 reaches the port.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
 #include "bench/legacy/VirtualMotorWindow.h"
@@ -427,14 +427,27 @@ Latencies measureWakeFloor(int samples)
     return summarise(late);
 }
 
-// "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port.
+// "&STOP" posted at a random moment of a run at Edit7 = 100, until 0 reaches the port; and until
+// it reaches the button, before its handler runs.
 Latencies measureStops(platform::LinuxHost &host, PortLog &log, motion::MessagePump *pump,
-                       int samples)
+                       int samples, Latencies *arrived = nullptr)
 {
     const std::unique_ptr<TMain> panel = openPanel(host, 100, pump);
     TMain &window = *panel;
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("BitBtn3"));
+    struct Arrival : QObject
+    {
+        std::int64_t time = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                time = nowNs();
+            return false;
+        }
+    } arrival;
+    stop->installEventFilter(&arrival);
     std::vector<double> latencies;
+    std::vector<double> delivery;
     for (int i = 0; i < samples; ++i) {
         log.writes.clear();
         window.CheckBox1.setChecked(true);
@@ -443,10 +456,14 @@ Latencies measureStops(platform::LinuxHost &host, PortLog &log, motion::MessageP
         for (const auto &write : log.writes) {
             if (write.value == 0) {
                 latencies.push_back(double(write.time - poster.time(0)) / 1000.0);
+                delivery.push_back(double(arrival.time - poster.time(0)) / 1000.0);
                 break;
             }
         }
     }
+    stop->removeEventFilter(&arrival);
+    if (arrived)
+        *arrived = summarise(delivery);
     return summarise(latencies);
 }
 
@@ -793,7 +810,9 @@ int main(int argc, char **argv)
     for (const Way &way : ways) {
         Latencies arrived;
         const Latencies clicks = measureClicks(host, log, way.pump, samples, &arrived);
-        const Latencies stops = measureStops(host, log, way.pump, std::max(5, samples / 2));
+        Latencies stopArrived;
+        const Latencies stops =
+            measureStops(host, log, way.pump, std::max(5, samples / 2), &stopArrived);
         Latencies alarmed;
         const Latencies ticks = measureTicks(host, way.pump, samples * 3, &alarmed);
         std::printf(
@@ -801,9 +820,10 @@ int main(int argc, char **argv)
             "/%7.0f\n",
             way.name, clicks.p50, clicks.p99, clicks.max, arrived.p50, arrived.p99, arrived.max,
             stops.p50, stops.p99, stops.max, ticks.p50, ticks.p99, ticks.max);
-        std::printf("%-18s the tick's alarm wakes the loop p50 %.0f / p99 %.0f us after it is "
+        std::printf("%-18s \"&STOP\" reaches the button p50 %.0f / p99 %.0f us after it is "
+                    "posted; the tick's alarm wakes the loop p50 %.0f / p99 %.0f us after it is "
                     "due\n",
-                    "", alarmed.p50, alarmed.p99);
+                    "", stopArrived.p50, stopArrived.p99, alarmed.p50, alarmed.p99);
     }
     const Latencies floorWake = measureWakeFloor(samples);
     std::printf(

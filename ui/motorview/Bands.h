@@ -15,6 +15,21 @@ namespace motorview {
 
 constexpr int BandRows = 32;
 
+// The part `area` of `pixmap`, drawn where it lies when the pixmap's top left corner is at the
+// origin, in bands: a frame that repaints a few narrow columns copies only those.
+inline void drawInBands(QPainter &p, const QPixmap &pixmap, const QRect &area)
+{
+    const qreal ratio = pixmap.devicePixelRatio();
+    const QRect part =
+        area & QRect(0, 0, int(pixmap.width() / ratio), int(pixmap.height() / ratio));
+    for (int y = part.top(); y <= part.bottom(); y += BandRows) {
+        const QRect band(part.left(), y, part.width(), std::min(BandRows, part.bottom() + 1 - y));
+        p.drawPixmap(QRectF(band), pixmap,
+                     QRectF(band.x() * ratio, band.y() * ratio, band.width() * ratio,
+                            band.height() * ratio));
+    }
+}
+
 // `pixmap` drawn with its top left corner at `at`, in bands.
 inline void drawInBands(QPainter &p, const QPixmap &pixmap, QPoint at = {})
 {

@@ -121,7 +121,7 @@ void TimingDiagram::paintEvent(QPaintEvent *event)
         findLevels(columnAt(bounds.left()), columnAt(bounds.right()));
     for (const QRect &rect : event->region()) {
         p.setClipRect(rect);
-        motorview::drawInBands(p, back);
+        motorview::drawInBands(p, back, rect);
         const int x0 = std::max(rect.left(), traces.left());
         const int x1 = std::min(rect.right(), traces.right());
         if (x0 <= x1 && !bounds.isEmpty())
@@ -199,8 +199,8 @@ void TimingDiagram::drawTraces(QPainter &p, std::int64_t from, std::int64_t to)
         const auto stateOf = [&](std::size_t i) {
             return (m_high[i] & bit ? 1 : 0) | (m_low[i] & bit ? 2 : 0);
         };
-        p.setPen(colour);
         // Runs of columns in one state: low, high, or both (the line changed within a column).
+        // Fills, not lines: no pen to set, and the columns of the axis' marks are a pixel wide.
         std::size_t run = first;
         while (run <= last) {
             const int state = stateOf(run);
@@ -212,7 +212,7 @@ void TimingDiagram::drawTraces(QPainter &p, std::int64_t from, std::int64_t to)
             if (state == 3)
                 p.fillRect(QRect(x0, highY, x1 - x0 + 1, lowY - highY + 1), colour);
             else if (state != 0)
-                p.drawLine(x0, state == 1 ? highY : lowY, x1, state == 1 ? highY : lowY);
+                p.fillRect(QRect(x0, state == 1 ? highY : lowY, x1 - x0 + 1, 1), colour);
             run = end + 1;
         }
     }
