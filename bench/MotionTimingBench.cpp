@@ -16,7 +16,6 @@
 //    handler runs, and "&STOP" posted until it reaches the button and until 0 reaches the port.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
-#include "bench/legacy/VirtualMotorWindow.h"
 #include "motion/Controls.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
@@ -153,19 +152,15 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Which motor window is open during a measurement: none, today's, or the one before it scrolled
-// its diagram and cached its lamps.
+// Whether the motor window is open during a measurement.
 enum class Window {
     None,
     Today,
-    Old,
 };
 
 const char *windowName(Window window)
 {
-    return window == Window::Old     ? "old window"
-           : window == Window::Today ? "new window"
-                                     : "no window";
+    return window == Window::Today ? "motor window" : "no window";
 }
 
 // The motor window of the kind asked for, shown, with the port keeping its recent writes for it.
@@ -178,17 +173,10 @@ public:
         if (kind == Window::None)
             return;
         host.keepWriteHistory(true);
-        if (kind == Window::Today) {
-            auto *window = new VirtualMotorWindow(host);
-            m_frames = [window] { return window->frames(); };
-            m_frameNs = [window] { return window->frameNs(); };
-            m_widget.reset(window);
-        } else {
-            auto *window = new legacy::VirtualMotorWindow(host);
-            m_frames = [window] { return window->frames(); };
-            m_frameNs = [window] { return window->frameNs(); };
-            m_widget.reset(window);
-        }
+        auto *window = new VirtualMotorWindow(host);
+        m_frames = [window] { return window->frames(); };
+        m_frameNs = [window] { return window->frameNs(); };
+        m_widget.reset(window);
         m_widget->show();
     }
     ~OpenWindow()
@@ -663,21 +651,18 @@ void printCpu(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &w
     const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
     std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
                 cpuSeconds);
-    std::printf("%-18s %16s %16s %16s %12s %12s %12s\n", "pause", "window closed",
-                "new window open", "old window open", "new/closed", "old/closed", "closed/1ms");
-    std::printf("%-18s %16s %16s %16s %12s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)",
-                "(p99 us)", "", "", "", "frames/s and frame cost: new window, old window");
+    std::printf("%-18s %16s %16s %12s %12s\n", "pause", "window closed", "window open",
+                "open/closed", "closed/1ms");
+    std::printf("%-18s %16s %16s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)", "", "",
+                "frames/s and frame cost");
     for (const Way &way : ways) {
-        Periods closedP, openP, oldP;
+        Periods closedP, openP;
         const double closed =
             measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
         const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
-        const double old = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Old, &oldP);
-        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx %11.2fx"
-                    "   %4.0f / %4.0f us, %4.0f / %4.0f us\n",
-                    way.name, closed, closedP.p99, open, openP.p99, old, oldP.p99, open / closed,
-                    old / closed, closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs,
-                    oldP.framesPerSecond, oldP.frameUs);
+        std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx   %4.0f / %4.0f us\n",
+                    way.name, closed, closedP.p99, open, openP.p99, open / closed,
+                    closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs);
     }
     std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
                 "(20 ms) %.2f%%\n",
@@ -745,27 +730,17 @@ int main(int argc, char **argv)
 
     const auto printFrames = [&host](double seconds) {
         std::printf("%-12s %10s %10s %12s\n", "window", "frames/s", "frame us", "CPU %");
-        FrameFigures figures[3];
-        for (const Window window : {Window::None, Window::Old, Window::Today}) {
+        for (const Window window : {Window::None, Window::Today}) {
             const FrameFigures f = measureFrames(host, window, seconds, 20);
-            figures[int(window)] = f;
             std::printf("%-12s %10.1f %10.1f %12.2f\n", windowName(window), f.framesPerSecond,
                         f.frameUs, f.cpuPercent);
         }
-        const FrameFigures &none = figures[int(Window::None)];
-        const FrameFigures &old = figures[int(Window::Old)];
-        const FrameFigures &today = figures[int(Window::Today)];
-        std::printf("new/old: frame %.2fx, the window's own CPU (less none's) %.2fx\n",
-                    today.frameUs / old.frameUs,
-                    (today.cpuPercent - none.cpuPercent) / (old.cpuPercent - none.cpuPercent));
     };
-    // "run [seconds] [none|old|new]": one run of the panel's pause at Edit7 = 20 (for a profiler).
+    // "run [seconds] [none|window]": one run of the panel's pause at Edit7 = 20 (for a profiler).
     if (argc > 1 && std::string(argv[1]) == "run") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
         const std::string kind = argc > 3 ? argv[3] : "none";
-        const Window window = kind == "old"   ? Window::Old
-                              : kind == "new" ? Window::Today
-                                              : Window::None;
+        const Window window = kind == "window" ? Window::Today : Window::None;
         const Periods p = measurePeriods(host, log, nullptr, 20, seconds, window);
         std::printf("run at Edit7 = 20, %s: CPU %.2f%%, %.1f frames/s, %.1f us a frame\n",
                     windowName(window), p.cpuPercent, p.framesPerSecond, p.frameUs);
@@ -773,13 +748,13 @@ int main(int argc, char **argv)
         return 0;
     }
     if (framesOnly) {
-        // "frames [seconds] [old|new]": one window alone, for a profiler; both without the third.
+        // "frames [seconds] [window]": the window alone, for a profiler; beside no window without
+        // the third.
         const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
         if (argc > 3) {
-            const Window window = std::string(argv[3]) == "old" ? Window::Old : Window::Today;
-            const FrameFigures f = measureFrames(host, window, seconds, 20);
+            const FrameFigures f = measureFrames(host, Window::Today, seconds, 20);
             std::printf("%s, a write every 20 ms: %.1f frames/s, %.1f us a frame, CPU %.2f%%\n",
-                        windowName(window), f.framesPerSecond, f.frameUs, f.cpuPercent);
+                        windowName(Window::Today), f.framesPerSecond, f.frameUs, f.cpuPercent);
         } else {
             printFrames(seconds);
         }
