@@ -61,10 +61,11 @@ int main(int argc, char **argv)
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Moradel"));
 
-        TMain Main(host, {host.driverDescription(), host.driverFailure()});
-        Main.setDriverNotesSource([&host] {
+        const auto driverNotes = [&host] {
             return TMain::DriverNotes{host.driverDescription(), host.driverFailure()};
-        });
+        };
+        TMain Main(host, driverNotes());
+        Main.setDriverNotesSource(driverNotes);
         TForm1 Form1(Main.report(), &Main);
         Main.setAboutWindow(&Form1);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });

@@ -77,6 +77,15 @@ void MotorPicture::drawTicks(QPainter &p) const
         p.drawLine(tick);
 }
 
+void MotorPicture::startSprite(Sprite &sprite, const QRect &box) const
+{
+    const qreal ratio = devicePixelRatioF();
+    sprite.pixmap = QPixmap(box.size() * ratio);
+    sprite.pixmap.setDevicePixelRatio(ratio);
+    sprite.pixmap.fill(Qt::transparent);
+    sprite.at = box.topLeft();
+}
+
 const MotorPicture::Sprite *MotorPicture::ticks(double rotorDegrees)
 {
     // The ticks look the same every 18 degrees, and the rotor stands on half steps of 0.9.
@@ -91,11 +100,7 @@ const MotorPicture::Sprite *MotorPicture::ticks(double rotorDegrees)
     if (!sprite.pixmap.isNull())
         return &sprite;
     const QRect box = rotorRect();
-    const qreal ratio = devicePixelRatioF();
-    sprite.pixmap = QPixmap(box.size() * ratio);
-    sprite.pixmap.setDevicePixelRatio(ratio);
-    sprite.pixmap.fill(Qt::transparent);
-    sprite.at = box.topLeft();
+    startSprite(sprite, box);
     QPainter p(&sprite.pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-box.topLeft());
@@ -123,11 +128,7 @@ const MotorPicture::Sprite &MotorPicture::arrow(int field)
     toWidget.rotate(45.0 * (field & 7));
     toWidget *= drawing();
     const QRect box = toWidget.map(path).boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
-    const qreal ratio = devicePixelRatioF();
-    sprite.pixmap = QPixmap(box.size() * ratio);
-    sprite.pixmap.setDevicePixelRatio(ratio);
-    sprite.pixmap.fill(Qt::transparent);
-    sprite.at = box.topLeft();
+    startSprite(sprite, box);
     QPainter p(&sprite.pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-box.topLeft());

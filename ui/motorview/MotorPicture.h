@@ -49,6 +49,8 @@ private:
         QPoint at;
     };
     const Sprite &arrow(int field);
+    // An empty, transparent sprite over `box`, at the widget's pixel ratio.
+    void startSprite(Sprite &sprite, const QRect &box) const;
     // The rotor's ticks at `rotorDegrees`, drawn once per eighteenth of a turn and size; null
     // for an angle off the half steps.
     const Sprite *ticks(double rotorDegrees);
