@@ -99,12 +99,6 @@ bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64
     if (shift > 0 || !same) {
         const int from = std::max(traces.left(), xOf(dirtyFrom));
         update(QRect(from, traces.top(), traces.right() - from + 1, traces.height()));
-        // The time axis' marks stay where they are: put them back, and wipe where they went.
-        for (const int x : shift > 0 ? markXs() : std::vector<int>{}) {
-            update(QRect(x, traces.top(), 1, traces.height()));
-            if (x - shift >= traces.left())
-                update(QRect(x - int(shift), traces.top(), 1, traces.height()));
-        }
     }
     return true;
 }
@@ -227,13 +221,15 @@ const QPixmap &TimingDiagram::background()
     m_background.fill(QColor(20, 20, 24));
     QPainter p(&m_background);
     p.setFont(fonts::sans(11));
-    // The time axis first, under the traces: a mark every second, now at the right.
+    // The time axis below the traces, a mark every second, now at the right. The marks stay out
+    // of the traces: those scroll, the marks do not.
     const int axisY = Top + 8 * RowHeight;
     p.setPen(QColor(160, 160, 160));
+    p.drawLine(LabelWidth, axisY, width(), axisY);
     const std::vector<int> marks = markXs();
     for (std::size_t second = 0; second < marks.size(); ++second) {
         const int x = marks[second];
-        p.drawLine(x, Top, x, axisY + 3);
+        p.drawLine(x, axisY, x, axisY + 3);
         p.drawText(QRect(x - 20, axisY + 3, 40, 14), Qt::AlignCenter,
                    second == 0 ? tr("ora") : QStringLiteral("-%1 s").arg(second));
     }
