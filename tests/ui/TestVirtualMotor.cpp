@@ -1,6 +1,7 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
-// virtual port, that it follows the port's writes, that the status bar brings it back, and that
-// what it draws piece by piece looks as if drawn whole.
+// virtual port, that it follows the port's writes, that the status bar brings it back, that
+// what it draws piece by piece looks as if drawn whole, and that its picture drawn from sprites
+// looks as drawn in place.
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -37,6 +38,7 @@ private slots:
     void opensOnlyWithTheVirtualBackEnd();
     void followsTheWritesAndComesBackByDoubleClick();
     void drawnPieceByPieceLooksAsDrawnWhole();
+    void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
 
 private:
@@ -239,6 +241,46 @@ void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
         if (i % 50 == 49)
             check(i);
     }
+}
+
+void TestVirtualMotor::pictureFromSpritesLooksAsDrawnDirectly()
+{
+    // On a half step the rotor comes from sprites; a hair off it, it is drawn as it stands. The
+    // two must look alike wherever the rotor, the field and the coils are, at the designed size
+    // and at one too large to keep the mark's sprites.
+    MotorPicture picture;
+    const struct
+    {
+        std::uint8_t coils;
+        int field;
+        double degrees;
+    } cases[] = {{0x01, 0, 0.0},    {0x03, 1, 0.9},   {0x0C, 5, 17.1},  {0x09, 7, 181.8},
+                 {0x00, -1, 359.1}, {0x05, -1, 90.0}, {0x06, 3, -45.0}, {0x08, 6, 723.6}};
+    for (const int side : {190, 2 * MotorPicture::MarkSpritesUpTo})
+        for (const auto &c : cases) {
+            picture.resize(side, side);
+            const auto draw = [&](double degrees) {
+                picture.setState(c.coils, c.field, degrees);
+                return picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            };
+            const QImage sprites = draw(c.degrees);
+            const QImage direct = draw(c.degrees + 1e-4);
+            int differing = 0;
+            for (int y = 0; y < sprites.height(); ++y)
+                for (int x = 0; x < sprites.width(); ++x) {
+                    const QRgb a = sprites.pixel(x, y);
+                    const QRgb b = direct.pixel(x, y);
+                    // Blending a sprite rounds otherwise than drawing in place, by a step or two.
+                    if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3 ||
+                        std::abs(qBlue(a) - qBlue(b)) > 3)
+                        ++differing;
+                }
+            QVERIFY2(differing == 0,
+                     qPrintable(QStringLiteral("%1 pixels differ at %2 degrees, %3 a side")
+                                    .arg(differing)
+                                    .arg(c.degrees)
+                                    .arg(side)));
+        }
 }
 
 void TestVirtualMotor::looksAtThePortAsAPauseBegins()

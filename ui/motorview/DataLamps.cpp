@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <bit>
+
 namespace {
 
 constexpr int LampPitch = 28;
@@ -26,11 +28,11 @@ void DataLamps::setValue(std::uint16_t port, std::uint8_t value)
 {
     if (port == m_port && value == m_value)
         return;
-    // Only the lamps that changed, and the value.
-    for (int line = 0; line < 8; ++line)
-        if (((value ^ m_value) >> line) & 1)
-            update(QRect(Left + (7 - line) * LampPitch, 0, LampPitch, LampSize + 4));
-    update(valueRect());
+    // From the leftmost lamp that changed to the value, in one rectangle: each update() costs
+    // more than copying the face over the lamps between.
+    const auto changed = unsigned((value ^ m_value) & 0xFF);
+    const int leftmost = 8 - std::bit_width(changed); // D7 is on the left
+    update(QRect(QPoint(Left + leftmost * LampPitch, 0), valueRect().bottomRight()));
     m_port = port;
     m_value = value;
 }

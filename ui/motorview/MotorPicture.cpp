@@ -29,19 +29,22 @@ void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
 {
     if (coils == m_coils && field == m_field && rotorDegrees == m_rotor)
         return;
-    // Only what changed: the coils whose current changed, the rotor with the field's arrow.
+    // Only what changed: the coils whose current changed, the rotor with the field's arrow. One
+    // update() for all: each costs more than the drawing of a coil.
     const QTransform toWidget = drawing();
+    QRegion changed;
     for (int coil = 0; coil < 4; ++coil) {
         if (((coils ^ m_coils) >> coil) & 1) {
             QTransform around;
             around.rotate(90.0 * coil);
-            update(toWidget.mapRect(around.mapRect(QRectF(-16, -97, 32, 26)))
-                       .toAlignedRect()
-                       .adjusted(-2, -2, 2, 2));
+            changed += toWidget.mapRect(around.mapRect(QRectF(-16, -97, 32, 26)))
+                           .toAlignedRect()
+                           .adjusted(-2, -2, 2, 2);
         }
     }
     if (field != m_field || rotorDegrees != m_rotor)
-        update(rotorRect());
+        changed += rotorRect();
+    update(changed);
     m_coils = coils;
     m_field = field;
     m_rotor = rotorDegrees;
@@ -66,7 +69,8 @@ void MotorPicture::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_stators = {};
     m_arrows = {};
-    m_tickRings = {};
+    m_rings = {};
+    m_marks = {};
 }
 
 void MotorPicture::drawTicks(QPainter &p) const
@@ -86,33 +90,79 @@ void MotorPicture::startSprite(Sprite &sprite, const QRect &box) const
     sprite.at = box.topLeft();
 }
 
-const MotorPicture::Sprite *MotorPicture::ticks(double rotorDegrees)
+int MotorPicture::halfStep(double rotorDegrees)
 {
-    // The ticks look the same every 18 degrees, and the rotor stands on half steps of 0.9.
-    double within = std::fmod(rotorDegrees, 18.0);
-    if (within < 0)
-        within += 18.0;
-    const double slot = within / 0.9;
+    double turn = std::fmod(rotorDegrees, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    const double slot = turn / 0.9;
     const long nearest = std::lround(slot);
     if (std::abs(slot - double(nearest)) > 1e-6)
-        return nullptr;
-    Sprite &sprite = m_tickRings[std::size_t(nearest % long(m_tickRings.size()))];
+        return -1;
+    return int(nearest % 400);
+}
+
+const MotorPicture::Sprite &MotorPicture::ring(int halfStep)
+{
+    // The ticks look the same every 18 degrees: every twenty half steps.
+    const int slot = halfStep % int(m_rings.size());
+    Sprite &sprite = m_rings[std::size_t(slot)];
     if (!sprite.pixmap.isNull())
-        return &sprite;
+        return sprite;
+    // The coils lie outside the rotor's square: under it, every stator looks the same.
     const QRect box = rotorRect();
-    startSprite(sprite, box);
+    const QPixmap &under = stator(0);
+    const qreal ratio = under.devicePixelRatio();
+    sprite.pixmap = under.copy(
+        QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio).toAlignedRect());
+    sprite.pixmap.setDevicePixelRatio(ratio);
+    sprite.at = box.topLeft();
     QPainter p(&sprite.pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-box.topLeft());
     p.setTransform(drawing(), true);
-    p.rotate(0.9 * double(nearest % long(m_tickRings.size())));
+    p.rotate(0.9 * slot);
     drawTicks(p);
-    return &sprite;
+    return sprite;
+}
+
+const MotorPicture::Sprite &MotorPicture::mark(int halfStep)
+{
+    Sprite &sprite = m_marks[std::size_t(halfStep)];
+    if (!sprite.pixmap.isNull())
+        return sprite;
+    QTransform toWidget;
+    toWidget.rotate(0.9 * halfStep);
+    toWidget *= drawing();
+    const QRect box =
+        toWidget.mapRect(QRectF(-7, -50, 14, 50)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    startSprite(sprite, box);
+    QPainter p(&sprite.pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-box.topLeft());
+    p.setTransform(toWidget, true);
+    drawMark(p);
+    return sprite;
+}
+
+void MotorPicture::drawMark(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 220, 0));
+    QPainterPath mark;
+    mark.moveTo(0, -50);
+    mark.lineTo(-7, -30);
+    mark.lineTo(7, -30);
+    mark.closeSubpath();
+    p.drawPath(mark);
+    p.setPen(QPen(QColor(255, 220, 0), 3));
+    p.drawLine(QPointF(0, -30), QPointF(0, 0));
 }
 
 const MotorPicture::Sprite &MotorPicture::arrow(int field)
 {
-    Sprite &sprite = m_arrows[std::size_t(field & 7)];
+    // The shaft goes over the arrow's tail: one sprite for both, and one for the shaft alone.
+    Sprite &sprite = m_arrows[field < 0 ? 8 : std::size_t(field & 7)];
     if (!sprite.pixmap.isNull())
         return sprite;
     QPainterPath path;
@@ -127,16 +177,29 @@ const MotorPicture::Sprite &MotorPicture::arrow(int field)
     QTransform toWidget;
     toWidget.rotate(45.0 * (field & 7));
     toWidget *= drawing();
-    const QRect box = toWidget.map(path).boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    QRectF bounds = QRectF(-7, -7, 14, 14);
+    if (field >= 0)
+        bounds |= path.boundingRect().adjusted(-1, -1, 1, 1);
+    const QRect box = toWidget.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
     startSprite(sprite, box);
     QPainter p(&sprite.pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-box.topLeft());
     p.setTransform(toWidget, true);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(QColor(255, 255, 255, 220));
-    p.drawPath(path);
+    if (field >= 0) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(255, 255, 255, 220));
+        p.drawPath(path);
+    }
+    drawShaft(p);
     return sprite;
+}
+
+void MotorPicture::drawShaft(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(0, 0), 6, 6);
 }
 
 const QPixmap &MotorPicture::stator(std::uint8_t coils)
@@ -184,44 +247,36 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
 void MotorPicture::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    motorview::drawInBands(p, stator(m_coils));
-    if (!event->region().intersects(rotorRect()))
+    const QRect rotor = rotorRect();
+    for (const QRect &rect : event->region() - rotor)
+        motorview::drawInBands(p, stator(m_coils), rect);
+    if (!event->region().intersects(rotor))
         return;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(drawing()); // drawn on a 200 x 200 square around the centre
-
-    // The rotor's mark and a tick every ten steps.
-    p.save();
-    p.rotate(m_rotor);
-    if (const Sprite *sprite = ticks(m_rotor)) {
-        p.save();
-        p.resetTransform();
-        motorview::drawInBands(p, sprite->pixmap, sprite->at);
-        p.restore();
+    // The rotor's ticks and its mark, from sprites on the half steps at which the rotor stands.
+    // A turn's marks are 400 sprites: kept only while they are small (some 3.5 MB in all at the
+    // designed size).
+    const int step = halfStep(m_rotor);
+    const bool markSprite = step >= 0 && std::min(width(), height()) <= MarkSpritesUpTo;
+    if (step >= 0) {
+        const Sprite &ticks = ring(step);
+        motorview::drawInBands(p, ticks.pixmap, ticks.at);
     } else {
-        drawTicks(p);
+        motorview::drawInBands(p, stator(m_coils), rotor);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 220, 0));
-    QPainterPath mark;
-    mark.moveTo(0, -50);
-    mark.lineTo(-7, -30);
-    mark.lineTo(7, -30);
-    mark.closeSubpath();
-    p.drawPath(mark);
-    p.setPen(QPen(QColor(255, 220, 0), 3));
-    p.drawLine(QPointF(0, -30), QPointF(0, 0));
-    p.restore();
-
-    // The field.
-    if (m_field >= 0) {
-        const Sprite &sprite = arrow(m_field);
+    if (markSprite) {
+        const Sprite &pointer = mark(step);
+        motorview::drawInBands(p, pointer.pixmap, pointer.at);
+    } else {
         p.save();
-        p.resetTransform();
-        p.drawPixmap(sprite.at, sprite.pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(drawing()); // drawn on a 200 x 200 square around the centre
+        p.rotate(m_rotor);
+        if (step < 0)
+            drawTicks(p);
+        drawMark(p);
         p.restore();
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 40, 40));
-    p.drawEllipse(QPointF(0, 0), 6, 6); // the shaft
+    // The field, and the shaft over it.
+    const Sprite &top = arrow(m_field);
+    p.drawPixmap(top.at, top.pixmap);
 }

@@ -25,6 +25,7 @@ public:
     // field: in eighths of the electrical turn from A, or negative for none.
     void setState(std::uint8_t coils, int field, double rotorDegrees);
     QSize sizeHint() const override { return {190, 190}; }
+    static constexpr int MarkSpritesUpTo = 320; // pixels a side
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,23 +43,32 @@ private:
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;
-    // The field's arrow pointing to `field`, drawn once per direction and size, and where it goes.
+    // A piece drawn once per size, and where it goes.
     struct Sprite
     {
         QPixmap pixmap;
         QPoint at;
     };
+    // The field's arrow pointing to `field` with the shaft over it, or the shaft alone for a
+    // negative field.
     const Sprite &arrow(int field);
     // An empty, transparent sprite over `box`, at the widget's pixel ratio.
     void startSprite(Sprite &sprite, const QRect &box) const;
-    // The rotor's ticks at `rotorDegrees`, drawn once per eighteenth of a turn and size; null
-    // for an angle off the half steps.
-    const Sprite *ticks(double rotorDegrees);
+    // Of the 400 half steps of a turn, the one at which the rotor stands; -1 for an angle off
+    // them.
+    static int halfStep(double rotorDegrees);
+    // At a half step: the rotor's square with the ticks on the rotor, opaque; the rotor's mark,
+    // transparent around it. Each drawn once per half step and size.
+    const Sprite &ring(int halfStep);
+    const Sprite &mark(int halfStep);
     void drawTicks(QPainter &p) const;
+    static void drawMark(QPainter &p);
+    static void drawShaft(QPainter &p);
 
     std::array<QPixmap, 16> m_stators;
-    std::array<Sprite, 8> m_arrows;
-    std::array<Sprite, 20> m_tickRings;
+    std::array<Sprite, 9> m_arrows;
+    std::array<Sprite, 20> m_rings;
+    std::array<Sprite, 400> m_marks;
     // The rotor's ticks, one every ten steps.
     std::array<QLineF, 20> m_ticks;
 };

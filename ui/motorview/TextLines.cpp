@@ -2,7 +2,10 @@
 
 #include "ui/motorview/Bands.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 TextLines::TextLines(int lines, const QString &widest, QWidget *parent)
     : QWidget(parent)
@@ -18,8 +21,16 @@ void TextLines::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    // Only the lines that changed: a figure or two, most of the time.
+    const QList<QStringView> before = QStringView(m_text).split(u'\n');
+    const QList<QStringView> after = QStringView(text).split(u'\n');
+    const int spacing = fontMetrics().lineSpacing();
+    QRegion changed;
+    for (qsizetype line = 0; line < std::max(before.size(), after.size()); ++line)
+        if (line >= before.size() || line >= after.size() || before[line] != after[line])
+            changed += QRect(0, int(line) * spacing, width(), spacing);
+    update(changed);
     m_text = text;
-    update();
 }
 
 QSize TextLines::sizeHint() const
@@ -27,16 +38,18 @@ QSize TextLines::sizeHint() const
     return {fontMetrics().horizontalAdvance(m_widest), fontMetrics().lineSpacing() * m_lines};
 }
 
-void TextLines::paintEvent(QPaintEvent *)
+void TextLines::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    motorview::fillInBands(p, rect(), palette().color(QPalette::Window));
+    for (const QRect &rect : event->region())
+        motorview::fillInBands(p, rect, palette().color(QPalette::Window));
     p.setPen(palette().color(QPalette::WindowText));
     // Line by line: a text in a rectangle goes through a layout of its own at every paint.
     const QFontMetrics metrics = fontMetrics();
-    int y = metrics.ascent();
+    int top = 0;
     for (const QStringView line : QStringView(m_text).split(u'\n')) {
-        p.drawText(0, y, line.toString());
-        y += metrics.lineSpacing();
+        if (event->region().intersects(QRect(0, top, width(), metrics.lineSpacing())))
+            p.drawText(0, top + metrics.ascent(), line.toString());
+        top += metrics.lineSpacing();
     }
 }

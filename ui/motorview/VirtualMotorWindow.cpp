@@ -31,7 +31,8 @@ constexpr std::uint64_t JumpShownFor = 3'000'000; // µs
 
 QString decimal(double value, int decimals)
 {
-    return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', decimals);
+    static const QLocale italian(QLocale::Italian, QLocale::Italy);
+    return italian.toString(value, 'f', decimals);
 }
 
 QLabel *wrappingLabel(QWidget *parent)
@@ -91,7 +92,7 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     layout->setRowStretch(6, 1);
 
     connect(m_export, &QPushButton::clicked, this, &VirtualMotorWindow::exportVcd);
-    connect(&m_timer, &QTimer::timeout, this, [this] { poll(m_frame++ % 6 == 0); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(textsDue()); });
     m_timer.start(HiddenInterval);
     QtMessagePump::setPauseWatcher([this] { pauseBegins(); });
     poll();
@@ -108,7 +109,7 @@ void VirtualMotorWindow::pauseBegins()
         platform::monotonicNs() - m_lastLookNs < std::int64_t(FrameInterval) * 1'000'000)
         return;
     m_inPause = true;
-    poll(m_frame++ % 6 == 0);
+    poll(textsDue());
     m_inPause = false;
 }
 
@@ -164,7 +165,6 @@ void VirtualMotorWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_timer.setInterval(FrameInterval);
-    m_frame = 0;
     poll();
 }
 
@@ -206,9 +206,11 @@ void VirtualMotorWindow::poll(bool withTexts)
     m_lamps->setValue(state->base, state->registers[0]);
     m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
     const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
-    if (withTexts || !moving)
-        showState(state->now);
     m_lastLookNs = platform::monotonicNs();
+    if (withTexts || !moving) {
+        showState(state->now);
+        m_lastTextsNs = m_lastLookNs;
+    }
     // Nothing moving: no frames, and a slower look at the port until a write shows. While pauses
     // come at least that often, their beginnings set the pace, and the timer only fills in.
     if (!moving) {
@@ -226,6 +228,11 @@ void VirtualMotorWindow::setPollInterval(int ms)
     // setInterval restarts the countdown even for the same value.
     if (m_timer.interval() != ms)
         m_timer.setInterval(ms);
+}
+
+bool VirtualMotorWindow::textsDue() const
+{
+    return platform::monotonicNs() - m_lastTextsNs >= std::int64_t(TextInterval) * 1'000'000;
 }
 
 std::int64_t VirtualMotorWindow::frameBudgetNs() const

@@ -36,6 +36,7 @@ public:
     static constexpr int PausedInterval = 34;  // ms: between pauses' beginnings
     static constexpr int StillInterval = 100;  // ms: nothing moving
     static constexpr int HiddenInterval = 250; // ms: keeps counting while closed
+    static constexpr int TextInterval = 200;   // ms: between two looks of the figures
 
     explicit VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent = nullptr);
     ~VirtualMotorWindow() override;
@@ -58,7 +59,7 @@ public:
 
     const motion::StepperModel &model() const { return m_model; }
     // Reads what the port received since the last poll and shows it; texts too when asked (the
-    // timer asks on one frame in six: figures that change sixty times a second cannot be read).
+    // timer and the pauses ask every TextInterval: figures that change faster cannot be read).
     void poll(bool withTexts = true);
 
     // The frames drawn and the processor time they took, for the benchmark.
@@ -76,6 +77,7 @@ private:
     // How long before a pause's deadline a frame may still start.
     std::int64_t frameBudgetNs() const;
     void setPollInterval(int ms);
+    bool textsDue() const;
     // A pause began: a look at the port then, when a frame is due, lands right after a write.
     void pauseBegins();
 
@@ -83,12 +85,12 @@ private:
     motion::StepperModel m_model;
     std::uint64_t m_seen = 0;   // writes of the history read so far
     std::uint64_t m_missed = 0; // writes the history no longer held when polled
-    int m_frame = 0;
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
     std::int64_t m_frameCostNs = 300'000;
-    std::int64_t m_lastLookNs = 0; // when the port was last looked at and shown
-    bool m_inPause = false;        // the look comes from a pause's beginning
+    std::int64_t m_lastLookNs = 0;  // when the port was last looked at and shown
+    std::int64_t m_lastTextsNs = 0; // and its figures
+    bool m_inPause = false;         // the look comes from a pause's beginning
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
