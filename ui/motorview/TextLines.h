@@ -3,9 +3,9 @@
 #include <QString>
 #include <QWidget>
 
-// A few lines of plain text in a size fixed by their count: a new text only repaints it. A label
-// would ask the whole window to lay itself out again at every change, which for figures that
-// change ten times a second costs more than drawing them.
+// A few lines of plain text in a size fixed by their count: a new text only repaints the lines
+// that changed. A label would ask the whole window to lay itself out again at every change, which
+// for figures that change five times a second costs more than drawing them.
 class TextLines : public QWidget
 {
     Q_OBJECT
