@@ -13,34 +13,30 @@
 // stays on the painting thread.
 namespace motorview {
 
-constexpr int BandRows = 32;
+constexpr int BandRows = 64;
 
-// The part `area` of `pixmap`, drawn where it lies when the pixmap's top left corner is at the
-// origin, in bands: a frame that repaints a few narrow columns copies only those.
-inline void drawInBands(QPainter &p, const QPixmap &pixmap, const QRect &area)
+// The part of `pixmap` that lies in `area` when the pixmap's top left corner is at `at`, in
+// bands: a frame that repaints a few narrow columns copies only those.
+inline void drawInBands(QPainter &p, const QPixmap &pixmap, const QRect &area, QPoint at = {})
 {
     const qreal ratio = pixmap.devicePixelRatio();
     const QRect part =
-        area & QRect(0, 0, int(pixmap.width() / ratio), int(pixmap.height() / ratio));
+        area & QRect(at, QSize(int(pixmap.width() / ratio), int(pixmap.height() / ratio)));
     for (int y = part.top(); y <= part.bottom(); y += BandRows) {
         const QRect band(part.left(), y, part.width(), std::min(BandRows, part.bottom() + 1 - y));
+        const QRect source = band.translated(-at);
         p.drawPixmap(QRectF(band), pixmap,
-                     QRectF(band.x() * ratio, band.y() * ratio, band.width() * ratio,
-                            band.height() * ratio));
+                     QRectF(source.x() * ratio, source.y() * ratio, source.width() * ratio,
+                            source.height() * ratio));
     }
 }
 
-// `pixmap` drawn with its top left corner at `at`, in bands.
+// `pixmap` drawn whole with its top left corner at `at`, in bands.
 inline void drawInBands(QPainter &p, const QPixmap &pixmap, QPoint at = {})
 {
     const qreal ratio = pixmap.devicePixelRatio();
-    const int height = int(pixmap.height() / ratio);
-    const int width = int(pixmap.width() / ratio);
-    for (int y = 0; y < height; y += BandRows) {
-        const int rows = std::min(BandRows, height - y);
-        p.drawPixmap(at + QPoint(0, y), pixmap,
-                     QRect(0, int(y * ratio), int(width * ratio), int(rows * ratio)));
-    }
+    drawInBands(p, pixmap,
+                QRect(at, QSize(int(pixmap.width() / ratio), int(pixmap.height() / ratio))), at);
 }
 
 inline void fillInBands(QPainter &p, const QRect &rect, const QColor &colour)

@@ -248,10 +248,19 @@ void MotorPicture::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect rotor = rotorRect();
-    for (const QRect &rect : event->region() - rotor)
-        motorview::drawInBands(p, stator(m_coils), rect);
-    if (!event->region().intersects(rotor))
-        return;
+    // Rectangle by rectangle: under a clip of more than one, Qt blends a pixmap in pixel by pixel
+    // rather than copying it.
+    for (const QRect &rect : event->region()) {
+        p.setClipRect(rect);
+        if (!rotor.contains(rect))
+            motorview::drawInBands(p, stator(m_coils), rect);
+        if (rect.intersects(rotor))
+            drawRotor(p, rect & rotor);
+    }
+}
+
+void MotorPicture::drawRotor(QPainter &p, const QRect &part)
+{
     // The rotor's ticks and its mark, from sprites on the half steps at which the rotor stands.
     // A turn's marks are 400 sprites: kept only while they are small (some 3.5 MB in all at the
     // designed size).
@@ -259,13 +268,13 @@ void MotorPicture::paintEvent(QPaintEvent *event)
     const bool markSprite = step >= 0 && std::min(width(), height()) <= MarkSpritesUpTo;
     if (step >= 0) {
         const Sprite &ticks = ring(step);
-        motorview::drawInBands(p, ticks.pixmap, ticks.at);
+        motorview::drawInBands(p, ticks.pixmap, part, ticks.at);
     } else {
-        motorview::drawInBands(p, stator(m_coils), rotor);
+        motorview::drawInBands(p, stator(m_coils), part);
     }
     if (markSprite) {
         const Sprite &pointer = mark(step);
-        motorview::drawInBands(p, pointer.pixmap, pointer.at);
+        motorview::drawInBands(p, pointer.pixmap, part, pointer.at);
     } else {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);

@@ -61,6 +61,8 @@ private:
     // transparent around it. Each drawn once per half step and size.
     const Sprite &ring(int halfStep);
     const Sprite &mark(int halfStep);
+    // The rotor, with the field's arrow over it, where it lies in `part`.
+    void drawRotor(QPainter &p, const QRect &part);
     void drawTicks(QPainter &p) const;
     static void drawMark(QPainter &p);
     static void drawShaft(QPainter &p);

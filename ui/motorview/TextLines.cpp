@@ -41,15 +41,18 @@ QSize TextLines::sizeHint() const
 void TextLines::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    for (const QRect &rect : event->region())
-        motorview::fillInBands(p, rect, palette().color(QPalette::Window));
     p.setPen(palette().color(QPalette::WindowText));
-    // Line by line: a text in a rectangle goes through a layout of its own at every paint.
+    // Line by line: a text in a rectangle goes through a layout of its own at every paint. And
+    // rectangle by rectangle: under a clip of more than one, Qt draws slower.
     const QFontMetrics metrics = fontMetrics();
-    int top = 0;
-    for (const QStringView line : QStringView(m_text).split(u'\n')) {
-        if (event->region().intersects(QRect(0, top, width(), metrics.lineSpacing())))
-            p.drawText(0, top + metrics.ascent(), line.toString());
-        top += metrics.lineSpacing();
+    const QList<QStringView> lines = QStringView(m_text).split(u'\n');
+    for (const QRect &rect : event->region()) {
+        p.setClipRect(rect);
+        motorview::fillInBands(p, rect, palette().color(QPalette::Window));
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            const int top = int(line) * metrics.lineSpacing();
+            if (rect.intersects(QRect(0, top, width(), metrics.lineSpacing())))
+                p.drawText(0, top + metrics.ascent(), lines[line].toString());
+        }
     }
 }
