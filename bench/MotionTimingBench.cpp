@@ -296,9 +296,12 @@ public:
     RandomPoster(QPushButton *button, int count, int minMs, int maxMs)
         : m_times(std::size_t(count))
         , m_thread([this, button, count, minMs, maxMs] {
-            // Qt adopts a thread the first time it is used from it, which takes a while: before
-            // the first post is timed, not within it.
+            // Qt adopts a thread the first time it is used from it, and the thread's first
+            // allocation sets up a heap of its own; both take a while: before the first post is
+            // timed, not within it.
             QThread::currentThread();
+            void *volatile block = std::malloc(256);
+            std::free(block);
             std::mt19937 random(12345);
             std::uniform_int_distribution<int> wait(minMs * 1000, maxMs * 1000);
             for (int i = 0; i < count && !m_stop; ++i) {
