@@ -211,12 +211,14 @@ void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
     // Writes at uneven moments, a frame after each look at the port: the diagram scrolls by
     // copying and draws its newest columns, the lamps and the picture only what changed. Full
     // and half steps, all coils and none, lines D4 to D7 too; then a while with nothing written
-    // (the diagram goes on scrolling, then stops), and a gap longer than the diagram's span.
+    // (the diagram goes on scrolling, then stops), and a gap longer than the diagram's span; last,
+    // longer than the span, only D0 to D3 change, so that the other rows hold still while those
+    // scroll.
     const int values[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09, 0xF0, 0x00, 0x0F, 0x05};
     const auto step = [&](std::uint64_t microseconds, bool write, int i) {
         system.now += microseconds;
         if (write)
-            tavrenio::PortWriteX(0x378, 0, values[i % std::size(values)]);
+            tavrenio::PortWriteX(0x378, 0, values[i % (i < 600 ? std::size(values) : 8)]);
         motor.poll(i % 6 == 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     };
@@ -234,7 +236,7 @@ void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
                                                     .arg(i)));
         }
     };
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (i == 400)
             step(5'000'000, false, i);
         step(2'000 + std::uint64_t(i * 7919 % 23'000), i % 4 != 3 && (i < 250 || i > 330), i);

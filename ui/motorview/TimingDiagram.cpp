@@ -81,11 +81,16 @@ bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64
     if (history && count > m_count)
         dirtyFrom = std::min(
             dirtyFrom, columnOf(history->at(std::max(m_count, history->first())).microseconds));
+    const std::uint64_t seen = m_count;
     m_history = history;
     m_count = count;
     m_now = now;
     m_current = current;
     m_drawnStill = still;
+    if (continues)
+        noteChanges(seen);
+    else
+        startChanges();
 
     const QRect traces = tracesRect();
     const std::int64_t shift = after - before;
@@ -94,13 +99,59 @@ bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64
         update();
         return true;
     }
-    if (shift > 0)
-        scroll(-int(shift), 0, traces);
+    if (shift > 0) {
+        // A line that has not changed since before the oldest column shown looks the same after
+        // a scroll: only the rows from the first line that changed to the last are copied.
+        const std::uint64_t oldest = columnStart(before - (traces.width() - 1));
+        int first = 8;
+        int last = -1;
+        for (int line = 0; line < 8; ++line) {
+            if (before < traces.width() - 1 || m_lineChanged[std::size_t(line)] >= oldest) {
+                first = std::min(first, line);
+                last = line;
+            }
+        }
+        if (first <= last)
+            scroll(-int(shift), 0,
+                   QRect(traces.left(), Top + first * RowHeight, traces.width(),
+                         (last - first + 1) * RowHeight));
+    }
     if (shift > 0 || !same) {
         const int from = std::max(traces.left(), xOf(dirtyFrom));
         update(QRect(from, traces.top(), traces.right() - from + 1, traces.height()));
     }
     return true;
+}
+
+void TimingDiagram::startChanges()
+{
+    // Every line may have changed just now.
+    m_lineChanged.fill(m_now);
+    m_lineValue = m_current;
+    if (m_history && m_count > m_history->first())
+        m_lineValue = m_history->at(m_count - 1).data;
+}
+
+void TimingDiagram::noteChanges(std::uint64_t from)
+{
+    if (!m_history)
+        return; // the value did not change, or nothing continues
+    std::uint8_t value = m_lineValue;
+    std::uint64_t number = std::max(from, m_history->first());
+    if (number > from) {
+        // The writes that the history no longer holds may have changed any line.
+        m_lineChanged.fill(number < m_count ? m_history->at(number).microseconds : m_now);
+        value = m_history->before();
+    }
+    for (; number < m_count; ++number) {
+        const backends::WriteHistory::Entry &entry = m_history->at(number);
+        const auto changed = unsigned(entry.data ^ value);
+        for (int line = 0; line < 8; ++line)
+            if ((changed >> line) & 1)
+                m_lineChanged[std::size_t(line)] = entry.microseconds;
+        value = entry.data;
+    }
+    m_lineValue = value;
 }
 
 void TimingDiagram::paintEvent(QPaintEvent *event)

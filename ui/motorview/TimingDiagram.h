@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,10 @@ private:
     // The x of the time axis' marks, now and every second before.
     std::vector<int> markXs() const;
 
+    // When each line last changed, from the writes new since `from`; or, starting anew, just now.
+    void noteChanges(std::uint64_t from);
+    void startChanges();
+
     // The labels, the lines between the rows and the time axis, drawn once per size.
     const QPixmap &background();
 
@@ -61,6 +66,8 @@ private:
     QPixmap m_background;
     std::uint64_t m_now = 0;
     std::uint8_t m_current = 0;
+    std::array<std::uint64_t, 8> m_lineChanged{};
+    std::uint8_t m_lineValue = 0; // after the last write noted
     std::int64_t m_levelsFrom = 0;
     // Per pixel column from m_levelsFrom, a bit per line: the line was high / low at some
     // moment of the column.
