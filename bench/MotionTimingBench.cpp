@@ -652,20 +652,32 @@ void printCpu(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &w
     const double cpuSeconds = 4.0 * scale;
     const Floor floor = measureFloor(cpuSeconds);
     const Floor perPhase = measureFloor(cpuSeconds, 20 * Unit);
-    std::printf("\nCPU, %% of one core, runs of %.1f s at Edit7 = 20 (p99 period deviation us):\n",
+    std::printf("\nCPU, %% of one core, %.1f s at Edit7 = 20 in two turns (p99 period deviation "
+                "us):\n",
                 cpuSeconds);
     std::printf("%-18s %16s %16s %12s %12s\n", "pause", "window closed", "window open",
                 "open/closed", "closed/1ms");
     std::printf("%-18s %16s %16s %12s %12s   %s\n", "", "(p99 us)", "(p99 us)", "", "",
                 "frames/s and frame cost");
     for (const Way &way : ways) {
-        Periods closedP, openP;
-        const double closed =
-            measureCpu(host, log, way.pump, 20, cpuSeconds, Window::None, &closedP);
-        const double open = measureCpu(host, log, way.pump, 20, cpuSeconds, Window::Today, &openP);
+        // Closed and open in turns, so that a busy moment of the machine weighs on both.
+        constexpr int Turns = 2;
+        double closed = 0, open = 0, closedP99 = 0, openP99 = 0, frames = 0, frameUs = 0;
+        for (int turn = 0; turn < Turns; ++turn) {
+            Periods closedP, openP;
+            closed +=
+                measureCpu(host, log, way.pump, 20, cpuSeconds / Turns, Window::None, &closedP) /
+                Turns;
+            open += measureCpu(host, log, way.pump, 20, cpuSeconds / Turns, Window::Today, &openP) /
+                    Turns;
+            closedP99 = std::max(closedP99, closedP.p99);
+            openP99 = std::max(openP99, openP.p99);
+            frames += openP.framesPerSecond / Turns;
+            frameUs += openP.frameUs / Turns;
+        }
         std::printf("%-18s %7.2f (%6.1f) %7.2f (%6.1f) %11.2fx %11.2fx   %4.0f / %4.0f us\n",
-                    way.name, closed, closedP.p99, open, openP.p99, open / closed,
-                    closed / floor.cpuPercent, openP.framesPerSecond, openP.frameUs);
+                    way.name, closed, closedP99, open, openP99, open / closed,
+                    closed / floor.cpuPercent, frames, frameUs);
     }
     std::printf("references: a thread sleeping to a 1 ms grid %.2f%%, one waking once a phase "
                 "(20 ms) %.2f%%\n",
