@@ -1,7 +1,7 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
-// what it draws piece by piece looks as if drawn whole, and that its picture drawn from sprites
-// looks as drawn in place.
+// what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
+// and that its picture drawn from sprites looks as drawn in place.
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -38,6 +38,7 @@ private slots:
     void opensOnlyWithTheVirtualBackEnd();
     void followsTheWritesAndComesBackByDoubleClick();
     void drawnPieceByPieceLooksAsDrawnWhole();
+    void aLongNoteLeavesTheLampsWhole();
     void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
 
@@ -187,23 +188,42 @@ void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()
     QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
 }
 
+namespace {
+
+// The motor window shown, on the virtual port on a clock of the test's own.
+struct OwnClockMotor
+{
+    explicit OwnClockMotor(const std::string &folder)
+    {
+        system.folders.insert(folder);
+        system.executable = folder + "/moradel";
+        system.files[folder + "/tavrenio.sys"] = "port = virtual\n";
+        host = std::make_unique<platform::LinuxHost>(system);
+        tavrenio::initialization(*host);
+        host->keepWriteHistory(true);
+        motor = std::make_unique<VirtualMotorWindow>(*host);
+        motor->show();
+    }
+    ~OwnClockMotor()
+    {
+        motor.reset();
+        tavrenio::finalization();
+    }
+    OwnClockMotor(const OwnClockMotor &) = delete;
+    OwnClockMotor &operator=(const OwnClockMotor &) = delete;
+
+    support::FakeLinuxSystem system;
+    std::unique_ptr<platform::LinuxHost> host;
+    std::unique_ptr<VirtualMotorWindow> motor;
+};
+
+} // namespace
+
 void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
 {
-    // The virtual port on a clock of the test's own.
-    support::FakeLinuxSystem system;
-    const std::string folder = m_folder.path().toStdString();
-    system.folders.insert(folder);
-    system.executable = folder + "/moradel";
-    system.files[folder + "/tavrenio.sys"] = "port = virtual\n";
-    platform::LinuxHost host(system);
-    tavrenio::initialization(host);
-    host.keepWriteHistory(true);
-    struct Finalize
-    {
-        ~Finalize() { tavrenio::finalization(); }
-    } finalize;
-    VirtualMotorWindow motor(host);
-    motor.show();
+    OwnClockMotor own(m_folder.path().toStdString());
+    support::FakeLinuxSystem &system = own.system;
+    VirtualMotorWindow &motor = *own.motor;
     QVERIFY(QTest::qWaitForWindowExposed(&motor));
     QWidget *const parts[] = {motor.findChild<TimingDiagram *>(), motor.findChild<DataLamps *>(),
                               motor.findChild<MotorPicture *>(), motor.findChild<TextLines *>()};
@@ -243,6 +263,22 @@ void TestVirtualMotor::drawnPieceByPieceLooksAsDrawnWhole()
         if (i % 50 == 49)
             check(i);
     }
+}
+
+void TestVirtualMotor::aLongNoteLeavesTheLampsWhole()
+{
+    // Standing with its coils energised, the motor brings up a note of several lines below the
+    // picture: the lamps keep their height, and their labels.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    tavrenio::PortWriteX(0x378, 0, 0x03);
+    own.system.now += 2'000'000;
+    motor.poll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!motor.findChild<QLabel *>(QStringLiteral("note"))->text().isEmpty());
+    const auto *lamps = motor.findChild<DataLamps *>();
+    QCOMPARE(lamps->height(), lamps->sizeHint().height());
 }
 
 void TestVirtualMotor::pictureFromSpritesLooksAsDrawnDirectly()

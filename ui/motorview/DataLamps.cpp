@@ -19,6 +19,8 @@ DataLamps::DataLamps(QWidget *parent)
     : QWidget(parent)
 {
     setFont(fonts::sans(11));
+    // Its height is its labels': squeezed by a longer note below, it would cut them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_valueFont = fonts::mono(18);
     m_valueFont.setBold(true);
