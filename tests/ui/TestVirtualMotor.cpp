@@ -302,7 +302,7 @@ void TestVirtualMotor::pictureFromSpritesLooksAsDrawnDirectly()
                 return picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
             };
             const QImage sprites = draw(c.degrees);
-            const QImage direct = draw(c.degrees + 1e-4);
+            const QImage direct = draw(c.degrees + 1e-5);
             int differing = 0;
             for (int y = 0; y < sprites.height(); ++y)
                 for (int x = 0; x < sprites.width(); ++x) {

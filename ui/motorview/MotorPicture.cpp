@@ -159,12 +159,8 @@ void MotorPicture::drawMark(QPainter &p)
     p.drawLine(QPointF(0, -30), QPointF(0, 0));
 }
 
-const MotorPicture::Sprite &MotorPicture::arrow(int field)
+QPainterPath MotorPicture::arrowPath()
 {
-    // The shaft goes over the arrow's tail: one sprite for both, and one for the shaft alone.
-    Sprite &sprite = m_arrows[field < 0 ? 8 : std::size_t(field & 7)];
-    if (!sprite.pixmap.isNull())
-        return sprite;
     QPainterPath path;
     path.moveTo(0, -44);
     path.lineTo(-9, -28);
@@ -174,24 +170,41 @@ const MotorPicture::Sprite &MotorPicture::arrow(int field)
     path.lineTo(3, -28);
     path.lineTo(9, -28);
     path.closeSubpath();
+    return path;
+}
+
+void MotorPicture::drawField(QPainter &p, int field)
+{
+    if (field >= 0) {
+        p.save();
+        p.rotate(45.0 * (field & 7));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(255, 255, 255, 220));
+        p.drawPath(arrowPath());
+        p.restore();
+    }
+    drawShaft(p);
+}
+
+const MotorPicture::Sprite &MotorPicture::arrow(int field)
+{
+    // The shaft goes over the arrow's tail: one sprite for both, and one for the shaft alone.
+    Sprite &sprite = m_arrows[field < 0 ? 8 : std::size_t(field & 7)];
+    if (!sprite.pixmap.isNull())
+        return sprite;
     QTransform toWidget;
     toWidget.rotate(45.0 * (field & 7));
     toWidget *= drawing();
     QRectF bounds = QRectF(-7, -7, 14, 14);
     if (field >= 0)
-        bounds |= path.boundingRect().adjusted(-1, -1, 1, 1);
+        bounds |= arrowPath().boundingRect().adjusted(-1, -1, 1, 1);
     const QRect box = toWidget.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
     startSprite(sprite, box);
     QPainter p(&sprite.pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-box.topLeft());
-    p.setTransform(toWidget, true);
-    if (field >= 0) {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(255, 255, 255, 220));
-        p.drawPath(path);
-    }
-    drawShaft(p);
+    p.setTransform(drawing(), true);
+    drawField(p, field);
     return sprite;
 }
 
@@ -261,10 +274,13 @@ void MotorPicture::paintEvent(QPaintEvent *event)
 
 void MotorPicture::drawRotor(QPainter &p, const QRect &part)
 {
-    // The rotor's ticks and its mark, from sprites on the half steps at which the rotor stands.
-    // A turn's marks are 400 sprites: kept only while they are small (some 3.5 MB in all at the
-    // designed size).
-    const int step = halfStep(m_rotor);
+    // The rotor's ticks and its mark, and the field, from sprites on the half steps at which the
+    // rotor stands. A sprite lands on whole pixels only at a whole pixel ratio: at 1.5 it would
+    // stand half a pixel off what is drawn around it. A turn's marks are 400 sprites: kept only
+    // while they are small (some 3.5 MB in all at the designed size).
+    const qreal ratio = devicePixelRatioF();
+    const bool sprites = ratio == std::floor(ratio);
+    const int step = sprites ? halfStep(m_rotor) : -1;
     const bool markSprite = step >= 0 && std::min(width(), height()) <= MarkSpritesUpTo;
     if (step >= 0) {
         const Sprite &ticks = ring(step);
@@ -275,17 +291,25 @@ void MotorPicture::drawRotor(QPainter &p, const QRect &part)
     if (markSprite) {
         const Sprite &pointer = mark(step);
         motorview::drawInBands(p, pointer.pixmap, part, pointer.at);
-    } else {
+    }
+    if (!markSprite || !sprites) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(drawing()); // drawn on a 200 x 200 square around the centre
-        p.rotate(m_rotor);
-        if (step < 0)
-            drawTicks(p);
-        drawMark(p);
+        if (!markSprite) {
+            p.save();
+            p.rotate(m_rotor);
+            if (step < 0)
+                drawTicks(p);
+            drawMark(p);
+            p.restore();
+        }
+        if (!sprites)
+            drawField(p, m_field);
         p.restore();
     }
-    // The field, and the shaft over it.
-    const Sprite &top = arrow(m_field);
-    p.drawPixmap(top.at, top.pixmap);
+    if (sprites) {
+        const Sprite &top = arrow(m_field);
+        p.drawPixmap(top.at, top.pixmap);
+    }
 }

@@ -14,6 +14,7 @@
 // at its angle. The field and the coils go round once per four full steps; the rotor once per
 // 200. Clockwise is forward (A, B, A', B').
 class QPainter;
+class QPainterPath;
 
 class MotorPicture : public QWidget
 {
@@ -65,6 +66,9 @@ private:
     void drawRotor(QPainter &p, const QRect &part);
     void drawTicks(QPainter &p) const;
     static void drawMark(QPainter &p);
+    static QPainterPath arrowPath();
+    // The field's arrow (none for a negative field) and the shaft over it.
+    static void drawField(QPainter &p, int field);
     static void drawShaft(QPainter &p);
 
     std::array<QPixmap, 16> m_stators;
