@@ -122,6 +122,18 @@ void expectCleanRun(const GuestMachine::Result &result)
     ASSERT_THAT(linesAfter(result, "@error"), ::testing::IsEmpty()) << consoleText(result);
 }
 
+// A guest run of `mode` on a machine with a parallel port too, whose ppdev writes are the
+// reference for the cost of the back end's: reported, with the costs.
+GuestMachine::Result bootBesideParallelPort(const char *mode, const std::string &work)
+{
+    GuestMachine machine(mode, work);
+    machine.addArguments({"-chardev", "null,id=lpt", "-device", "isa-parallel,chardev=lpt"});
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report(mode, result);
+    reportCosts(result);
+    return result;
+}
+
 TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
 {
     support::TempDir work;
@@ -294,12 +306,7 @@ std::string lineSets(std::vector<std::pair<int, int>> sets)
 TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
 {
     support::TempDir work;
-    GuestMachine machine("gpio", work.path());
-    // The reference for the cost of a write.
-    machine.addArguments({"-chardev", "null,id=lpt", "-device", "isa-parallel,chardev=lpt"});
-    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
-    report("gpio", result);
-    reportCosts(result);
+    const GuestMachine::Result result = bootBesideParallelPort("gpio", work.path());
     expectCleanRun(result);
     if (HasFatalFailure())
         return;
@@ -380,11 +387,7 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
 TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
 {
     support::TempDir work;
-    GuestMachine machine("ftdi", work.path());
-    machine.addArguments({"-chardev", "null,id=lpt", "-device", "isa-parallel,chardev=lpt"});
-    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
-    report("ftdi", result);
-    reportCosts(result);
+    const GuestMachine::Result result = bootBesideParallelPort("ftdi", work.path());
     expectCleanRun(result);
     if (HasFatalFailure())
         return;
