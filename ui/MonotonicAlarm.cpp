@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -30,12 +32,11 @@ void MonotonicAlarm::setDeadline(std::int64_t ns)
 {
     if (m_fd < 0)
         return;
-    itimerspec at{};
     // An all-zero time would disarm instead of ringing at once.
-    at.it_value.tv_sec = ns > 0 ? ns / 1'000'000'000 : 0;
-    at.it_value.tv_nsec = ns > 0 ? ns % 1'000'000'000 : 1;
-    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0)
-        at.it_value.tv_nsec = 1;
+    ns = std::max<std::int64_t>(ns, 1);
+    itimerspec at{};
+    at.it_value.tv_sec = ns / 1'000'000'000;
+    at.it_value.tv_nsec = ns % 1'000'000'000;
     timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &at, nullptr);
 }
 
