@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timing of continuous motion through the real window, Qt's event loop (offscreen), the real
 // pause and the virtual port, with each write's time taken at the port. Reports; never fails.
 //

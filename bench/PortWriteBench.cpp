@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortWriteX through the port access layer, the Linux host and the virtual port: time per write
 // and heap allocations per write, with the trace off and on, with the virtual port keeping its
 // recent writes for the virtual motor window, and with that window open and polling (offscreen):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Qt-free core. Each folder is its own static library, linked only to the folders below it,
 # so that an include that points the wrong way fails to link instead of passing unnoticed.
 

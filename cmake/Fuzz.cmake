@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # MORADEL_FUZZ: a build of its own, with clang, of the core and the fuzz targets only. Every
 # library gets libFuzzer's coverage hooks and the address and undefined-behaviour sanitizers.
 option(MORADEL_FUZZ "Build the libFuzzer targets (clang) instead of the program and its tests" OFF)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` (and so the Debian package) puts where: the same GNUInstallDirs folders
 # that the program is told to look in (cmake/Core.cmake), DATADIR/moradel for the help page and
 # picture, SYSCONFDIR/moradel for the default driver file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the panel's pictures: the motor picture (JPEG), the button glyphs and the icons (PNG).
 // Not part of the build; rerun by hand after a change and commit what it writes:
 //   g++ -std=c++20 -fPIC make_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o make_images

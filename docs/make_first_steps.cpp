@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the README's first steps: the panel driven through its own buttons, as a
 // new user would, with the virtual motor window beside it. Each picture is cropped to the
 // windows and, when ImageMagick's convert is there, cut down to 64 colours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's pictures of the main window and the virtual motor window while the motor
 // turns: wave drive 01 02 04 08 run by the panel itself at Edit7 = 50, then half steps backwards,
 // which the panel's four phase fields cannot make, written through the port layer every 40 ms.

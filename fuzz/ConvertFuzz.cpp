@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard integer conversion and ParseNumber against a model of the rules written apart
 // from the code under test.
 #include "fuzz/FuzzSupport.h"

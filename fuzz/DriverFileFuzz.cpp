@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver file parser: whatever the file holds, a result that says what was chosen or why
 // not, the same for every kind of line end, and port addresses read as documented.
 #include "fuzz/FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file reader and writer. Input: section, key, value and the file's bytes,
 // NUL-separated (fewer than three separators: no file). A write must keep every line other than
 // the one it writes or adds byte for byte; where the names and the value survive the file's

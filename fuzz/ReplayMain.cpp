@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every file named on the command line, or found in a folder named there, through the
 // target once: each target's seed corpus as a regression test, without libFuzzer.
 #include "fuzz/FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sequence file loader: CR, LF and CR LF each become CR LF and nothing else changes but the
 // code page; saving what was loaded gives the loaded bytes back.
 #include "fuzz/FuzzSupport.h"

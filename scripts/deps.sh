@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and running need; quick when all are there.
 #   deps.sh        to build and run the panel
 #   deps.sh test   also what the tests use: sigrok-cli and gtkwave (for vcd2fst) read back the

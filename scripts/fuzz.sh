@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (clang, with the address and undefined-behaviour sanitizers) in
 # build-fuzz/ and runs each for the given number of seconds (default 60), starting from its seed
 # corpus in fuzz/corpus/. Prints executions, executions per second, crashes and corpus size per

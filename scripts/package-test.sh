@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI, after the test command: builds the Debian package without running the tests again
 # (nocheck), checks it with lintian, installs it, starts the installed program as an ordinary
 # user under Xvfb on the virtual port, leaves it with "&Salva ed Esci", checks what it wrote and

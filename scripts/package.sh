@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from debian/ in a copy of the source tree, build-package/moradel-*/,
 # so that the checkout stays clean, then checks it with lintian. The package and its .changes
 # land in build-package/. DEB_BUILD_OPTIONS=nocheck builds without the tests.

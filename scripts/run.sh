@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the panel and starts it on the virtual port, from the folder that holds its driver file
 # and help page.
 set -euo pipefail

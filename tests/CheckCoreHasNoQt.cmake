@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file of the core includes a Qt header or the core's link line names Qt.
 file(GLOB_RECURSE files ${ROOT}/platform/* ${ROOT}/port/* ${ROOT}/settings/* ${ROOT}/motion/*)
 set(offenders "")

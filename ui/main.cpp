@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program body: the units start, the application runs its two windows, the units end.
 #include "motion/SequenceRunner.h"
 #include "platform/FileIO.h"

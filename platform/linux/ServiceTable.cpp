@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/ServiceTable.h"
 
 #include "platform/linux/driver/PortDriver.h"

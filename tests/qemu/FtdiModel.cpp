@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A model of an FT232R adapter for the emulated machine: a USB gadget on the emulated host
 // controller (dummy_hcd) that presents 0403:6001 through FunctionFS, answers the chip's vendor
 // requests and records what arrives, one line each, in the file given:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/qemu/GuestMachine.h"
 
 #include "tests/qemu/Initramfs.h"

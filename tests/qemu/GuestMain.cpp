@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program that runs inside the emulated machine, as a child of its init: the real port
 // access layer on the real Linux host, with a driver file it writes beside itself, against a
 // real kernel's ppdev or port permissions. It reports on the console, one "@" line per fact;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware back ends against a real kernel: Debian's own, booted under QEMU with an emulated
 // parallel port or a byte recorder at 378, a simulated GPIO chip (gpio-sim), or a model of an
 // FTDI adapter on the emulated USB bus, the port access layer and the Linux host running inside

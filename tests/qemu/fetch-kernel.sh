@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts Debian's current amd64 kernel into the folder given, unpacked and not installed: the raw
 # kernel (vmlinux, booted directly through its PVH entry), the modules of the parallel port and of
 # a USB gadget on the emulated host controller, and the simulated GPIO chip, which Debian's kernel

@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The emulated machine's init: mounts what the guest program needs, loads the modules of the run
 # (the parallel port's whenever the machine has one, for the run itself or as the reference of
 # the others), sets up the simulated GPIO chip or the USB gadget's bus, runs the guest program,

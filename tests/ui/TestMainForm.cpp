@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the About window: design, start-up, exit, closing, error report, keys.
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Motion in the real window, on the Linux host's virtual port, with Qt's own event loop and the
 // real pause. Timing is generous here: the simulated loop proves the exact behaviour.
 #include "port/tavrenio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the panel's controls: the error report, the timer rules, the fields, the memo's
 // lines, the pause grid and the picture.
 #include "tests/ui/QtTestMain.h"

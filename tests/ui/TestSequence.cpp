@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sequence memo, editor and runner in the real window, with Qt's own event loop, the real
 // pause and the virtual port. The exact timing is the simulated loop's to prove; here timing is
 // reported, not judged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual motor window: where it goes beside the main window, that it opens only on the
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
 // what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "motion/SequenceRunner.h"
 #include "motion/ContinuousMotion.h"
 #include "tests/sim/SimPanel.h"

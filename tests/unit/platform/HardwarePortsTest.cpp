@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/driver/FtdiPort.h"
 #include "platform/linux/driver/GpioPort.h"

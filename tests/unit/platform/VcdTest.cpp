@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Value Change Dump: its text, the driver's continuous dump, the dump of the recent writes,
 // and both read back by the tools people view them with (sigrok-cli, as PulseView reads them,
 // and GTKWave's vcd2fst).
