@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help page, shown in a window of the program's own, and the open dialog's way to the
 // example sequences.
+#include "platform/linux/driver/DriverFile.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/HelpBrowser.h"
 #include "ui/QtFileDialog.h"
 #include "ui/ShellOpen.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -66,6 +68,7 @@ private slots:
     void noPageNoWindow();
     void links();
     void readsNeverWait();
+    void shippedPageNamesEveryKeyAndOutput();
 
     void examplesFolder();
     void openDialogOffersTheExamples();
@@ -267,6 +270,41 @@ void TestHelp::readsNeverWait()
     QVERIFY(QDir::setCurrent(path("work")));
     QCOMPARE(show(), window);
     QVERIFY(window->document()->toPlainText().trimmed().isEmpty());
+}
+
+// The driver file's reasons list its keys and outputs: the shipped page explains each of them, and
+// each example sequence.
+void TestHelp::shippedPageNamesEveryKeyAndOutput()
+{
+    QFile file(MORADEL_DATA_DIR "/help.htm");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("<meta charset=\"utf-8\">"));
+    const QString text = QString::fromUtf8(bytes);
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+
+    const auto listed = [](std::string_view driverFile, const QString &before,
+                           const QString &after) {
+        const QString reason =
+            QString::fromStdString(backends::parseDriverFile(driverFile, "f").error.reason);
+        const qsizetype from = reason.indexOf(before);
+        const qsizetype to = reason.indexOf(after, from);
+        if (from < 0 || to < 0)
+            return QStringList{reason};
+        return reason.mid(from + before.size(), to - from - before.size())
+            .split(QRegularExpression(", | o "));
+    };
+    const QStringList keys = listed("sconosciuta = 1\n", "le chiavi sono ", ")");
+    const QStringList outputs = listed("port = nessuna\n", "usare ", ".");
+    QVERIFY2(keys.size() >= 9, qPrintable(keys.join('|')));
+    QVERIFY2(outputs.size() >= 5, qPrintable(outputs.join('|')));
+    for (const QString &name : keys + outputs)
+        QVERIFY2(text.contains("<th><code>" + name + "</code></th>"), qPrintable(name));
+
+    const QStringList examples = QDir(MORADEL_DATA_DIR "/esempi").entryList({"*.txt"});
+    QVERIFY(!examples.isEmpty());
+    for (const QString &example : examples)
+        QVERIFY2(text.contains("<code>" + example + "</code>"), qPrintable(example));
 }
 
 void TestHelp::examplesFolder()
