@@ -2,10 +2,12 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "platform/FileLocations.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QFileDialog;
 class QWidget;
@@ -14,7 +16,8 @@ class QWidget;
 // (*.txt)", the platform's own title, no initial folder and no default extension; the save
 // dialog asks nothing before it overwrites, the open dialog takes the typed name of a file that
 // does not exist. Each dialog starts with the name last chosen in it, and a choice makes the
-// chosen file's folder the current folder.
+// chosen file's folder the current folder. The open dialog's sidebar also offers the folder of the
+// example sequences, where the dialog draws a sidebar of its own.
 class QtFileDialog : public motion::FileDialog
 {
 public:
@@ -32,9 +35,21 @@ public:
     using Runner = std::function<bool(QFileDialog &)>;
     void setRunner(Runner runner) { m_runner = std::move(runner); }
 
+    // The folder the open dialog's sidebar offers, in place of ExamplesFolder() for the running
+    // program: for the tests. Empty: none.
+    void setExamplesFolder(const QString &folder) { m_examples = folder; }
+
 private:
+    QString examplesFolder() const;
+
     Kind m_kind;
     QWidget *m_parent;
     QString m_fileName;
     Runner m_runner;
+    std::optional<QString> m_examples;
 };
+
+// The folder of the example sequences: "esempi" beside the executable, else the installation's.
+// Empty when neither exists.
+QString ExamplesFolder(const std::string &executablePath,
+                       const platform::InstallFolders &folders = platform::InstalledFolders());
