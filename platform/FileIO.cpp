@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -246,25 +248,117 @@ int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &by
 
 namespace {
 
-// The name that opening `path` for writing would reach: links followed to their end, a dangling
-// one included (the file it names is created). 0, or the error (ELOOP for a loop).
-int followLinks(std::string &path)
+bool isStickyAndOpenToAll(const struct stat &folder)
 {
-    for (int hops = 0; hops < 40; ++hops) {
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+// Whether the kernel, with fs.protected_symlinks on, lets this process follow a link in `folder`:
+// in a folder that everyone may write to and only owners may remove from (like /tmp), only a
+// link of its own or of the folder's owner; anywhere else, any link.
+bool mayFollow(const std::string &folder, const struct stat &link)
+{
+    struct stat info = {};
+    if (::stat(folder.c_str(), &info) != 0 || !isStickyAndOpenToAll(info))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// ResolvePath, and where `guarded`, only through the links that mayFollow allows and never to a
+// missing file through a link in such a folder: EACCES otherwise.
+int resolve(const std::string &path, bool guarded, std::string &resolved)
+{
+    if (path.empty())
+        return ENOENT;
+    // What is resolved so far, without links: "" is the root.
+    std::string done;
+    if (path.front() != '/') {
+        std::vector<char> folder(PATH_MAX);
+        while (!::getcwd(folder.data(), folder.size())) {
+            if (errno != ERANGE)
+                return errno;
+            folder.resize(folder.size() * 2);
+        }
+        done = folder.data();
+        if (done == "/")
+            done.clear();
+    }
+    std::deque<std::string> pending;
+    const auto pushFront = [&pending](const std::string &names) {
+        std::vector<std::string> parts;
+        for (std::size_t begin = 0; begin <= names.size();) {
+            const std::size_t end = std::min(names.find('/', begin), names.size());
+            if (end > begin)
+                parts.push_back(names.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    };
+    pushFront(path);
+    int links = 0;
+    // Whether the last name came through a link in a shared folder.
+    bool lastThroughSharedFolder = false;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            done.erase(std::min(done.find_last_of('/'), done.size()));
+            continue;
+        }
+        const std::string next = done + "/" + name;
         struct stat info = {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(info.st_mode))
+        if (::lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT || !pending.empty())
+                return errno;
+            // The last name is missing: a save creates it.
+            if (guarded && lastThroughSharedFolder)
+                return EACCES;
+            resolved = next;
             return 0;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (++links > 40)
+            return ELOOP;
+        const std::string folder = done.empty() ? "/" : done;
+        if (guarded && !mayFollow(folder, info))
+            return EACCES;
+        if (pending.empty()) {
+            struct stat folderInfo = {};
+            if (::stat(folder.c_str(), &folderInfo) == 0 && isStickyAndOpenToAll(folderInfo))
+                lastThroughSharedFolder = true;
+        }
+        // The size that lstat gives is the target's length, except in /proc, where it may be 0.
+        std::vector<char> target(std::max<std::size_t>(std::size_t(info.st_size) + 1, PATH_MAX));
+        ssize_t length = 0;
+        while ((length = ::readlink(next.c_str(), target.data(), target.size())) >= 0 &&
+               std::size_t(length) == target.size())
+            target.resize(target.size() * 2);
         if (length < 0)
             return errno;
-        const std::string link(target, static_cast<std::size_t>(length));
-        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+        if (length == 0)
+            return ENOENT;
+        const std::string link(target.data(), std::size_t(length));
+        if (link.front() == '/')
+            done.clear();
+        pushFront(link);
     }
-    return ELOOP;
+    resolved = done.empty() ? "/" : done;
+    return 0;
 }
+
+} // namespace
+
+int ResolvePath(const std::string &path, std::string &resolved)
+{
+    return resolve(path, false, resolved);
+}
+
+namespace {
 
 int writeAllAt(int fd, std::string_view bytes)
 {
@@ -462,7 +556,8 @@ int writeInPlace(const std::string &target, std::string_view bytes)
 {
     FileDescriptor file;
     struct stat info = {};
-    if (const int error = openRegular(target, O_RDWR, file, info))
+    // The path is resolved: a link now in its place was put there since.
+    if (const int error = openRegular(target, O_RDWR | O_NOFOLLOW, file, info))
         return error;
 
     std::string old;
@@ -531,8 +626,8 @@ int writeInPlace(const std::string &target, std::string_view bytes)
 
 int WriteFileSafely(const std::string &path, std::string_view bytes)
 {
-    std::string target = path;
-    if (const int error = followLinks(target))
+    std::string target;
+    if (const int error = resolve(path, true, target))
         return error;
     struct stat info = {};
     const bool exists = ::stat(target.c_str(), &info) == 0;

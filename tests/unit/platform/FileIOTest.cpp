@@ -19,6 +19,17 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cstddef>
+#include <cstdint>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#endif
+
 using namespace platform;
 
 namespace {
@@ -219,6 +230,15 @@ TEST(WriteFileSafely, FollowsALinkAndCreatesAMissingFile)
     EXPECT_EQ(support::readFile(dir.file("fresh.txt")), "");
     EXPECT_EQ(statOf(dir.file("fresh.txt")).st_mode & 07777, 0644u);
     EXPECT_EQ(entries(dir.path()), 3u);
+
+    // The links of /proc give no length of their target.
+    EXPECT_EQ(support::runInChild([&] {
+                  if (::chdir(dir.path().c_str()) != 0)
+                      throw std::runtime_error("chdir failed");
+                  save("/proc/self/cwd/target.txt", "through /proc");
+              }).message,
+              "");
+    EXPECT_EQ(support::readFile(dir.file("target.txt")), "through /proc");
 }
 
 TEST(WriteFileSafely, WhatCannotBeWrittenIsLeftAlone)
@@ -396,6 +416,200 @@ TEST(WriteFileSafely, AFifoIsNeverWrittenEvenWhenTheProcessMay)
     ASSERT_EQ(::chmod(dir.file("fifo").c_str(), 0666), 0);
     EXPECT_EQ(WriteFileSafely(dir.file("fifo"), "new"), ErrorNotRegularFile);
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+}
+
+namespace {
+
+#if defined(__x86_64__)
+sock_filter statement(std::uint16_t code, std::uint32_t k)
+{
+    return {code, 0, 0, k};
+}
+
+sock_filter jump(std::uint16_t code, std::uint32_t k, std::uint8_t yes, std::uint8_t no)
+{
+    return {code, yes, no, k};
+}
+
+// One call the filter answers itself: every call of that number, or only those with one of
+// `bits` set in an argument's low 32 bits.
+struct Refusal
+{
+    long call;
+    std::uint32_t action;
+    int argument = -1;
+    std::uint32_t bits = 0;
+};
+
+// Installs a seccomp filter on this process, for good: only in a child. Throws "skip: ..." where
+// the kernel refuses it.
+void refuseCalls(const std::vector<Refusal> &refusals)
+{
+    constexpr auto load = std::uint16_t(BPF_LD | BPF_W | BPF_ABS);
+    constexpr auto equal = std::uint16_t(BPF_JMP | BPF_JEQ | BPF_K);
+    constexpr auto anyBit = std::uint16_t(BPF_JMP | BPF_JSET | BPF_K);
+    constexpr auto answer = std::uint16_t(BPF_RET | BPF_K);
+    std::vector<sock_filter> program = {
+        statement(load, offsetof(seccomp_data, arch)),
+        jump(equal, AUDIT_ARCH_X86_64, 1, 0),
+        statement(answer, SECCOMP_RET_ALLOW),
+        statement(load, offsetof(seccomp_data, nr)),
+    };
+    for (const Refusal &refusal : refusals) {
+        const auto call = std::uint32_t(refusal.call);
+        if (refusal.argument < 0) {
+            program.push_back(jump(equal, call, 0, 1));
+            program.push_back(statement(answer, refusal.action));
+            continue;
+        }
+        program.push_back(jump(equal, call, 0, 4));
+        program.push_back(statement(
+            load, std::uint32_t(offsetof(seccomp_data, args) + 8 * std::size_t(refusal.argument))));
+        program.push_back(jump(anyBit, refusal.bits, 0, 1));
+        program.push_back(statement(answer, refusal.action));
+        program.push_back(statement(load, offsetof(seccomp_data, nr)));
+    }
+    program.push_back(statement(answer, SECCOMP_RET_ALLOW));
+    const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        throw std::runtime_error(std::string("skip: seccomp: ") + std::strerror(errno));
+}
+
+// What a rename does before it is refused: `swappedFile` becomes a link of another user to
+// `swappedTo`, as that user may do in a shared folder between a look at the file and its opening.
+const char *swappedFile = nullptr;
+const char *swappedTo = nullptr;
+
+void swapAndRefuseRename(int, siginfo_t *, void *context)
+{
+    const int saved = errno;
+    if (::unlink(swappedFile) != 0 || ::symlink(swappedTo, swappedFile) != 0 ||
+        ::lchown(swappedFile, 1234, 1234) != 0)
+        ::_exit(4);
+    static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RAX] = -EPERM;
+    errno = saved;
+}
+#endif
+
+// What a save as root (or as nobody) through `path` gave: "" or the reason it failed. In `folder`
+// when one is given, for a name without a folder.
+std::string saveAs(bool nobody, const std::string &path, const std::string &folder = "")
+{
+    const auto outcome = support::runInChild(
+        [&] {
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+                throw std::runtime_error("chdir failed");
+            save(path, "planted");
+        },
+        nobody);
+    return outcome.signal != 0 ? "killed" : outcome.message;
+}
+
+} // namespace
+
+// In a folder that everyone may write to and only a file's owner may remove from (like /tmp),
+// anyone can plant a link: it is followed only when it belongs to the follower or to the
+// folder's owner, as the kernel does with fs.protected_symlinks, and never to a missing file.
+TEST(WriteFileSafely, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheKernelWouldFollowIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users and a save as another user need root";
+    support::TempDir dir;
+    const std::string home = dir.file("home");
+    std::filesystem::create_directory(home);
+    std::filesystem::permissions(home, std::filesystem::perms(0777));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {
+        support::writeFile(home + "/" + name, "precious");
+        std::filesystem::permissions(home + "/" + name, std::filesystem::perms(0666));
+    }
+    for (const auto &[name, mode] : {std::pair{"shared", 01777u}, std::pair{"open", 0777u}}) {
+        std::filesystem::create_directory(dir.file(name));
+        std::filesystem::permissions(dir.file(name), std::filesystem::perms(mode));
+    }
+    constexpr uid_t Root = 0, Nobody = 65534, Other = 1234;
+    const struct
+    {
+        const char *link;   // in dir
+        const char *target; // in home, by its full path
+        uid_t owner;        // of the link
+        bool nobodySaves;   // else root
+        const char *saved;  // the path the save is given: the link's, or beneath it
+        const char *reason;
+    } cases[] = {
+        // Planted by another user: root, who may write anything, must not be turned.
+        {"shared/sequenza_temp.txt", "a.txt", Nobody, false, "sequenza_temp.txt",
+         "Permission denied"},
+        {"shared/fresh.txt", "new1.txt", Nobody, false, "shared/fresh.txt", "Permission denied"},
+        {"shared/folder", "", Nobody, false, "shared/folder/b.txt", "Permission denied"},
+        {"shared/others.txt", "c.txt", Other, true, "shared/others.txt", "Permission denied"},
+        // The follower's own link, and the folder owner's, are followed; a missing file never.
+        {"shared/own.txt", "d.txt", Nobody, true, "shared/own.txt", ""},
+        {"shared/owners.txt", "e.txt", Root, true, "shared/owners.txt", ""},
+        {"shared/ownfresh.txt", "new2.txt", Nobody, true, "shared/ownfresh.txt",
+         "Permission denied"},
+        // A folder without the sticky bit protects nothing: there a link is always followed.
+        {"open/link.txt", "f.txt", Nobody, false, "open/link.txt", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string link = dir.file(c.link);
+        std::filesystem::create_symlink(*c.target ? home + "/" + c.target : home, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        const bool bare = std::string(c.saved).find('/') == std::string::npos;
+        EXPECT_EQ(saveAs(c.nobodySaves, bare ? c.saved : dir.file(c.saved),
+                         bare ? dir.file("shared") : ""),
+                  c.reason);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link)));
+    }
+    for (const auto &[name, content] :
+         {std::pair{"a.txt", "precious"}, std::pair{"b.txt", "precious"},
+          std::pair{"c.txt", "precious"}, std::pair{"d.txt", "planted"},
+          std::pair{"e.txt", "planted"}, std::pair{"f.txt", "planted"}})
+        EXPECT_EQ(support::readFile(home + "/" + name), content) << name;
+    EXPECT_EQ(entries(home), 6u); // neither new1.txt nor new2.txt
+    EXPECT_EQ(entries(dir.file("shared")), 7u);
+}
+
+// A save that may not rename over another user's file in a shared folder writes it in place; its
+// owner may swap it for a link just before: the link is not followed.
+TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
+{
+#if defined(__x86_64__)
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root";
+    support::TempDir dir;
+    const std::string shared = dir.file("shared");
+    const std::string path = shared + "/sequenza_temp.txt";
+    const std::string victim = dir.file("important.txt");
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    support::writeFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    support::writeFile(victim, "precious");
+    const auto outcome = support::runInChild([&] {
+        swappedFile = path.c_str();
+        swappedTo = victim.c_str();
+        struct sigaction action = {};
+        action.sa_sigaction = swapAndRefuseRename;
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGSYS, &action, nullptr);
+        refuseCalls({{SYS_rename, SECCOMP_RET_TRAP},
+                     {SYS_renameat, SECCOMP_RET_TRAP},
+                     {SYS_renameat2, SECCOMP_RET_TRAP}});
+        save(path, "planted");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "Too many levels of symbolic links");
+    EXPECT_EQ(support::readFile(victim), "precious");
+    EXPECT_EQ(entries(shared), 1u);
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
 }
 
 // A small file system of its own, filled up: only root may mount one.
