@@ -393,34 +393,110 @@ bool isPermission(int error)
 
 std::atomic<unsigned> uniqueCounter{0};
 
-// ".NAME.PID.N" + suffix: a name of our own beside `name`, unique for this process.
+// FNV-1a: the same name gives the same number in every build and every run.
+std::uint64_t nameHash(std::string_view name)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
+std::string hashText(std::string_view name)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::uint64_t hash = nameHash(name);
+    std::string text(16, '0');
+    for (auto i = text.size(); i-- > 0; hash >>= 4)
+        text[i] = Digits[hash & 0xF];
+    return text;
+}
+
+// The longest ".PID.N.tmp" or ".PID.N.bak".
+constexpr std::size_t MaxEnding = 1 + 10 + 1 + 10 + 4;
+
+// What our own names beside `name` begin with: "." and the name, or, where that would not leave
+// room for the ending in the longest name the folder allows, as much of the name as fits (cut
+// between characters) and "~" with a hash of the whole name.
+std::string ownStem(const std::string &folder, const std::string &name)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? std::size_t(limit) : 255;
+    if (1 + name.size() + MaxEnding <= longest)
+        return "." + name;
+    const std::size_t hashed = 1 + 16;
+    std::size_t keep = longest > 1 + hashed + MaxEnding ? longest - 1 - hashed - MaxEnding : 0;
+    keep = std::min(keep, name.size());
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string stem = ".";
+    stem.append(name, 0, keep);
+    stem += '~';
+    stem += hashText(name);
+    return stem;
+}
+
+// STEM.PID.N + suffix: a name of our own beside `name`, unique for this process.
 std::string ownName(const std::string &folder, const std::string &name, const char *suffix)
 {
-    return folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+    return folder + "/" + ownStem(folder, name) + "." + std::to_string(::getpid()) + "." +
            std::to_string(uniqueCounter++) + suffix;
 }
 
-// Temporaries that a killed save of ours left beside `name`: ".NAME.PID.N.tmp" of a process that
-// no longer runs. Anything else, a backup copy included, is left alone.
+// The process that made `file`, when it is a temporary of ours beside `name` (in either form of
+// ownStem, whatever the folder's limit was then); else 0.
+long temporaryOwner(const std::string &file, const std::string &name)
+{
+    constexpr std::string_view Tmp = ".tmp";
+    if (file.size() <= Tmp.size() || file.compare(file.size() - Tmp.size(), Tmp.size(), Tmp) != 0)
+        return 0;
+    std::string_view rest(file);
+    rest.remove_suffix(Tmp.size());
+    // Peels ".DIGITS" off the end.
+    const auto number = [&rest](std::size_t maxDigits) -> std::string_view {
+        const std::size_t dot = rest.find_last_of('.');
+        if (dot == std::string_view::npos)
+            return {};
+        const std::string_view digits = rest.substr(dot + 1);
+        if (digits.empty() || digits.size() > maxDigits ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        rest = rest.substr(0, dot);
+        return digits;
+    };
+    if (number(10).empty())
+        return 0;
+    const std::string_view pid = number(9);
+    if (pid.empty() || rest.empty() || rest.front() != '.')
+        return 0;
+    const std::string_view stem = rest.substr(1);
+    const std::string hashed = "~" + hashText(name);
+    const bool ours =
+        stem == name ||
+        (stem.size() >= hashed.size() && stem.substr(stem.size() - hashed.size()) == hashed &&
+         std::string_view(name).substr(0, stem.size() - hashed.size()) ==
+             stem.substr(0, stem.size() - hashed.size()));
+    return ours ? std::strtol(std::string(pid).c_str(), nullptr, 10) : 0;
+}
+
+// Temporaries that a killed save of ours left beside `name`: a regular file of this process's user,
+// named as a temporary of a process that no longer runs. Anything else, a backup copy included,
+// is left alone.
 void removeStaleTemporaries(const std::string &folder, const std::string &name)
 {
-    const std::string prefix = "." + name + ".";
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string file = entry.path().filename().string();
-        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
-            file.compare(file.size() - 4, 4, ".tmp") != 0)
+        const long pid = temporaryOwner(file, name);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        // What is between: "PID.N", digits only.
-        const std::string middle = file.substr(prefix.size(), file.size() - prefix.size() - 4);
-        const auto dot = middle.find_first_not_of("0123456789");
-        if (dot == std::string::npos || dot == 0 || dot > 9 || middle[dot] != '.' ||
-            dot + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
-            continue;
-        const long pid = std::strtol(middle.substr(0, dot).c_str(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlink((folder + "/" + file).c_str());
+        const std::string path = folder + "/" + file;
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlink(path.c_str());
     }
 }
 

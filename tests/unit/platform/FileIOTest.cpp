@@ -371,7 +371,7 @@ TEST(WriteFileSafely, TemporariesOfKilledSavesAreRemovedAndNothingElse)
     ::waitpid(dead, nullptr, 0);
     const std::string deadPid = std::to_string(dead);
     const std::string livePid = std::to_string(::getpid());
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         ".seq.txt." + livePid + ".0.tmp", // a save of a running program
         ".seq.txt." + deadPid + ".1.bak", // the only copy of an old content
         ".seq.txt.x.1.tmp",
@@ -380,6 +380,13 @@ TEST(WriteFileSafely, TemporariesOfKilledSavesAreRemovedAndNothingElse)
     };
     for (const auto &name : kept)
         support::writeFile(dir.file(name), "");
+    // Run as root, a save removes no other user's file, whatever its name.
+    if (::geteuid() == 0) {
+        const std::string others = ".seq.txt." + deadPid + ".8.tmp";
+        support::writeFile(dir.file(others), "not ours");
+        ASSERT_EQ(::chown(dir.file(others).c_str(), 1234, 1234), 0);
+        kept.push_back(others);
+    }
     support::writeFile(dir.file(".seq.txt." + deadPid + ".7.tmp"), "half");
 
     ASSERT_EQ(WriteFileSafely(dir.file("seq.txt"), "new"), 0);
@@ -474,6 +481,11 @@ void refuseCalls(const std::vector<Refusal> &refusals)
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
         throw std::runtime_error(std::string("skip: seccomp: ") + std::strerror(errno));
+}
+
+std::uint32_t failWith(int error)
+{
+    return SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA);
 }
 
 // What a rename does before it is refused: `swappedFile` becomes a link of another user to
@@ -607,6 +619,62 @@ TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
     EXPECT_EQ(outcome.message, "Too many levels of symbolic links");
     EXPECT_EQ(support::readFile(victim), "precious");
     EXPECT_EQ(entries(shared), 1u);
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
+}
+
+// The temporary and the backup copy have names of their own beside the file: they must fit when
+// the file's name has all the room the file system allows.
+TEST(WriteFileSafely, EveryNameTheFileSystemAllowsCanBeSaved)
+{
+    support::TempDir dir;
+    std::string accented;
+    while (accented.size() < 250)
+        accented += "\xC3\xA8"; // è
+    for (const std::string &name :
+         {std::string(241, 's') + ".txt", std::string(251, 'l') + ".txt", accented + ".txt"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.file(name);
+        EXPECT_EQ(WriteFileSafely(path, "created"), 0);
+        EXPECT_EQ(WriteFileSafely(path, "replaced"), 0);
+        EXPECT_EQ(support::readFile(path), "replaced");
+        std::filesystem::create_hard_link(path, dir.file("other"));
+        EXPECT_EQ(WriteFileSafely(path, "in place"), 0); // its old content waits in a copy
+        EXPECT_EQ(support::readFile(dir.file("other")), "in place");
+        std::filesystem::remove(dir.file("other"));
+        EXPECT_EQ(entries(dir.path()), 1u);
+        std::filesystem::remove(path);
+    }
+}
+
+// Where the file system cannot make an unnamed file, the temporary has a name from the start: a
+// killed save leaves it, and the next save removes it, whatever the length of the file's name.
+TEST(WriteFileSafely, TheTemporaryOfAKilledSaveIsRemovedByTheNextSaveOfItsFile)
+{
+#if defined(__x86_64__)
+    support::TempDir dir;
+    for (const std::string &name : {std::string("seq.txt"), std::string(251, 'l') + ".txt"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.file(name);
+        support::writeFile(path, OldText);
+        const auto outcome = support::runInChild([&] {
+            refuseCalls({{SYS_openat, failWith(EOPNOTSUPP), 2, O_TMPFILE & ~O_DIRECTORY},
+                         {SYS_open, failWith(EOPNOTSUPP), 1, O_TMPFILE & ~O_DIRECTORY}});
+            limitFileSize(4096, true);
+            static_cast<void>(WriteFileSafely(path, newText()));
+        });
+        if (outcome.message.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << outcome.message;
+        ASSERT_EQ(outcome.signal, SIGXFSZ) << outcome.message;
+        EXPECT_EQ(support::readFile(path), OldText);
+        EXPECT_EQ(entries(dir.path()), 2u); // and the temporary
+
+        ASSERT_EQ(WriteFileSafely(path, "new"), 0);
+        EXPECT_EQ(support::readFile(path), "new");
+        EXPECT_EQ(entries(dir.path()), 1u);
+        std::filesystem::remove(path);
+    }
 #else
     GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
 #endif
