@@ -44,8 +44,9 @@ int ResolvePath(const std::string &path, std::string &resolved);
 
 // Makes `bytes` the file's whole content, so that a failure or a kill part way never leaves the
 // old content lost with the new one incomplete. Where the folder allows it, a new file, unnamed
-// until complete, replaces the old one by a rename; the file keeps its mode and, where the process
-// may, its owner and group. A file that the process may write in a folder where it may not create
+// until complete, replaces the old one by a rename; the file keeps its mode, its access list and
+// extended attributes and, where the process may, its owner and group (a mode never wider than
+// the old one gave). A file that the process may write in a folder where it may not create
 // one, and a file with several names (hard links), are written in place: the room is reserved
 // first, and a copy of the old content waits beside it (or in the user's cache folder) until the
 // new content is on disk. Links are followed, a dangling one to the file it names, but only where

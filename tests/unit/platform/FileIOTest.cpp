@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -677,6 +679,93 @@ TEST(WriteFileSafely, TheTemporaryOfAKilledSaveIsRemovedByTheNextSaveOfItsFile)
     }
 #else
     GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
+}
+
+namespace {
+
+// The file's extended attribute, or "" when it has none of that name.
+std::string attribute(const std::string &path, const char *name)
+{
+    char value[1024];
+    const ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+    return length < 0 ? std::string() : std::string(value, std::size_t(length));
+}
+
+// A POSIX access list as the kernel keeps it in system.posix_acl_access: version 2, then entries
+// of a tag, the rights and an id (-1 where the tag needs none), in the kernel's order.
+std::string accessList(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char(value >> 8 * i & 0xFF);
+    };
+    put(2, 4);
+    for (const auto &[tag, rights, id] : entries) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr std::uint32_t NoId = 0xFFFFFFFF;
+
+} // namespace
+
+// The new file gets the old one's access list and extended attributes, and where the list cannot
+// be given, the owning group keeps only what the list gave it: the mode is never wider.
+TEST(WriteFileSafely, AReplaceKeepsTheAccessListAndTheExtendedAttributes)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("moradel.INI");
+    support::writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // As `setfacl -m u:nobody:rw` leaves it: the mask, rw-, shows as the mode's group bits.
+    const std::string list = accessList(
+        {{0x01, 6, NoId}, {0x02, 6, 65534}, {0x04, 4, NoId}, {0x10, 6, NoId}, {0x20, 0, NoId}});
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.moradel", "kept", 4, 0), 0);
+    const bool security = ::setxattr(path.c_str(), "security.moradel", "label", 5, 0) == 0;
+    ASSERT_EQ(statOf(path).st_mode & 07777, 0660u);
+    const ino_t before = statOf(path).st_ino;
+
+    ASSERT_EQ(WriteFileSafely(path, "new"), 0);
+    EXPECT_NE(statOf(path).st_ino, before);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), list);
+    EXPECT_EQ(attribute(path, "user.moradel"), "kept");
+    if (security) {
+        EXPECT_EQ(attribute(path, "security.moradel"), "label");
+    }
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0660u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+
+    // A file without a list of its own gets none from its folder's default list.
+    const std::string folder = dir.file("shared");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0),
+              0);
+    const std::string plain = folder + "/plain.txt";
+    ASSERT_EQ(WriteFileSafely(plain, "old"), 0);
+    ASSERT_EQ(::removexattr(plain.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+    ASSERT_EQ(WriteFileSafely(plain, "new"), 0);
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "");
+    EXPECT_EQ(statOf(plain).st_mode & 07777, 0640u);
+
+#if defined(__x86_64__)
+    const auto outcome = support::runInChild([&] {
+        refuseCalls({{SYS_fsetxattr, failWith(EOPNOTSUPP)}, {SYS_setxattr, failWith(EOPNOTSUPP)}});
+        save(path, "newer");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(support::readFile(path), "newer");
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), "");
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0640u); // group r--, as group:: was
 #endif
 }
 
