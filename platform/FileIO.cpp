@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -361,9 +363,8 @@ int ResolvePath(const std::string &path, std::string &resolved)
 
 namespace {
 
-int writeAllAt(int fd, std::string_view bytes)
+int writeAllAt(int fd, std::string_view bytes, off_t offset)
 {
-    off_t offset = 0;
     while (!bytes.empty()) {
         const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (put < 0) {
@@ -614,8 +615,9 @@ void copyAttributesOwnerAndMode(const std::string &from, int fd, const struct st
         static_cast<void>(::fsetxattr(fd, AccessList, list.data(), list.size(), 0));
 }
 
-// How a replace failed: whether the folder refused it (nothing was changed then).
-enum class Replace { Done, FolderRefused };
+// How a replace failed: whether it cannot be done here (a folder that refuses it, a file mounted
+// on its own), and nothing was changed then.
+enum class Replace { Done, Impossible };
 
 // A new file, not yet named, in `folder`: a save killed before it is complete leaves nothing.
 // -1 where the file system cannot make one.
@@ -638,7 +640,7 @@ int replace(const std::string &target, const struct stat *existing, std::string_
     std::string temporary;
     if (!unnamed) {
         if (isPermission(errno)) {
-            outcome = Replace::FolderRefused;
+            outcome = Replace::Impossible;
             return errno;
         }
         for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
@@ -648,7 +650,7 @@ int replace(const std::string &target, const struct stat *existing, std::string_
                 continue;
             const int error = errno;
             if (isPermission(error))
-                outcome = Replace::FolderRefused;
+                outcome = Replace::Impossible;
             return error;
         }
         if (file.get() < 0)
@@ -675,17 +677,18 @@ int replace(const std::string &target, const struct stat *existing, std::string_
                 break;
         }
         if (error && isPermission(error))
-            outcome = Replace::FolderRefused;
+            outcome = Replace::Impossible;
         if (error)
             temporary.clear();
     }
     if (const int closed = file.close(); !error)
         error = closed;
-    // A folder with the sticky bit (like /tmp) lets only a file's owner rename over it.
+    // A folder with the sticky bit (like /tmp) lets only a file's owner rename over it; a file
+    // mounted on its own (a container's configuration file) is busy.
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
-        if (isPermission(error))
-            outcome = Replace::FolderRefused;
+        if (isPermission(error) || error == EBUSY)
+            outcome = Replace::Impossible;
     }
     if (error && !temporary.empty())
         ::unlink(temporary.c_str());
@@ -714,7 +717,7 @@ int createBackup(const std::string &target, std::string &backupPath)
         }
         backupPath = ownName(folders[i], name, ".bak");
         const int fd =
-            ::open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ::open(backupPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
             return fd;
         if (!firstError)
@@ -724,11 +727,50 @@ int createBackup(const std::string &target, std::string &backupPath)
     return -1;
 }
 
+// Copies bytes `begin` to `end` of one file to the same place in another, a piece at a time.
+// Where `sparse`, only what the source holds: its holes stay holes (the file system finds them).
+int copyRange(int from, int to, off_t begin, off_t end, bool sparse)
+{
+    std::vector<char> buffer(std::size_t(1) << 16);
+    off_t at = begin;
+    while (at < end) {
+        off_t stop = end;
+        if (sparse) {
+            const off_t data = ::lseek(from, at, SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                return 0;
+            if (data >= 0) {
+                if (data >= end)
+                    return 0;
+                at = data;
+                const off_t hole = ::lseek(from, data, SEEK_HOLE);
+                stop = hole < 0 ? end : std::min(hole, end);
+            }
+        }
+        while (at < stop) {
+            const auto want = std::size_t(std::min<off_t>(stop - at, off_t(buffer.size())));
+            const ssize_t got = ::pread(from, buffer.data(), want, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno;
+            if (got == 0)
+                return 0; // shorter than it was
+            if (const int error =
+                    writeAllAt(to, std::string_view(buffer.data(), std::size_t(got)), at))
+                return error;
+            at += got;
+        }
+    }
+    return 0;
+}
+
 // Writes over the file from its start and cuts it to the new length: its name, links, owner,
 // mode and any other attribute stay. The room for the new content is reserved first, and the old
 // content waits in a copy until the new one is complete on disk, so a full disk or a kill part
 // way never leaves the old content lost with the new one incomplete: the file is put back, or the
-// copy is left behind.
+// copy is left behind. The copy is made and put back a piece at a time, holes kept, so the memory
+// this takes does not grow with the file.
 int writeInPlace(const std::string &target, std::string_view bytes)
 {
     FileDescriptor file;
@@ -736,25 +778,10 @@ int writeInPlace(const std::string &target, std::string_view bytes)
     // The path is resolved: a link now in its place was put there since.
     if (const int error = openRegular(target, O_RDWR | O_NOFOLLOW, file, info))
         return error;
+    const off_t oldSize = info.st_size;
+    const auto newSize = static_cast<off_t>(bytes.size());
 
-    std::string old;
-    old.resize(static_cast<std::size_t>(info.st_size));
-    for (std::size_t done = 0; done < old.size();) {
-        const ssize_t got =
-            ::pread(file.get(), old.data() + done, old.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0) {
-            old.resize(done);
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-
-    if (!bytes.empty() &&
-        ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0) {
+    if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
         const int error = errno;
         // Without a reservation, only what already has its room on disk may be written.
         const bool hasRoom = static_cast<std::uintmax_t>(info.st_blocks) * 512 >= bytes.size();
@@ -763,15 +790,16 @@ int writeInPlace(const std::string &target, std::string_view bytes)
     }
 
     std::string backupPath;
-    if (!old.empty()) {
-        FileDescriptor backup(createBackup(target, backupPath));
+    FileDescriptor backup;
+    if (oldSize > 0) {
+        backup.reset(createBackup(target, backupPath));
         if (backup.get() < 0)
             return errno;
-        int error = writeAll(backup.get(), old);
+        int error = copyRange(file.get(), backup.get(), 0, oldSize, true);
+        if (!error && ::ftruncate(backup.get(), oldSize) != 0)
+            error = errno;
         if (!error && ::fsync(backup.get()) != 0)
             error = errno;
-        if (const int closed = backup.close(); !error)
-            error = closed;
         if (error) {
             ::unlink(backupPath.c_str());
             return error;
@@ -779,16 +807,25 @@ int writeInPlace(const std::string &target, std::string_view bytes)
         syncFolder(FolderOf(backupPath));
     }
 
-    int error = writeAllAt(file.get(), bytes);
-    if (!error && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
-        error = errno;
+    bool cut = false;
+    int error = writeAllAt(file.get(), bytes, 0);
+    if (!error) {
+        if (::ftruncate(file.get(), newSize) != 0)
+            error = errno;
+        else
+            cut = true;
+    }
     if (!error && ::fsync(file.get()) != 0)
         error = errno;
     if (error) {
-        // The old content goes back where the new one could not be completed; its room is there.
-        const bool restored = writeAllAt(file.get(), old) == 0 &&
-                              ::ftruncate(file.get(), static_cast<off_t>(old.size())) == 0 &&
-                              ::fsync(file.get()) == 0;
+        // The old content goes back from its copy: all of what the new one may have covered
+        // (holes read as zeros there), and past it what the cut removed.
+        const off_t covered = std::min(oldSize, newSize);
+        const bool restored =
+            (oldSize == 0 ||
+             (copyRange(backup.get(), file.get(), 0, covered, false) == 0 &&
+              (!cut || copyRange(backup.get(), file.get(), covered, oldSize, true) == 0))) &&
+            ::ftruncate(file.get(), oldSize) == 0 && ::fsync(file.get()) == 0;
         if (restored && !backupPath.empty())
             ::unlink(backupPath.c_str());
         return error;
@@ -799,9 +836,7 @@ int writeInPlace(const std::string &target, std::string_view bytes)
     return closed;
 }
 
-} // namespace
-
-int WriteFileSafely(const std::string &path, std::string_view bytes)
+int writeSafely(const std::string &path, std::string_view bytes)
 {
     std::string target;
     if (const int error = resolve(path, true, target))
@@ -822,9 +857,22 @@ int WriteFileSafely(const std::string &path, std::string_view bytes)
     }
     Replace outcome = Replace::Done;
     const int error = replace(target, exists ? &info : nullptr, bytes, outcome);
-    if (error && exists && outcome == Replace::FolderRefused)
+    if (error && exists && outcome == Replace::Impossible)
         return writeInPlace(target, bytes);
     return error;
+}
+
+} // namespace
+
+int WriteFileSafely(const std::string &path, std::string_view bytes) noexcept
+{
+    try {
+        return writeSafely(path, bytes);
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    } catch (const std::length_error &) {
+        return ENOMEM;
+    }
 }
 
 } // namespace platform

@@ -769,6 +769,63 @@ TEST(WriteFileSafely, AReplaceKeepsTheAccessListAndTheExtendedAttributes)
 #endif
 }
 
+// A file bind-mounted on its own (a container's configuration file) cannot be renamed over.
+TEST(WriteFileSafely, ABindMountedFileIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    support::TempDir dir;
+    const std::string source = dir.file("source.INI");
+    const std::string folder = dir.file("bin");
+    const std::string path = folder + "/moradel.INI";
+    std::filesystem::create_directory(folder);
+    support::writeFile(source, OldText);
+    support::writeFile(path, "");
+    const auto outcome = support::runInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error(std::string("skip: ") + std::strerror(errno));
+        save(path, "new");
+        if (support::readFile(path) != "new")
+            throw std::runtime_error("the mounted file does not show the new content");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(support::readFile(source), "new");
+    EXPECT_EQ(entries(folder), 1u);
+}
+
+// The old content's copy is made piece by piece and keeps the holes: a file far larger than the
+// memory the process may take, with several names, is saved.
+TEST(WriteFileSafely, AHugeSparseFileWithSeveralNamesIsSavedInLittleMemory)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("a.vcd");
+    constexpr off_t Huge = off_t(100) << 30;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool made = ::pwrite(fd, "old", 3, 0) == 3 &&
+                          ::pwrite(fd, "tail", 4, Huge / 2) == 4 && ::ftruncate(fd, Huge) == 0;
+        ::close(fd);
+        if (!made)
+            GTEST_SKIP() << "no sparse file of 100 GB here: " << std::strerror(errno);
+    }
+    std::filesystem::create_hard_link(path, dir.file("b.vcd"));
+    const auto outcome = support::runInChild([&] {
+        const struct rlimit memory = {rlim_t(2) << 30, rlim_t(2) << 30};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0)
+            throw std::runtime_error("setrlimit failed");
+        save(path, "new");
+    });
+    EXPECT_EQ(outcome.message, "");
+    ASSERT_EQ(std::filesystem::file_size(dir.file("b.vcd")), 3u);
+    EXPECT_EQ(support::readFile(dir.file("b.vcd")), "new");
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 // A small file system of its own, filled up: only root may mount one.
 TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
 {
