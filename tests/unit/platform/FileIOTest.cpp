@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -826,6 +827,34 @@ TEST(WriteFileSafely, AHugeSparseFileWithSeveralNamesIsSavedInLittleMemory)
     EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The file whose first fsync fails with EIO (0: the first regular file); the others are synced.
+ino_t fsyncFailsOn = 0;
+volatile sig_atomic_t fsyncFailed = 0;
+
+void failOneFsync(int, siginfo_t *, void *context)
+{
+    const int saved = errno;
+    auto *state = static_cast<ucontext_t *>(context);
+    const int fd = static_cast<int>(state->uc_mcontext.gregs[REG_RDI]);
+    struct stat info = {};
+    long result = 0;
+    if (!fsyncFailed && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (fsyncFailsOn == 0 || info.st_ino == fsyncFailsOn)) {
+        fsyncFailed = 1;
+        result = -EIO;
+    } else {
+        result = ::syscall(SYS_fdatasync, fd) == 0 ? 0 : -errno;
+    }
+    state->uc_mcontext.gregs[REG_RAX] = result;
+    errno = saved;
+}
+#endif
+
+} // namespace
+
 // A small file system of its own, filled up: only root may mount one.
 TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
 {
@@ -840,13 +869,20 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
         support::writeFile(dir.file("a.txt"), OldText);
         std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
         support::writeFile(dir.file("c.txt"), OldText);
-        // Fill the disk, then give back two pages: less than the new text needs.
+        // Fill the disk, then give back one page: the new text needs three, the file has one.
         const int filler = ::open(dir.file("filler").c_str(), O_WRONLY | O_CREAT, 0644);
         const std::string page(4096, 'x');
         while (::write(filler, page.data(), page.size()) > 0) {
         }
-        ::ftruncate(filler, ::lseek(filler, 0, SEEK_CUR) - 8192);
+        if (::ftruncate(filler, ::lseek(filler, 0, SEEK_CUR) - 4096) != 0)
+            throw std::runtime_error("ftruncate failed");
         ::close(filler);
+        // The room is reserved before anything is written: a file without room is not touched.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const char *name : {"a.txt", "c.txt"}) {
+            if (::inotify_add_watch(watch, dir.file(name).c_str(), IN_MODIFY) < 0)
+                throw std::runtime_error("inotify_add_watch failed");
+        }
 
         const std::string text = newText();
         for (const char *name : {"a.txt", "c.txt"}) {
@@ -856,6 +892,10 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
             if (support::readFile(dir.file(name)) != OldText)
                 throw std::runtime_error(std::string(name) + " lost its content");
         }
+        char event[4096];
+        if (::read(watch, event, sizeof event) > 0)
+            throw std::runtime_error("a file without room was written to");
+        ::close(watch);
         if (!leftBeside(dir.path(), "a.txt").empty() || !leftBeside(dir.path(), "c.txt").empty())
             throw std::runtime_error("a failed save left a file behind");
         // With room, the same saves succeed.
@@ -871,4 +911,49 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
     if (outcome.message.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << outcome.message;
     EXPECT_EQ(outcome.message, "");
+}
+
+// A disk that reports a failed write only when the data is synced: the save fails, the old content
+// stays, and nothing is left beside it.
+TEST(WriteFileSafely, AFailedSyncKeepsTheOldContentAndLeavesNothing)
+{
+#if defined(__x86_64__)
+    support::TempDir dir;
+    support::writeFile(dir.file("a.txt"), OldText);
+    std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
+    support::writeFile(dir.file("c.txt"), OldText);
+    const struct
+    {
+        const char *name;
+        ino_t failsOn; // 0: the first file synced
+        const char *what;
+    } cases[] = {
+        {"c.txt", 0, "the new file, before it replaces the old"},
+        {"a.txt", 0, "the copy of the old content, before anything is written"},
+        {"a.txt", statOf(dir.file("a.txt")).st_ino, "the file written in place"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto outcome = support::runInChild([&] {
+            fsyncFailsOn = c.failsOn;
+            struct sigaction action = {};
+            action.sa_sigaction = failOneFsync;
+            action.sa_flags = SA_SIGINFO;
+            ::sigaction(SIGSYS, &action, nullptr);
+            refuseCalls({{SYS_fsync, SECCOMP_RET_TRAP}});
+            const int error = WriteFileSafely(dir.file(c.name), newText());
+            if (!fsyncFailed)
+                throw std::runtime_error("no sync failed");
+            if (error != EIO)
+                throw std::runtime_error("the save gave " + FileErrorText(error));
+        });
+        if (outcome.message.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << outcome.message;
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(support::readFile(dir.file(c.name)), OldText);
+        EXPECT_EQ(entries(dir.path()), 3u);
+    }
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
 }
