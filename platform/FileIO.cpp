@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -8,10 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -246,29 +251,120 @@ int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &by
 
 namespace {
 
-// The name that opening `path` for writing would reach: links followed to their end, a dangling
-// one included (the file it names is created). 0, or the error (ELOOP for a loop).
-int followLinks(std::string &path)
+bool isStickyAndOpenToAll(const struct stat &folder)
 {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info = {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(info.st_mode))
-            return 0;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (length < 0)
-            return errno;
-        const std::string link(target, static_cast<std::size_t>(length));
-        path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
-    }
-    return ELOOP;
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
-int writeAllAt(int fd, std::string_view bytes)
+// Whether the kernel, with fs.protected_symlinks on, lets this process follow a link in `folder`:
+// in a folder that everyone may write to and only owners may remove from (like /tmp), only a
+// link of its own or of the folder's owner; anywhere else, any link.
+bool mayFollow(const std::string &folder, const struct stat &link)
 {
-    off_t offset = 0;
+    struct stat info = {};
+    if (::stat(folder.c_str(), &info) != 0 || !isStickyAndOpenToAll(info))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// ResolvePath, and where `guarded`, only through the links that mayFollow allows and never to a
+// missing file through a link in such a folder: EACCES otherwise.
+int resolve(const std::string &path, bool guarded, std::string &resolved)
+{
+    if (path.empty())
+        return ENOENT;
+    // What is resolved so far, without links: "" is the root.
+    std::string done;
+    if (path.front() != '/') {
+        std::vector<char> folder(PATH_MAX);
+        while (!::getcwd(folder.data(), folder.size())) {
+            if (errno != ERANGE)
+                return errno;
+            folder.resize(folder.size() * 2);
+        }
+        done = folder.data();
+        if (done == "/")
+            done.clear();
+    }
+    std::deque<std::string> pending;
+    const auto pushFront = [&pending](const std::string &names) {
+        std::vector<std::string> parts;
+        for (std::size_t begin = 0; begin <= names.size();) {
+            const std::size_t end = std::min(names.find('/', begin), names.size());
+            if (end > begin)
+                parts.push_back(names.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    };
+    pushFront(path);
+    int links = 0;
+    // Whether the last name came through a link in a shared folder.
+    bool lastThroughSharedFolder = false;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            done.erase(std::min(done.find_last_of('/'), done.size()));
+            continue;
+        }
+        const std::string next = done + "/" + name;
+        struct stat info = {};
+        if (::lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT || !pending.empty())
+                return errno;
+            // The last name is missing: a save creates it.
+            if (guarded && lastThroughSharedFolder)
+                return EACCES;
+            resolved = next;
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (++links > 40)
+            return ELOOP;
+        const std::string folder = done.empty() ? "/" : done;
+        if (guarded && !mayFollow(folder, info))
+            return EACCES;
+        if (pending.empty()) {
+            struct stat folderInfo = {};
+            if (::stat(folder.c_str(), &folderInfo) == 0 && isStickyAndOpenToAll(folderInfo))
+                lastThroughSharedFolder = true;
+        }
+        // The size that lstat gives is the target's length, except in /proc, where it may be 0.
+        std::vector<char> target(std::max<std::size_t>(std::size_t(info.st_size) + 1, PATH_MAX));
+        ssize_t length = 0;
+        while ((length = ::readlink(next.c_str(), target.data(), target.size())) >= 0 &&
+               std::size_t(length) == target.size())
+            target.resize(target.size() * 2);
+        if (length < 0)
+            return errno;
+        if (length == 0)
+            return ENOENT;
+        const std::string link(target.data(), std::size_t(length));
+        if (link.front() == '/')
+            done.clear();
+        pushFront(link);
+    }
+    resolved = done.empty() ? "/" : done;
+    return 0;
+}
+
+} // namespace
+
+int ResolvePath(const std::string &path, std::string &resolved)
+{
+    return resolve(path, false, resolved);
+}
+
+namespace {
+
+int writeAllAt(int fd, std::string_view bytes, off_t offset)
+{
     while (!bytes.empty()) {
         const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (put < 0) {
@@ -299,52 +395,229 @@ bool isPermission(int error)
 
 std::atomic<unsigned> uniqueCounter{0};
 
-// ".NAME.PID.N" + suffix: a name of our own beside `name`, unique for this process.
+// FNV-1a: the same name gives the same number in every build and every run.
+std::uint64_t nameHash(std::string_view name)
+{
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
+std::string hashText(std::string_view name)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::uint64_t hash = nameHash(name);
+    std::string text(16, '0');
+    for (auto i = text.size(); i-- > 0; hash >>= 4)
+        text[i] = Digits[hash & 0xF];
+    return text;
+}
+
+// The longest ".PID.N.tmp" or ".PID.N.bak".
+constexpr std::size_t MaxEnding = 1 + 10 + 1 + 10 + 4;
+
+// What our own names beside `name` begin with: "." and the name, or, where that would not leave
+// room for the ending in the longest name the folder allows, as much of the name as fits (cut
+// between characters) and "~" with a hash of the whole name.
+std::string ownStem(const std::string &folder, const std::string &name)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? std::size_t(limit) : 255;
+    if (1 + name.size() + MaxEnding <= longest)
+        return "." + name;
+    const std::size_t hashed = 1 + 16;
+    std::size_t keep = longest > 1 + hashed + MaxEnding ? longest - 1 - hashed - MaxEnding : 0;
+    keep = std::min(keep, name.size());
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string stem = ".";
+    stem.append(name, 0, keep);
+    stem += '~';
+    stem += hashText(name);
+    return stem;
+}
+
+// STEM.PID.N + suffix: a name of our own beside `name`, unique for this process.
 std::string ownName(const std::string &folder, const std::string &name, const char *suffix)
 {
-    return folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+    return folder + "/" + ownStem(folder, name) + "." + std::to_string(::getpid()) + "." +
            std::to_string(uniqueCounter++) + suffix;
 }
 
-// Temporaries that a killed save of ours left beside `name`: ".NAME.PID.N.tmp" of a process that
-// no longer runs. Anything else, a backup copy included, is left alone.
+// The process that made `file`, when it is a temporary of ours beside `name` (in either form of
+// ownStem, whatever the folder's limit was then); else 0.
+long temporaryOwner(const std::string &file, const std::string &name)
+{
+    constexpr std::string_view Tmp = ".tmp";
+    if (file.size() <= Tmp.size() || file.compare(file.size() - Tmp.size(), Tmp.size(), Tmp) != 0)
+        return 0;
+    std::string_view rest(file);
+    rest.remove_suffix(Tmp.size());
+    // Peels ".DIGITS" off the end.
+    const auto number = [&rest](std::size_t maxDigits) -> std::string_view {
+        const std::size_t dot = rest.find_last_of('.');
+        if (dot == std::string_view::npos)
+            return {};
+        const std::string_view digits = rest.substr(dot + 1);
+        if (digits.empty() || digits.size() > maxDigits ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        rest = rest.substr(0, dot);
+        return digits;
+    };
+    if (number(10).empty())
+        return 0;
+    const std::string_view pid = number(9);
+    if (pid.empty() || rest.empty() || rest.front() != '.')
+        return 0;
+    const std::string_view stem = rest.substr(1);
+    const std::string hashed = "~" + hashText(name);
+    const bool ours =
+        stem == name ||
+        (stem.size() >= hashed.size() && stem.substr(stem.size() - hashed.size()) == hashed &&
+         std::string_view(name).substr(0, stem.size() - hashed.size()) ==
+             stem.substr(0, stem.size() - hashed.size()));
+    return ours ? std::strtol(std::string(pid).c_str(), nullptr, 10) : 0;
+}
+
+// Temporaries that a killed save of ours left beside `name`: a regular file of this process's user,
+// named as a temporary of a process that no longer runs. Anything else, a backup copy included,
+// is left alone.
 void removeStaleTemporaries(const std::string &folder, const std::string &name)
 {
-    const std::string prefix = "." + name + ".";
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string file = entry.path().filename().string();
-        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
-            file.compare(file.size() - 4, 4, ".tmp") != 0)
+        const long pid = temporaryOwner(file, name);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
             continue;
-        // What is between: "PID.N", digits only.
-        const std::string middle = file.substr(prefix.size(), file.size() - prefix.size() - 4);
-        const auto dot = middle.find_first_not_of("0123456789");
-        if (dot == std::string::npos || dot == 0 || dot > 9 || middle[dot] != '.' ||
-            dot + 1 == middle.size() ||
-            middle.find_first_not_of("0123456789", dot + 1) != std::string::npos)
-            continue;
-        const long pid = std::strtol(middle.substr(0, dot).c_str(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlink((folder + "/" + file).c_str());
+        const std::string path = folder + "/" + file;
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlink(path.c_str());
     }
 }
 
-// Gives the new file the old one's owner and mode. The owner first: changing it clears the
-// set-user and set-group bits that the mode then puts back. Whatever the process may not change
-// stays as the new file has it.
-void copyOwnerAndMode(int fd, const struct stat &existing)
+// An extended attribute of the file at `path`, or "" when it has none of that name.
+std::string attributeOf(const std::string &path, const char *name)
 {
+    std::string value;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (size <= 0)
+            return {};
+        value.resize(std::size_t(size));
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(std::size_t(got));
+            return value;
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
+}
+
+constexpr const char *AccessList = "system.posix_acl_access";
+
+// The rights that an access list (as the kernel gives system.posix_acl_access) leaves the owning
+// group: its own entry within the mask. -1 for a list without a mask, whose group entry is the
+// mode's group bits.
+int owningGroupRights(const std::string &list)
+{
+    const auto number = [&list](std::size_t at, int size) {
+        unsigned value = 0;
+        for (int i = size; i-- > 0;)
+            value = value << 8 | static_cast<unsigned char>(list[at + std::size_t(i)]);
+        return value;
+    };
+    if (list.size() < 4 || (list.size() - 4) % 8 != 0 || number(0, 4) != 2)
+        return -1;
+    int group = -1;
+    int mask = -1;
+    for (std::size_t at = 4; at < list.size(); at += 8) {
+        const unsigned tag = number(at, 2);
+        const int rights = int(number(at + 2, 2) & 7);
+        if (tag == 0x04)
+            group = rights;
+        else if (tag == 0x10)
+            mask = rights;
+    }
+    return group >= 0 && mask >= 0 ? group & mask : -1;
+}
+
+// The extended attributes that a copy keeps, as `cp --preserve=all` does where the process may:
+// the user's, the trusted ones and the security modules', but no file capability (writing to a
+// file clears it, so new content never inherits one) and no integrity hash (the kernel's own).
+// The access list is given apart, after the mode.
+bool keptAttribute(std::string_view name)
+{
+    if (name == "security.capability" || name == "security.evm" || name == "security.ima")
+        return false;
+    return name.rfind("user.", 0) == 0 || name.rfind("trusted.", 0) == 0 ||
+           name.rfind("security.", 0) == 0;
+}
+
+void copyAttributes(const std::string &from, int to)
+{
+    std::string names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+        if (size <= 0)
+            return;
+        names.resize(std::size_t(size));
+        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(std::size_t(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return;
+        names.clear();
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (!keptAttribute(name))
+            continue;
+        const std::string value = attributeOf(from, name.c_str());
+        static_cast<void>(::fsetxattr(to, name.c_str(), value.data(), value.size(), 0));
+    }
+}
+
+// Gives the new file the old one's extended attributes, owner, mode and access list. The owner
+// before the mode: changing it clears the set-user and set-group bits that the mode then puts
+// back. The access list last, as it sets the mode's group bits to its mask; until it is on, and
+// for good where it cannot be given, the owning group has only what the list gave it, since the
+// mask in the mode's place would widen its rights. Whatever the process may not change stays as
+// the new file has it.
+void copyAttributesOwnerAndMode(const std::string &from, int fd, const struct stat &existing)
+{
+    copyAttributes(from, fd);
     if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
         // Kept in a variable: fortified glibc warns of a result cast to void.
         [[maybe_unused]] const int groupOnly =
             ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     }
-    static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
+    const std::string list = attributeOf(from, AccessList);
+    mode_t mode = existing.st_mode & 07777;
+    if (const int group = list.empty() ? -1 : owningGroupRights(list); group >= 0)
+        mode = (mode & ~mode_t(070)) | mode_t(group) << 3;
+    // Nor does the folder's default list, which the new file took, give anyone more.
+    if (list.empty())
+        static_cast<void>(::fremovexattr(fd, AccessList));
+    static_cast<void>(::fchmod(fd, mode));
+    if (!list.empty())
+        static_cast<void>(::fsetxattr(fd, AccessList, list.data(), list.size(), 0));
 }
 
-// How a replace failed: whether the folder refused it (nothing was changed then).
-enum class Replace { Done, FolderRefused };
+// How a replace failed: whether it cannot be done here (a folder that refuses it, a file mounted
+// on its own), and nothing was changed then.
+enum class Replace { Done, Impossible };
 
 // A new file, not yet named, in `folder`: a save killed before it is complete leaves nothing.
 // -1 where the file system cannot make one.
@@ -367,7 +640,7 @@ int replace(const std::string &target, const struct stat *existing, std::string_
     std::string temporary;
     if (!unnamed) {
         if (isPermission(errno)) {
-            outcome = Replace::FolderRefused;
+            outcome = Replace::Impossible;
             return errno;
         }
         for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
@@ -377,7 +650,7 @@ int replace(const std::string &target, const struct stat *existing, std::string_
                 continue;
             const int error = errno;
             if (isPermission(error))
-                outcome = Replace::FolderRefused;
+                outcome = Replace::Impossible;
             return error;
         }
         if (file.get() < 0)
@@ -386,7 +659,7 @@ int replace(const std::string &target, const struct stat *existing, std::string_
 
     int error = writeAll(file.get(), bytes);
     if (!error && existing)
-        copyOwnerAndMode(file.get(), *existing);
+        copyAttributesOwnerAndMode(target, file.get(), *existing);
     if (!error && ::fsync(file.get()) != 0)
         error = errno;
     if (!error && unnamed) {
@@ -404,17 +677,18 @@ int replace(const std::string &target, const struct stat *existing, std::string_
                 break;
         }
         if (error && isPermission(error))
-            outcome = Replace::FolderRefused;
+            outcome = Replace::Impossible;
         if (error)
             temporary.clear();
     }
     if (const int closed = file.close(); !error)
         error = closed;
-    // A folder with the sticky bit (like /tmp) lets only a file's owner rename over it.
+    // A folder with the sticky bit (like /tmp) lets only a file's owner rename over it; a file
+    // mounted on its own (a container's configuration file) is busy.
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
-        if (isPermission(error))
-            outcome = Replace::FolderRefused;
+        if (isPermission(error) || error == EBUSY)
+            outcome = Replace::Impossible;
     }
     if (error && !temporary.empty())
         ::unlink(temporary.c_str());
@@ -443,7 +717,7 @@ int createBackup(const std::string &target, std::string &backupPath)
         }
         backupPath = ownName(folders[i], name, ".bak");
         const int fd =
-            ::open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ::open(backupPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
             return fd;
         if (!firstError)
@@ -453,36 +727,61 @@ int createBackup(const std::string &target, std::string &backupPath)
     return -1;
 }
 
+// Copies bytes `begin` to `end` of one file to the same place in another, a piece at a time.
+// Where `sparse`, only what the source holds: its holes stay holes (the file system finds them).
+int copyRange(int from, int to, off_t begin, off_t end, bool sparse)
+{
+    std::vector<char> buffer(std::size_t(1) << 16);
+    off_t at = begin;
+    while (at < end) {
+        off_t stop = end;
+        if (sparse) {
+            const off_t data = ::lseek(from, at, SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                return 0;
+            if (data >= 0) {
+                if (data >= end)
+                    return 0;
+                at = data;
+                const off_t hole = ::lseek(from, data, SEEK_HOLE);
+                stop = hole < 0 ? end : std::min(hole, end);
+            }
+        }
+        while (at < stop) {
+            const auto want = std::size_t(std::min<off_t>(stop - at, off_t(buffer.size())));
+            const ssize_t got = ::pread(from, buffer.data(), want, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return errno;
+            if (got == 0)
+                return 0; // shorter than it was
+            if (const int error =
+                    writeAllAt(to, std::string_view(buffer.data(), std::size_t(got)), at))
+                return error;
+            at += got;
+        }
+    }
+    return 0;
+}
+
 // Writes over the file from its start and cuts it to the new length: its name, links, owner,
 // mode and any other attribute stay. The room for the new content is reserved first, and the old
 // content waits in a copy until the new one is complete on disk, so a full disk or a kill part
 // way never leaves the old content lost with the new one incomplete: the file is put back, or the
-// copy is left behind.
+// copy is left behind. The copy is made and put back a piece at a time, holes kept, so the memory
+// this takes does not grow with the file.
 int writeInPlace(const std::string &target, std::string_view bytes)
 {
     FileDescriptor file;
     struct stat info = {};
-    if (const int error = openRegular(target, O_RDWR, file, info))
+    // The path is resolved: a link now in its place was put there since.
+    if (const int error = openRegular(target, O_RDWR | O_NOFOLLOW, file, info))
         return error;
+    const off_t oldSize = info.st_size;
+    const auto newSize = static_cast<off_t>(bytes.size());
 
-    std::string old;
-    old.resize(static_cast<std::size_t>(info.st_size));
-    for (std::size_t done = 0; done < old.size();) {
-        const ssize_t got =
-            ::pread(file.get(), old.data() + done, old.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0) {
-            old.resize(done);
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-
-    if (!bytes.empty() &&
-        ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0) {
+    if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
         const int error = errno;
         // Without a reservation, only what already has its room on disk may be written.
         const bool hasRoom = static_cast<std::uintmax_t>(info.st_blocks) * 512 >= bytes.size();
@@ -491,15 +790,16 @@ int writeInPlace(const std::string &target, std::string_view bytes)
     }
 
     std::string backupPath;
-    if (!old.empty()) {
-        FileDescriptor backup(createBackup(target, backupPath));
+    FileDescriptor backup;
+    if (oldSize > 0) {
+        backup.reset(createBackup(target, backupPath));
         if (backup.get() < 0)
             return errno;
-        int error = writeAll(backup.get(), old);
+        int error = copyRange(file.get(), backup.get(), 0, oldSize, true);
+        if (!error && ::ftruncate(backup.get(), oldSize) != 0)
+            error = errno;
         if (!error && ::fsync(backup.get()) != 0)
             error = errno;
-        if (const int closed = backup.close(); !error)
-            error = closed;
         if (error) {
             ::unlink(backupPath.c_str());
             return error;
@@ -507,16 +807,25 @@ int writeInPlace(const std::string &target, std::string_view bytes)
         syncFolder(FolderOf(backupPath));
     }
 
-    int error = writeAllAt(file.get(), bytes);
-    if (!error && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
-        error = errno;
+    bool cut = false;
+    int error = writeAllAt(file.get(), bytes, 0);
+    if (!error) {
+        if (::ftruncate(file.get(), newSize) != 0)
+            error = errno;
+        else
+            cut = true;
+    }
     if (!error && ::fsync(file.get()) != 0)
         error = errno;
     if (error) {
-        // The old content goes back where the new one could not be completed; its room is there.
-        const bool restored = writeAllAt(file.get(), old) == 0 &&
-                              ::ftruncate(file.get(), static_cast<off_t>(old.size())) == 0 &&
-                              ::fsync(file.get()) == 0;
+        // The old content goes back from its copy: all of what the new one may have covered
+        // (holes read as zeros there), and past it what the cut removed.
+        const off_t covered = std::min(oldSize, newSize);
+        const bool restored =
+            (oldSize == 0 ||
+             (copyRange(backup.get(), file.get(), 0, covered, false) == 0 &&
+              (!cut || copyRange(backup.get(), file.get(), covered, oldSize, true) == 0))) &&
+            ::ftruncate(file.get(), oldSize) == 0 && ::fsync(file.get()) == 0;
         if (restored && !backupPath.empty())
             ::unlink(backupPath.c_str());
         return error;
@@ -527,12 +836,10 @@ int writeInPlace(const std::string &target, std::string_view bytes)
     return closed;
 }
 
-} // namespace
-
-int WriteFileSafely(const std::string &path, std::string_view bytes)
+int writeSafely(const std::string &path, std::string_view bytes)
 {
-    std::string target = path;
-    if (const int error = followLinks(target))
+    std::string target;
+    if (const int error = resolve(path, true, target))
         return error;
     struct stat info = {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
@@ -550,9 +857,22 @@ int WriteFileSafely(const std::string &path, std::string_view bytes)
     }
     Replace outcome = Replace::Done;
     const int error = replace(target, exists ? &info : nullptr, bytes, outcome);
-    if (error && exists && outcome == Replace::FolderRefused)
+    if (error && exists && outcome == Replace::Impossible)
         return writeInPlace(target, bytes);
     return error;
+}
+
+} // namespace
+
+int WriteFileSafely(const std::string &path, std::string_view bytes) noexcept
+{
+    try {
+        return writeSafely(path, bytes);
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    } catch (const std::length_error &) {
+        return ENOMEM;
+    }
 }
 
 } // namespace platform

@@ -36,15 +36,25 @@ std::string FileErrorText(int error);
 // wait, so a FIFO in the file's place cannot hang the caller.
 int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &bytes);
 
+// The path that opening `path` reaches: absolute, every link on the way followed to its end (a
+// dangling last one to the file it names, which a create would make), "." and ".." taken as the
+// kernel takes them. Returns 0 or the error: ELOOP past 40 links, ENOENT where a folder on the
+// way is missing.
+int ResolvePath(const std::string &path, std::string &resolved);
+
 // Makes `bytes` the file's whole content, so that a failure or a kill part way never leaves the
 // old content lost with the new one incomplete. Where the folder allows it, a new file, unnamed
-// until complete, replaces the old one by a rename; the file keeps its mode and, where the process
-// may, its owner and group. A file that the process may write in a folder where it may not create
-// one, and a file with several names (hard links), are written in place: the room is reserved
-// first, and a copy of the old content waits beside it (or in the user's cache folder) until the
-// new content is on disk. Links are followed, a dangling one to the file it names. Returns 0 or the
-// error (ErrorNotRegularFile for what is not a regular file); a file that the process may not
-// write is left alone.
-int WriteFileSafely(const std::string &path, std::string_view bytes);
+// until complete, replaces the old one by a rename; the file keeps its mode, its access list and
+// extended attributes and, where the process may, its owner and group (a mode never wider than
+// the old one gave). A file that the process may write in a folder where it may not create one,
+// a file with several names (hard links) and a file mounted on its own are written in place: the
+// room is reserved first, and a copy of the old content waits beside it (or in the user's cache
+// folder) until the new content is on disk. Links are followed, a dangling one to the file it
+// names, but only where the kernel's fs.protected_symlinks would follow them: in a folder that
+// everyone may write to and only owners may remove from (like /tmp), a link of another user than
+// the process's or the folder's owner, and a dangling link, give EACCES, nothing written. Returns
+// 0 or the error (ErrorNotRegularFile for what is not a regular file, ENOMEM when memory runs
+// out); never throws. A file that the process may not write is left alone.
+int WriteFileSafely(const std::string &path, std::string_view bytes) noexcept;
 
 } // namespace platform

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <ftdi.h>
 #include <linux/gpio.h>
 #include <linux/parport.h>
@@ -86,14 +85,11 @@ public:
         struct stat second = {};
         if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
             return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-        std::error_code error;
-        const auto resolvedA =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-        if (error)
-            return false;
-        const auto resolvedB =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-        return !error && resolvedA == resolvedB;
+        // Where one is missing, the file that opening it would create: a dangling link names it.
+        std::string resolvedA;
+        std::string resolvedB;
+        return ResolvePath(a, resolvedA) == 0 && ResolvePath(b, resolvedB) == 0 &&
+               resolvedA == resolvedB;
     }
 
     int openAppend(const std::string &path, int &fd) override

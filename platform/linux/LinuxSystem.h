@@ -24,8 +24,8 @@ public:
     // for anything else; never waits for a FIFO).
     virtual int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) = 0;
     virtual bool isDirectory(const std::string &path) = 0;
-    // Whether two paths name one file: the same device and inode where both exist, the same path
-    // with links resolved otherwise.
+    // Whether two paths name one file: the same device and inode where both exist, otherwise the
+    // same path once every link is followed to its end (a dangling one to the file it names).
     virtual bool sameFile(const std::string &a, const std::string &b) = 0;
     // Opens for appending, creating the file when missing.
     virtual int openAppend(const std::string &path, int &fd) = 0;

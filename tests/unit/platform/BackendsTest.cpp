@@ -395,6 +395,14 @@ TEST(DriverOutputs, TheRealSystemKnowsAFileByItsInodeOrItsResolvedPath)
     EXPECT_TRUE(same("alias/missing.txt", "real/../real/missing.txt")); // neither exists yet
     EXPECT_FALSE(same("real/moradel.INI", "real/missing.txt"));
     EXPECT_FALSE(same("real/a.txt", "real/b.txt"));
+    // A dangling link names the file that opening it creates, through every link on the way.
+    std::filesystem::create_symlink("real/fresh.INI", folder / "link.txt");
+    std::filesystem::create_symlink("alias/../link.txt", folder / "chain.txt");
+    std::filesystem::create_symlink("loop.txt", folder / "loop.txt");
+    EXPECT_TRUE(same("link.txt", "real/fresh.INI"));
+    EXPECT_TRUE(same("chain.txt", "alias/fresh.INI"));
+    EXPECT_FALSE(same("link.txt", "real/moradel.INI"));
+    EXPECT_FALSE(same("loop.txt", "real/fresh.INI"));
     std::filesystem::remove_all(folder);
 }
 

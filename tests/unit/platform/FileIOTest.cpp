@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,12 +13,25 @@
 #include <filesystem>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <cstddef>
+#include <cstdint>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#endif
 
 using namespace platform;
 
@@ -219,6 +233,15 @@ TEST(WriteFileSafely, FollowsALinkAndCreatesAMissingFile)
     EXPECT_EQ(support::readFile(dir.file("fresh.txt")), "");
     EXPECT_EQ(statOf(dir.file("fresh.txt")).st_mode & 07777, 0644u);
     EXPECT_EQ(entries(dir.path()), 3u);
+
+    // The links of /proc give no length of their target.
+    EXPECT_EQ(support::runInChild([&] {
+                  if (::chdir(dir.path().c_str()) != 0)
+                      throw std::runtime_error("chdir failed");
+                  save("/proc/self/cwd/target.txt", "through /proc");
+              }).message,
+              "");
+    EXPECT_EQ(support::readFile(dir.file("target.txt")), "through /proc");
 }
 
 TEST(WriteFileSafely, WhatCannotBeWrittenIsLeftAlone)
@@ -351,7 +374,7 @@ TEST(WriteFileSafely, TemporariesOfKilledSavesAreRemovedAndNothingElse)
     ::waitpid(dead, nullptr, 0);
     const std::string deadPid = std::to_string(dead);
     const std::string livePid = std::to_string(::getpid());
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         ".seq.txt." + livePid + ".0.tmp", // a save of a running program
         ".seq.txt." + deadPid + ".1.bak", // the only copy of an old content
         ".seq.txt.x.1.tmp",
@@ -360,6 +383,13 @@ TEST(WriteFileSafely, TemporariesOfKilledSavesAreRemovedAndNothingElse)
     };
     for (const auto &name : kept)
         support::writeFile(dir.file(name), "");
+    // Run as root, a save removes no other user's file, whatever its name.
+    if (::geteuid() == 0) {
+        const std::string others = ".seq.txt." + deadPid + ".8.tmp";
+        support::writeFile(dir.file(others), "not ours");
+        ASSERT_EQ(::chown(dir.file(others).c_str(), 1234, 1234), 0);
+        kept.push_back(others);
+    }
     support::writeFile(dir.file(".seq.txt." + deadPid + ".7.tmp"), "half");
 
     ASSERT_EQ(WriteFileSafely(dir.file("seq.txt"), "new"), 0);
@@ -398,6 +428,433 @@ TEST(WriteFileSafely, AFifoIsNeverWrittenEvenWhenTheProcessMay)
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
 }
 
+namespace {
+
+#if defined(__x86_64__)
+sock_filter statement(std::uint16_t code, std::uint32_t k)
+{
+    return {code, 0, 0, k};
+}
+
+sock_filter jump(std::uint16_t code, std::uint32_t k, std::uint8_t yes, std::uint8_t no)
+{
+    return {code, yes, no, k};
+}
+
+// One call the filter answers itself: every call of that number, or only those with one of
+// `bits` set in an argument's low 32 bits.
+struct Refusal
+{
+    long call;
+    std::uint32_t action;
+    int argument = -1;
+    std::uint32_t bits = 0;
+};
+
+// Installs a seccomp filter on this process, for good: only in a child. Throws "skip: ..." where
+// the kernel refuses it.
+void refuseCalls(const std::vector<Refusal> &refusals)
+{
+    constexpr auto load = std::uint16_t(BPF_LD | BPF_W | BPF_ABS);
+    constexpr auto equal = std::uint16_t(BPF_JMP | BPF_JEQ | BPF_K);
+    constexpr auto anyBit = std::uint16_t(BPF_JMP | BPF_JSET | BPF_K);
+    constexpr auto answer = std::uint16_t(BPF_RET | BPF_K);
+    std::vector<sock_filter> program = {
+        statement(load, offsetof(seccomp_data, arch)),
+        jump(equal, AUDIT_ARCH_X86_64, 1, 0),
+        statement(answer, SECCOMP_RET_ALLOW),
+        statement(load, offsetof(seccomp_data, nr)),
+    };
+    for (const Refusal &refusal : refusals) {
+        const auto call = std::uint32_t(refusal.call);
+        if (refusal.argument < 0) {
+            program.push_back(jump(equal, call, 0, 1));
+            program.push_back(statement(answer, refusal.action));
+            continue;
+        }
+        program.push_back(jump(equal, call, 0, 4));
+        program.push_back(statement(
+            load, std::uint32_t(offsetof(seccomp_data, args) + 8 * std::size_t(refusal.argument))));
+        program.push_back(jump(anyBit, refusal.bits, 0, 1));
+        program.push_back(statement(answer, refusal.action));
+        program.push_back(statement(load, offsetof(seccomp_data, nr)));
+    }
+    program.push_back(statement(answer, SECCOMP_RET_ALLOW));
+    const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        throw std::runtime_error(std::string("skip: seccomp: ") + std::strerror(errno));
+}
+
+std::uint32_t failWith(int error)
+{
+    return SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA);
+}
+
+// What a rename does before it is refused: `swappedFile` becomes a link of another user to
+// `swappedTo`, as that user may do in a shared folder between a look at the file and its opening.
+const char *swappedFile = nullptr;
+const char *swappedTo = nullptr;
+
+void swapAndRefuseRename(int, siginfo_t *, void *context)
+{
+    const int saved = errno;
+    if (::unlink(swappedFile) != 0 || ::symlink(swappedTo, swappedFile) != 0 ||
+        ::lchown(swappedFile, 1234, 1234) != 0)
+        ::_exit(4);
+    static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RAX] = -EPERM;
+    errno = saved;
+}
+#endif
+
+// What a save as root (or as nobody) through `path` gave: "" or the reason it failed. In `folder`
+// when one is given, for a name without a folder.
+std::string saveAs(bool nobody, const std::string &path, const std::string &folder = "")
+{
+    const auto outcome = support::runInChild(
+        [&] {
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+                throw std::runtime_error("chdir failed");
+            save(path, "planted");
+        },
+        nobody);
+    return outcome.signal != 0 ? "killed" : outcome.message;
+}
+
+} // namespace
+
+// In a folder that everyone may write to and only a file's owner may remove from (like /tmp),
+// anyone can plant a link: it is followed only when it belongs to the follower or to the
+// folder's owner, as the kernel does with fs.protected_symlinks, and never to a missing file.
+TEST(WriteFileSafely, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheKernelWouldFollowIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users and a save as another user need root";
+    support::TempDir dir;
+    const std::string home = dir.file("home");
+    std::filesystem::create_directory(home);
+    std::filesystem::permissions(home, std::filesystem::perms(0777));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}) {
+        support::writeFile(home + "/" + name, "precious");
+        std::filesystem::permissions(home + "/" + name, std::filesystem::perms(0666));
+    }
+    for (const auto &[name, mode] : {std::pair{"shared", 01777u}, std::pair{"open", 0777u}}) {
+        std::filesystem::create_directory(dir.file(name));
+        std::filesystem::permissions(dir.file(name), std::filesystem::perms(mode));
+    }
+    constexpr uid_t Root = 0, Nobody = 65534, Other = 1234;
+    const struct
+    {
+        const char *link;   // in dir
+        const char *target; // in home, by its full path
+        uid_t owner;        // of the link
+        bool nobodySaves;   // else root
+        const char *saved;  // the path the save is given: the link's, or beneath it
+        const char *reason;
+    } cases[] = {
+        // Planted by another user: root, who may write anything, must not be turned.
+        {"shared/sequenza_temp.txt", "a.txt", Nobody, false, "sequenza_temp.txt",
+         "Permission denied"},
+        {"shared/fresh.txt", "new1.txt", Nobody, false, "shared/fresh.txt", "Permission denied"},
+        {"shared/folder", "", Nobody, false, "shared/folder/b.txt", "Permission denied"},
+        {"shared/others.txt", "c.txt", Other, true, "shared/others.txt", "Permission denied"},
+        // The follower's own link, and the folder owner's, are followed; a missing file never.
+        {"shared/own.txt", "d.txt", Nobody, true, "shared/own.txt", ""},
+        {"shared/owners.txt", "e.txt", Root, true, "shared/owners.txt", ""},
+        {"shared/ownfresh.txt", "new2.txt", Nobody, true, "shared/ownfresh.txt",
+         "Permission denied"},
+        // A folder without the sticky bit protects nothing: there a link is always followed.
+        {"open/link.txt", "f.txt", Nobody, false, "open/link.txt", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string link = dir.file(c.link);
+        std::filesystem::create_symlink(*c.target ? home + "/" + c.target : home, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        const bool bare = std::string(c.saved).find('/') == std::string::npos;
+        EXPECT_EQ(saveAs(c.nobodySaves, bare ? c.saved : dir.file(c.saved),
+                         bare ? dir.file("shared") : ""),
+                  c.reason);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link)));
+    }
+    for (const auto &[name, content] :
+         {std::pair{"a.txt", "precious"}, std::pair{"b.txt", "precious"},
+          std::pair{"c.txt", "precious"}, std::pair{"d.txt", "planted"},
+          std::pair{"e.txt", "planted"}, std::pair{"f.txt", "planted"}})
+        EXPECT_EQ(support::readFile(home + "/" + name), content) << name;
+    EXPECT_EQ(entries(home), 6u); // neither new1.txt nor new2.txt
+    EXPECT_EQ(entries(dir.file("shared")), 7u);
+}
+
+// A save that may not rename over another user's file in a shared folder writes it in place; its
+// owner may swap it for a link just before: the link is not followed.
+TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
+{
+#if defined(__x86_64__)
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root";
+    support::TempDir dir;
+    const std::string shared = dir.file("shared");
+    const std::string path = shared + "/sequenza_temp.txt";
+    const std::string victim = dir.file("important.txt");
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    support::writeFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    support::writeFile(victim, "precious");
+    const auto outcome = support::runInChild([&] {
+        swappedFile = path.c_str();
+        swappedTo = victim.c_str();
+        struct sigaction action = {};
+        action.sa_sigaction = swapAndRefuseRename;
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGSYS, &action, nullptr);
+        refuseCalls({{SYS_rename, SECCOMP_RET_TRAP},
+                     {SYS_renameat, SECCOMP_RET_TRAP},
+                     {SYS_renameat2, SECCOMP_RET_TRAP}});
+        save(path, "planted");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "Too many levels of symbolic links");
+    EXPECT_EQ(support::readFile(victim), "precious");
+    EXPECT_EQ(entries(shared), 1u);
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
+}
+
+// The temporary and the backup copy have names of their own beside the file: they must fit when
+// the file's name has all the room the file system allows.
+TEST(WriteFileSafely, EveryNameTheFileSystemAllowsCanBeSaved)
+{
+    support::TempDir dir;
+    std::string accented;
+    while (accented.size() < 250)
+        accented += "\xC3\xA8"; // è
+    for (const std::string &name :
+         {std::string(241, 's') + ".txt", std::string(251, 'l') + ".txt", accented + ".txt"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.file(name);
+        EXPECT_EQ(WriteFileSafely(path, "created"), 0);
+        EXPECT_EQ(WriteFileSafely(path, "replaced"), 0);
+        EXPECT_EQ(support::readFile(path), "replaced");
+        std::filesystem::create_hard_link(path, dir.file("other"));
+        EXPECT_EQ(WriteFileSafely(path, "in place"), 0); // its old content waits in a copy
+        EXPECT_EQ(support::readFile(dir.file("other")), "in place");
+        std::filesystem::remove(dir.file("other"));
+        EXPECT_EQ(entries(dir.path()), 1u);
+        std::filesystem::remove(path);
+    }
+}
+
+// Where the file system cannot make an unnamed file, the temporary has a name from the start: a
+// killed save leaves it, and the next save removes it, whatever the length of the file's name.
+TEST(WriteFileSafely, TheTemporaryOfAKilledSaveIsRemovedByTheNextSaveOfItsFile)
+{
+#if defined(__x86_64__)
+    support::TempDir dir;
+    for (const std::string &name : {std::string("seq.txt"), std::string(251, 'l') + ".txt"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.file(name);
+        support::writeFile(path, OldText);
+        const auto outcome = support::runInChild([&] {
+            refuseCalls({{SYS_openat, failWith(EOPNOTSUPP), 2, O_TMPFILE & ~O_DIRECTORY},
+                         {SYS_open, failWith(EOPNOTSUPP), 1, O_TMPFILE & ~O_DIRECTORY}});
+            limitFileSize(4096, true);
+            static_cast<void>(WriteFileSafely(path, newText()));
+        });
+        if (outcome.message.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << outcome.message;
+        ASSERT_EQ(outcome.signal, SIGXFSZ) << outcome.message;
+        EXPECT_EQ(support::readFile(path), OldText);
+        EXPECT_EQ(entries(dir.path()), 2u); // and the temporary
+
+        ASSERT_EQ(WriteFileSafely(path, "new"), 0);
+        EXPECT_EQ(support::readFile(path), "new");
+        EXPECT_EQ(entries(dir.path()), 1u);
+        std::filesystem::remove(path);
+    }
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
+}
+
+namespace {
+
+// The file's extended attribute, or "" when it has none of that name.
+std::string attribute(const std::string &path, const char *name)
+{
+    char value[1024];
+    const ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+    return length < 0 ? std::string() : std::string(value, std::size_t(length));
+}
+
+// A POSIX access list as the kernel keeps it in system.posix_acl_access: version 2, then entries
+// of a tag, the rights and an id (-1 where the tag needs none), in the kernel's order.
+std::string accessList(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char(value >> 8 * i & 0xFF);
+    };
+    put(2, 4);
+    for (const auto &[tag, rights, id] : entries) {
+        put(tag, 2);
+        put(rights, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr std::uint32_t NoId = 0xFFFFFFFF;
+
+} // namespace
+
+// The new file gets the old one's access list and extended attributes, and where the list cannot
+// be given, the owning group keeps only what the list gave it: the mode is never wider.
+TEST(WriteFileSafely, AReplaceKeepsTheAccessListAndTheExtendedAttributes)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("moradel.INI");
+    support::writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // As `setfacl -m u:nobody:rw` leaves it: the mask, rw-, shows as the mode's group bits.
+    const std::string list = accessList(
+        {{0x01, 6, NoId}, {0x02, 6, 65534}, {0x04, 4, NoId}, {0x10, 6, NoId}, {0x20, 0, NoId}});
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.moradel", "kept", 4, 0), 0);
+    const bool security = ::setxattr(path.c_str(), "security.moradel", "label", 5, 0) == 0;
+    ASSERT_EQ(statOf(path).st_mode & 07777, 0660u);
+    const ino_t before = statOf(path).st_ino;
+
+    ASSERT_EQ(WriteFileSafely(path, "new"), 0);
+    EXPECT_NE(statOf(path).st_ino, before);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), list);
+    EXPECT_EQ(attribute(path, "user.moradel"), "kept");
+    if (security) {
+        EXPECT_EQ(attribute(path, "security.moradel"), "label");
+    }
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0660u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+
+    // A file without a list of its own gets none from its folder's default list.
+    const std::string folder = dir.file("shared");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", list.data(), list.size(), 0),
+              0);
+    const std::string plain = folder + "/plain.txt";
+    ASSERT_EQ(WriteFileSafely(plain, "old"), 0);
+    ASSERT_EQ(::removexattr(plain.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+    ASSERT_EQ(WriteFileSafely(plain, "new"), 0);
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "");
+    EXPECT_EQ(statOf(plain).st_mode & 07777, 0640u);
+
+#if defined(__x86_64__)
+    const auto outcome = support::runInChild([&] {
+        refuseCalls({{SYS_fsetxattr, failWith(EOPNOTSUPP)}, {SYS_setxattr, failWith(EOPNOTSUPP)}});
+        save(path, "newer");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(support::readFile(path), "newer");
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), "");
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0640u); // group r--, as group:: was
+#endif
+}
+
+// A file bind-mounted on its own (a container's configuration file) cannot be renamed over.
+TEST(WriteFileSafely, ABindMountedFileIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    support::TempDir dir;
+    const std::string source = dir.file("source.INI");
+    const std::string folder = dir.file("bin");
+    const std::string path = folder + "/moradel.INI";
+    std::filesystem::create_directory(folder);
+    support::writeFile(source, OldText);
+    support::writeFile(path, "");
+    const auto outcome = support::runInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error(std::string("skip: ") + std::strerror(errno));
+        save(path, "new");
+        if (support::readFile(path) != "new")
+            throw std::runtime_error("the mounted file does not show the new content");
+    });
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message;
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(support::readFile(source), "new");
+    EXPECT_EQ(entries(folder), 1u);
+}
+
+// The old content's copy is made piece by piece and keeps the holes: a file far larger than the
+// memory the process may take, with several names, is saved.
+TEST(WriteFileSafely, AHugeSparseFileWithSeveralNamesIsSavedInLittleMemory)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("a.vcd");
+    constexpr off_t Huge = off_t(100) << 30;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool made = ::pwrite(fd, "old", 3, 0) == 3 &&
+                          ::pwrite(fd, "tail", 4, Huge / 2) == 4 && ::ftruncate(fd, Huge) == 0;
+        ::close(fd);
+        if (!made)
+            GTEST_SKIP() << "no sparse file of 100 GB here: " << std::strerror(errno);
+    }
+    std::filesystem::create_hard_link(path, dir.file("b.vcd"));
+    const auto outcome = support::runInChild([&] {
+        const struct rlimit memory = {rlim_t(2) << 30, rlim_t(2) << 30};
+        if (::setrlimit(RLIMIT_AS, &memory) != 0)
+            throw std::runtime_error("setrlimit failed");
+        save(path, "new");
+    });
+    EXPECT_EQ(outcome.message, "");
+    ASSERT_EQ(std::filesystem::file_size(dir.file("b.vcd")), 3u);
+    EXPECT_EQ(support::readFile(dir.file("b.vcd")), "new");
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// The file whose first fsync fails with EIO (0: the first regular file); the others are synced.
+ino_t fsyncFailsOn = 0;
+volatile sig_atomic_t fsyncFailed = 0;
+
+void failOneFsync(int, siginfo_t *, void *context)
+{
+    const int saved = errno;
+    auto *state = static_cast<ucontext_t *>(context);
+    const int fd = static_cast<int>(state->uc_mcontext.gregs[REG_RDI]);
+    struct stat info = {};
+    long result = 0;
+    if (!fsyncFailed && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (fsyncFailsOn == 0 || info.st_ino == fsyncFailsOn)) {
+        fsyncFailed = 1;
+        result = -EIO;
+    } else {
+        result = ::syscall(SYS_fdatasync, fd) == 0 ? 0 : -errno;
+    }
+    state->uc_mcontext.gregs[REG_RAX] = result;
+    errno = saved;
+}
+#endif
+
+} // namespace
+
 // A small file system of its own, filled up: only root may mount one.
 TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
 {
@@ -412,13 +869,20 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
         support::writeFile(dir.file("a.txt"), OldText);
         std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
         support::writeFile(dir.file("c.txt"), OldText);
-        // Fill the disk, then give back two pages: less than the new text needs.
+        // Fill the disk, then give back one page: the new text needs three, the file has one.
         const int filler = ::open(dir.file("filler").c_str(), O_WRONLY | O_CREAT, 0644);
         const std::string page(4096, 'x');
         while (::write(filler, page.data(), page.size()) > 0) {
         }
-        ::ftruncate(filler, ::lseek(filler, 0, SEEK_CUR) - 8192);
+        if (::ftruncate(filler, ::lseek(filler, 0, SEEK_CUR) - 4096) != 0)
+            throw std::runtime_error("ftruncate failed");
         ::close(filler);
+        // The room is reserved before anything is written: a file without room is not touched.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const char *name : {"a.txt", "c.txt"}) {
+            if (::inotify_add_watch(watch, dir.file(name).c_str(), IN_MODIFY) < 0)
+                throw std::runtime_error("inotify_add_watch failed");
+        }
 
         const std::string text = newText();
         for (const char *name : {"a.txt", "c.txt"}) {
@@ -428,6 +892,10 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
             if (support::readFile(dir.file(name)) != OldText)
                 throw std::runtime_error(std::string(name) + " lost its content");
         }
+        char event[4096];
+        if (::read(watch, event, sizeof event) > 0)
+            throw std::runtime_error("a file without room was written to");
+        ::close(watch);
         if (!leftBeside(dir.path(), "a.txt").empty() || !leftBeside(dir.path(), "c.txt").empty())
             throw std::runtime_error("a failed save left a file behind");
         // With room, the same saves succeed.
@@ -443,4 +911,49 @@ TEST(WriteFileSafely, OnAFullDiskTheOldContentStays)
     if (outcome.message.rfind("skip: ", 0) == 0)
         GTEST_SKIP() << outcome.message;
     EXPECT_EQ(outcome.message, "");
+}
+
+// A disk that reports a failed write only when the data is synced: the save fails, the old content
+// stays, and nothing is left beside it.
+TEST(WriteFileSafely, AFailedSyncKeepsTheOldContentAndLeavesNothing)
+{
+#if defined(__x86_64__)
+    support::TempDir dir;
+    support::writeFile(dir.file("a.txt"), OldText);
+    std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("b.txt"));
+    support::writeFile(dir.file("c.txt"), OldText);
+    const struct
+    {
+        const char *name;
+        ino_t failsOn; // 0: the first file synced
+        const char *what;
+    } cases[] = {
+        {"c.txt", 0, "the new file, before it replaces the old"},
+        {"a.txt", 0, "the copy of the old content, before anything is written"},
+        {"a.txt", statOf(dir.file("a.txt")).st_ino, "the file written in place"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto outcome = support::runInChild([&] {
+            fsyncFailsOn = c.failsOn;
+            struct sigaction action = {};
+            action.sa_sigaction = failOneFsync;
+            action.sa_flags = SA_SIGINFO;
+            ::sigaction(SIGSYS, &action, nullptr);
+            refuseCalls({{SYS_fsync, SECCOMP_RET_TRAP}});
+            const int error = WriteFileSafely(dir.file(c.name), newText());
+            if (!fsyncFailed)
+                throw std::runtime_error("no sync failed");
+            if (error != EIO)
+                throw std::runtime_error("the save gave " + FileErrorText(error));
+        });
+        if (outcome.message.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << outcome.message;
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(support::readFile(dir.file(c.name)), OldText);
+        EXPECT_EQ(entries(dir.path()), 3u);
+    }
+#else
+    GTEST_SKIP() << "the seccomp filter of this test is written for x86-64";
+#endif
 }
