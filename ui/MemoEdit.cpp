@@ -4,99 +4,156 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
-// Every line break as LF: CR LF, a lone CR, U+2028 and U+2029 each start a line.
+// What Qt's text cursor turns into a paragraph break as it inserts text (CR LF together), and
+// U+2028, which the file keeps as the line break it shows.
+bool isBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\r':
+    case u'\n':
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator, the document's own break between lines
+    case 0xFDD0: // Qt's marks of a frame's start and end
+    case 0xFDD1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every line break as LF, so that each starts a line of its own.
 QString withLineBreaks(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (QChar &c : text) {
+        if (isBreak(c))
+            c = QLatin1Char('\n');
+    }
+    return text;
 }
 
-bool isBreak(QChar c)
+// The length of the character at `i`: CR LF and a surrogate pair are one character of two.
+qsizetype lengthAt(QStringView text, qsizetype i)
 {
-    return c == QLatin1Char('\n') || c == QChar::ParagraphSeparator;
+    if (i + 1 < text.size() && ((text[i] == u'\r' && text[i + 1] == u'\n') ||
+                                (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())))
+        return 2;
+    return 1;
 }
 
-// A character counts one, a line break two (CR LF in the file), a surrogate pair one (the file
-// has a single byte for it).
-std::size_t sizeOf(const QString &text)
+// The bytes the file holds for a character: a line break CR LF, anything else one byte (a
+// character that Windows-1252 lacks, a surrogate pair and half of one are written as '?').
+std::size_t bytesOf(QChar first)
+{
+    return isBreak(first) ? 2 : 1;
+}
+
+std::size_t fileSize(QStringView text)
 {
     std::size_t size = 0;
-    for (const QChar c : text) {
-        if (isBreak(c))
-            size += 2;
-        else if (!c.isLowSurrogate())
-            ++size;
-    }
+    for (qsizetype i = 0; i < text.size(); i += lengthAt(text, i))
+        size += bytesOf(text[i]);
     return size;
 }
 
-// The longest start of `text` that fits in `room`, never half a surrogate pair.
+// The longest start of `text` that fits in `room`, never half a character.
 QString fitting(const QString &text, std::size_t room)
 {
     std::size_t size = 0;
     qsizetype end = 0;
     while (end < text.size()) {
-        const QChar c = text[end];
-        const std::size_t cost = isBreak(c) ? 2 : 1;
-        const qsizetype length = c.isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const std::size_t cost = bytesOf(text[end]);
         if (size + cost > room)
             break;
         size += cost;
-        end += length;
+        end += lengthAt(text, end);
     }
     return text.left(end);
+}
+
+// Whether Qt's text control inserts a key's text: its rule for typed input. A shortcut's key
+// (Ctrl+A, Ctrl+V) inserts nothing, whatever text it carries, and is never refused here.
+bool insertsText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate()) || c == u'\t';
 }
 
 } // namespace
 
 std::size_t MemoEdit::size() const
 {
-    std::size_t size = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        size += (block == document()->begin() ? 0 : 2) + sizeOf(block.text());
-    return size;
+    // The document's own text, lines separated by U+2029: what a save writes.
+    return fileSize(document()->toRawText());
 }
 
 std::size_t MemoEdit::room() const
 {
-    const std::size_t held = size() - sizeOf(textCursor().selectedText());
+    const QTextCursor cursor = textCursor();
+    return room(document()->toRawText(), cursor.selectionStart(), cursor.selectionEnd());
+}
+
+std::size_t MemoEdit::room(QStringView text, qsizetype from, qsizetype to) const
+{
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    // Counted apart, the two sides count a surrogate pair that the insertion splits as the two
+    // bytes it becomes.
+    const std::size_t held = fileSize(text.left(from)) + fileSize(text.mid(to));
     return held < m_capacity ? m_capacity - held : 0;
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)
 {
-    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QString typed = event->text();
-    const bool inserts =
-        !isReadOnly() &&
-        (lineBreak || (!typed.isEmpty() && (typed[0].isPrint() || typed[0] == '\t')));
-    if (inserts && sizeOf(lineBreak ? QStringLiteral("\n") : typed) > room()) {
-        event->accept();
-        return;
-    }
-    if (!event->matches(QKeySequence::InsertLineSeparator)) {
+    if (isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier,
-                    QStringLiteral("\r"), event->isAutoRepeat(), ushort(event->count()));
+    const bool lineSeparator = event->matches(QKeySequence::InsertLineSeparator);
+    const bool lineBreak = lineSeparator || event->matches(QKeySequence::InsertParagraphSeparator);
+    if (!lineBreak && !insertsText(event)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString typed = lineBreak ? QStringLiteral("\n") : withLineBreaks(event->text());
+    if (fileSize(typed) > room()) {
+        event->accept();
+        return;
+    }
+    if (!lineSeparator && typed == event->text()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Shift+Enter as Enter, and a break within a key's text as a line's end.
+    const Qt::KeyboardModifiers modifiers =
+        lineSeparator ? event->modifiers() & Qt::KeypadModifier : event->modifiers();
+    QKeyEvent plain(event->type(), event->key(), modifiers,
+                    lineSeparator ? QStringLiteral("\r") : typed, event->isAutoRepeat(),
+                    ushort(event->count()));
     QPlainTextEdit::keyPressEvent(&plain);
     event->setAccepted(plain.isAccepted());
 }
 
 void MemoEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // Only plain text comes in, counted: Qt would insert a Markdown text of any size.
+    if (!source->hasText())
         return;
-    }
     QMimeData plain;
     plain.setText(fitting(withLineBreaks(source->text()), room()));
     QPlainTextEdit::insertFromMimeData(&plain);
@@ -104,16 +161,22 @@ void MemoEdit::insertFromMimeData(const QMimeData *source)
 
 void MemoEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString commit = withLineBreaks(event->commitString());
-    // What the commit replaces around the cursor makes room too.
-    std::size_t replaced = 0;
+    // Qt removes the selection first, then what the commit replaces around the cursor.
+    const QTextCursor cursor = textCursor();
+    QString text = document()->toRawText();
+    qsizetype from = cursor.selectionStart();
+    text.remove(from, cursor.selectionEnd() - from);
+    qsizetype to = from;
     if (event->replacementLength() > 0) {
-        QTextCursor cursor = textCursor();
-        cursor.setPosition(cursor.position() + event->replacementStart());
-        cursor.setPosition(cursor.position() + event->replacementLength(), QTextCursor::KeepAnchor);
-        replaced = sizeOf(cursor.selectedText());
+        const qsizetype start = from + event->replacementStart();
+        const qsizetype end = start + event->replacementLength();
+        // A range outside the text is not one Qt removes: it makes no room.
+        if (start >= 0 && end <= text.size()) {
+            from = start;
+            to = end;
+        }
     }
-    const QString fits = fitting(commit, room() + replaced);
+    const QString fits = fitting(withLineBreaks(event->commitString()), room(text, from, to));
     if (fits == event->commitString()) {
         QPlainTextEdit::inputMethodEvent(event);
         return;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the panel's controls: the error report, the timer rules, the fields, the memo's
 // lines, the pause grid and the picture.
+#include "motion/MemoFile.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/ErrorReport.h"
 #include "ui/JpegPicture.h"
+#include "ui/MemoEdit.h"
 #include "ui/QtControls.h"
 #include "ui/QtTimer.h"
 #include "ui/mainform.h"
@@ -13,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -50,6 +53,8 @@ private slots:
     void memoLines_data();
     void memoLines();
     void memoWrappedLines();
+    void memoHoldsWhatItsFileHolds_data();
+    void memoHoldsWhatItsFileHolds();
 
     void picture();
     void keepOnScreen_data();
@@ -465,6 +470,192 @@ void TestQtControls::memoWrappedLines()
     QVERIFY(memoShowsItsLines(memo, edit));
     memo.deleteLine(memo.lineCount() - 1);
     QVERIFY(memoShowsItsLines(memo, edit));
+}
+
+namespace {
+
+// A key press with the text given, as an input device may send it.
+void press(QWidget *widget, Qt::Key key, const QString &text)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+// Text pasted, dropped, typed and committed at and near the memo's limit: the memo counts what
+// its file will hold, whatever Qt makes of a character, and the file it saves loads back.
+void TestQtControls::memoHoldsWhatItsFileHolds_data()
+{
+    QTest::addColumn<QString>("before"); // the memo's text first
+    QTest::addColumn<QString>("select"); // "all" by the program, "Ctrl+A" by the keyboard
+    // "paste" (Ctrl+V), "drop", "markdown" (a paste of that alone), "type" (a key per
+    // character), "key" (one key with the whole text), "commit" (an input method's)
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");   // the start of what the memo holds then
+    QTest::addColumn<qsizetype>("bytes"); // the size of its file
+
+    const auto capacity = qsizetype(motion::MemoCapacity);
+    const QString full(capacity, 'x');
+    const QString nearlyFull(capacity - 1, 'x');
+    const QString twoShort(capacity - 2, 'x');
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString none;
+    // Three bytes a unit: a third of the memo's units and an x fill it to its last byte.
+    const qsizetype units = capacity / 3;
+    for (const auto &[name, lineBreak] : {std::pair{"U+FDD0", QString(QChar(0xFDD0))},
+                                          {"U+FDD1", QString(QChar(0xFDD1))},
+                                          {"U+2028", QString(QChar::LineSeparator)},
+                                          {"U+2029", QString(QChar::ParagraphSeparator)},
+                                          {"CR", QStringLiteral("\r")},
+                                          {"LF", QStringLiteral("\n")},
+                                          {"CR LF", QStringLiteral("\r\n")}}) {
+        const QString unit = "x" + lineBreak;
+        QTest::addRow("paste of 30000 x and %s", name)
+            << none << none << "paste" << unit.repeated(30000)
+            << QStringLiteral("x\n").repeated(units) + "x" << capacity;
+        QTest::addRow("drop of 30000 x and %s", name)
+            << none << none << "drop" << unit.repeated(30000)
+            << QStringLiteral("x\n").repeated(units) + "x" << capacity;
+        QTest::addRow("paste of %s one byte short", name)
+            << nearlyFull << none << "paste" << lineBreak << nearlyFull << capacity - 1;
+        QTest::addRow("commit of x and %s two bytes short", name)
+            << twoShort << none << "commit" << unit << nearlyFull << capacity - 1;
+        QTest::addRow("key of x and %s two bytes short", name)
+            << twoShort << none << "key" << unit << twoShort << capacity - 2;
+        QTest::addRow("key of x and %s three bytes short", name)
+            << QString(capacity - 3, 'x') << none << "key" << unit << twoShort + "\n"
+            << capacity;
+    }
+
+    QTest::newRow("lone low surrogates held, then a paste")
+        << QString(40000, QChar(0xDC00)) << none << "paste" << QString(40000, 'y')
+        << QString(40000, QChar(0xDC00)) + QString(capacity - 40000, 'y') << capacity;
+    const QString loneHigh = QString(QChar(0xD800)) + "x";
+    QTest::newRow("lone high surrogates pasted")
+        << none << none << "paste" << loneHigh.repeated(40000) << loneHigh.repeated(capacity / 2)
+        << capacity;
+    QTest::newRow("pairs pasted") << none << none << "paste" << emoji.repeated(70000)
+                                  << emoji.repeated(capacity) << capacity;
+    QTest::newRow("a pair pasted one byte short")
+        << nearlyFull << none << "paste" << emoji + emoji << nearlyFull + emoji << capacity;
+    QTest::newRow("x and a pair pasted one byte short") << nearlyFull << none << "paste"
+                                                        << "x" + emoji << full << capacity;
+    QTest::newRow("a pair pasted at the limit")
+        << full << none << "paste" << emoji << full << capacity;
+    QTest::newRow("pairs typed one byte short")
+        << nearlyFull << none << "type" << emoji + emoji << nearlyFull + emoji << capacity;
+    QTest::newRow("NUL") << none << none << "paste" << QString(70000, QChar(0))
+                         << QString(capacity, QChar(0)) << capacity;
+    QTest::newRow("unencodable") << none << none << "paste" << QString(70000, QChar(0x6F22))
+                                 << QString(capacity, QChar(0x6F22)) << capacity;
+    QTest::newRow("Markdown alone")
+        << none << none << "markdown" << full + "x" << none << qsizetype(0);
+    QTest::newRow("typing one byte short") << nearlyFull << none << "type"
+                                           << "ab" << nearlyFull + "a" << capacity;
+    QTest::newRow("Enter one byte short") << nearlyFull << none << "key"
+                                          << "\r" << nearlyFull << capacity - 1;
+
+    // With the memo full, what replaces a selection has the selection's room.
+    for (const QString select : {"all", "Ctrl+A"}) {
+        const QByteArray by = select.toLatin1();
+        QTest::addRow("full, %s, typed", by.data()) << full << select << "type"
+                                                    << "STOP 500"
+                                                    << "STOP 500" << qsizetype(8);
+        QTest::addRow("full of breaks, %s, typed", by.data())
+            << QStringLiteral("\n").repeated(capacity / 2) << select << "type"
+            << "ab"
+            << "ab" << qsizetype(2);
+        QTest::addRow("full, %s, Enter", by.data()) << full << select << "key"
+                                                    << "\r"
+                                                    << "\n"
+                                                    << qsizetype(2);
+        QTest::addRow("full, %s, pasted", by.data())
+            << full << select << "paste" << QString(70000, 'y') << QString(capacity, 'y')
+            << capacity;
+        QTest::addRow("full, %s, committed", by.data()) << full << select << "commit"
+                                                        << "INVERTI"
+                                                        << "INVERTI" << qsizetype(7);
+    }
+}
+
+void TestQtControls::memoHoldsWhatItsFileHolds()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, select);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+    QFETCH(qsizetype, bytes);
+
+    MemoEdit edit;
+    QtMemo memo(&edit);
+    edit.setPlainText(before);
+    edit.moveCursor(QTextCursor::End);
+    if (select == "all")
+        edit.selectAll();
+    else if (select == "Ctrl+A")
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+
+    if (how == "paste") {
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == "markdown") {
+        auto *data = new QMimeData;
+        data->setData("text/markdown", input.toUtf8());
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == "drop") {
+        QMimeData data;
+        data.setText(input);
+        const QPoint end = edit.cursorRect().center();
+        QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.viewport(), &enter);
+        QDropEvent drop(QPointF(end), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit.viewport(), &drop);
+    } else if (how == "type") {
+        for (qsizetype i = 0; i < input.size(); i += input[i].isHighSurrogate() ? 2 : 1)
+            press(&edit, Qt::Key_unknown, input.mid(i, input[i].isHighSurrogate() ? 2 : 1));
+    } else if (how == "key") {
+        press(&edit, input == "\r" ? Qt::Key_Return : Qt::Key_X, input);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QCoreApplication::sendEvent(&edit, &commit);
+    }
+
+    const QString held = edit.toPlainText();
+    QVERIFY2(held.startsWith(after), qPrintable(QString("%1 characters held").arg(held.size())));
+    QVERIFY(!held.endsWith(QChar(0xD83D))); // never half a pair
+    // Every break is a line's end, as the file keeps it.
+    QVERIFY(!edit.document()->toRawText().contains(QChar::LineSeparator));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("sequenza_temp.txt");
+    motion::SaveMemoToFile(memo, path.toStdString());
+    const QByteArray saved = fileBytes(path);
+    QCOMPARE(saved.size(), bytes);
+    QCOMPARE(edit.size(), std::size_t(bytes));
+
+    // What was saved loads back, and saves as it was.
+    MemoEdit reloadedEdit;
+    QtMemo reloaded(&reloadedEdit);
+    try {
+        motion::LoadMemoFromFile(reloaded, path.toStdString());
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(reloadedEdit.size(), std::size_t(bytes));
+    motion::SaveMemoToFile(reloaded, path.toStdString());
+    QCOMPARE(fileBytes(path), saved);
 }
 
 void TestQtControls::picture()

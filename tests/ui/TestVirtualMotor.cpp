@@ -2,7 +2,9 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
 // what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
-// and that its picture drawn from sprites looks as drawn in place.
+// that its picture drawn from sprites looks as drawn in place, and that an export that fails is
+// reported in the standard box.
+#include "platform/FileIO.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -16,8 +18,15 @@
 #include "ui/motorview/TimingDiagram.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBackingStore>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -25,6 +34,7 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 class TestVirtualMotor : public QObject
@@ -42,6 +52,7 @@ private slots:
     void aLongNoteLeavesTheLampsWhole();
     void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
+    void exportFailuresAreShownInTheBox();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -351,6 +362,93 @@ void TestVirtualMotor::looksAtThePortAsAPauseBegins()
     tavrenio::PortWriteX(0x378, 0, 0x02);
     pump.pause(1, [] { return false; });
     QCOMPARE(window->model().halfStepsMoved(), moved + 2);
+}
+
+// Whatever makes "Esporta VCD..." fail (a file error, an error returned, an exception) is shown
+// in the standard box, and the program goes on.
+void TestVirtualMotor::exportFailuresAreShownInTheBox()
+{
+    startDriver("port = virtual\n");
+    const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
+    QVERIFY(motor);
+    tavrenio::PortWriteX(0x378, 0, 0x01);
+    auto *button = motor->findChild<QPushButton *>(QStringLiteral("esportaVcd"));
+    QVERIFY(button);
+
+    QString chosen;
+    VirtualMotorWindow::ExportWriter writer;
+    motor->setExportSeams(
+        [&](QFileDialog &dialog) {
+            dialog.selectFile(chosen);
+            return true;
+        },
+        [&](const std::string &path, std::string_view bytes) { return writer(path, bytes); });
+    const VirtualMotorWindow::ExportWriter writes = platform::WriteFileSafely;
+
+    // Every modal window that opens: a message box is taken down with its OK.
+    QStringList boxes;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            boxes << QStringLiteral("not a message box: %1").arg(modal->metaObject()->className());
+            modal->close();
+            return;
+        }
+        const bool standard = box->windowTitle() == "Moradel" &&
+                              box->icon() == QMessageBox::Critical &&
+                              box->standardButtons() == QMessageBox::Ok;
+        boxes << (standard ? box->text() : "not the standard box: " + box->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(20);
+
+    const QString folder = m_folder.path();
+    QVERIFY(QDir(folder).mkdir("cartella.vcd"));
+    const struct
+    {
+        const char *name;
+        QString path;
+        VirtualMotorWindow::ExportWriter writer;
+        QString shown;
+    } cases[] = {
+        {"into a folder that does not exist", folder + "/manca/moradel.vcd", writes,
+         "Impossibile salvare " + folder + "/manca/moradel.vcd: No such file or directory."},
+        {"onto a folder", folder + "/cartella.vcd", writes,
+         "Impossibile salvare " + folder + "/cartella.vcd: Is a directory."},
+        {"onto a full disk", folder + "/pieno.vcd",
+         [](const std::string &, std::string_view) { return ENOSPC; },
+         "Impossibile salvare " + folder + "/pieno.vcd: No space left on device."},
+        {"out of memory", folder + "/memoria.vcd",
+         [](const std::string &, std::string_view) -> int { throw std::bad_alloc(); },
+         "std::bad_alloc."},
+    };
+    for (const auto &c : cases) {
+        chosen = c.path;
+        writer = c.writer;
+        boxes.clear();
+        button->click();
+        QCOMPARE(boxes, QStringList{c.shown});
+        QCOMPARE(m_main->report().depth(), 0);
+    }
+
+    // The program goes on: the next export is written.
+    chosen = folder + "/moradel.vcd";
+    writer = writes;
+    boxes.clear();
+    button->click();
+    QCOMPARE(boxes, QStringList{});
+    QFile dump(chosen);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().startsWith("$version Moradel "));
+
+    // Nothing to export is said in the same box.
+    m_port->host().keepWriteHistory(false);
+    button->click();
+    QCOMPARE(boxes, QStringList{"La porta virtuale non è in funzione: nulla da esportare."});
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

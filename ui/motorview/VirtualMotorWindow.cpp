@@ -5,6 +5,7 @@
 #include "platform/PauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/driver/VcdEncoder.h"
+#include "ui/ErrorReport.h"
 #include "ui/Fonts.h"
 #include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
@@ -18,13 +19,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <ctime>
+#include <stdexcept>
 
 namespace {
 
@@ -56,6 +57,8 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     , m_note(wrappingLabel(this))
     , m_diagram(new TimingDiagram(this))
     , m_export(new QPushButton(tr("Esporta VCD..."), this))
+    , m_ownReport(std::make_unique<ErrorReport>())
+    , m_report(m_ownReport.get())
 {
     setObjectName(QStringLiteral("MotoreVirtuale"));
     setWindowTitle(tr("Motore virtuale"));
@@ -92,7 +95,10 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(6, 1);
 
-    connect(m_export, &QPushButton::clicked, this, &VirtualMotorWindow::exportVcd);
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        ErrorReport *report = m_report ? m_report.data() : m_ownReport.get();
+        report->run([this] { exportVcd(); });
+    });
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(textsDue()); });
     m_timer.start(HiddenInterval);
     QtMessagePump::setPauseWatcher([this] { pauseBegins(); });
@@ -121,6 +127,7 @@ std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::
         return nullptr;
     host.keepWriteHistory(true);
     auto window = std::make_unique<VirtualMotorWindow>(host);
+    window->setReport(main.report());
     // The main window keeps the keyboard: Enter and Esc are its keys.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     VirtualMotorWindow *shown = window.get();
@@ -308,6 +315,17 @@ void VirtualMotorWindow::showState(std::uint64_t now)
         m_note->setText(note);
 }
 
+void VirtualMotorWindow::setReport(ErrorReport &report)
+{
+    m_report = &report;
+}
+
+void VirtualMotorWindow::setExportSeams(ExportDialogRunner runner, ExportWriter writer)
+{
+    m_exportRunner = std::move(runner);
+    m_exportWriter = std::move(writer);
+}
+
 void VirtualMotorWindow::exportVcd()
 {
     QFileDialog dialog(this, tr("Esporta VCD"));
@@ -318,22 +336,24 @@ void VirtualMotorWindow::exportVcd()
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("vcd"));
     dialog.selectFile(QStringLiteral("moradel.vcd"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool chosen =
+        m_exportRunner ? m_exportRunner(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!chosen || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     const bool withVector = dialog.selectedNameFilter() == filters[1];
 
     const auto state = m_host.virtualPortState();
-    if (!state || !state->history) {
-        QMessageBox::warning(this, QStringLiteral("Moradel"),
-                             tr("La porta virtuale non è in funzione: nulla da esportare."));
-        return;
-    }
+    if (!state || !state->history)
+        throw std::runtime_error(
+            tr("La porta virtuale non è in funzione: nulla da esportare.").toStdString());
     const std::string text =
         backends::dumpHistory(*state->history, state->base, state->now, withVector);
-    if (const int failure = platform::WriteFileSafely(path.toStdString(), text); failure != 0)
-        QMessageBox::warning(
-            this, QStringLiteral("Moradel"),
-            tr("Impossibile salvare %1: %2.")
-                .arg(path, QString::fromStdString(platform::FileErrorText(failure))));
+    const int failure = m_exportWriter ? m_exportWriter(path.toStdString(), text)
+                                       : platform::WriteFileSafely(path.toStdString(), text);
+    if (failure != 0)
+        throw std::runtime_error(
+            tr("Impossibile salvare %1: %2")
+                .arg(path, QString::fromStdString(platform::FileErrorText(failure)))
+                .toStdString());
 }

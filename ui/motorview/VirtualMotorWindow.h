@@ -3,13 +3,19 @@
 
 #include "motion/StepperModel.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class DataLamps;
+class ErrorReport;
+class QFileDialog;
 class MotorPicture;
 class QLabel;
 class QPushButton;
@@ -48,6 +54,17 @@ public:
     static std::unique_ptr<VirtualMotorWindow> openAtStartUp(platform::LinuxHost &host,
                                                              TMain &main);
 
+    // The report that shows what fails in the window's handlers, the export's failures among
+    // them: the main window's once the window opens beside it, until then one of its own.
+    void setReport(ErrorReport &report);
+
+    // For the tests, which click no dialog and fill no disk: runs the set-up export dialog in
+    // place of its modal loop and says whether a file was chosen; writes the dump in place of
+    // platform::WriteFileSafely, with its way of failing. Empty: the window's own.
+    using ExportDialogRunner = std::function<bool(QFileDialog &)>;
+    using ExportWriter = std::function<int(const std::string &path, std::string_view bytes)>;
+    void setExportSeams(ExportDialogRunner runner, ExportWriter writer);
+
     // Shows the window beside `main`, on the side of the screen with more room, and raises it.
     void showBeside(const QWidget &main);
 
@@ -73,6 +90,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Throws what fails, for the report to show.
     void exportVcd();
     void showState(std::uint64_t now);
     // How long before a pause's deadline a frame may still start.
@@ -100,4 +118,8 @@ private:
     QLabel *m_note;
     TimingDiagram *m_diagram;
     QPushButton *m_export;
+    std::unique_ptr<ErrorReport> m_ownReport;
+    QPointer<ErrorReport> m_report;
+    ExportDialogRunner m_exportRunner;
+    ExportWriter m_exportWriter;
 };
