@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# CI, after the test command: builds the Debian package without running the tests again
-# (nocheck), checks it with lintian, installs it, starts the installed program as an ordinary
-# user under Xvfb on the virtual port, leaves it with "&Salva ed Esci", checks what it wrote and
-# what it did not, then purges the package and checks that nothing of it is left. Needs root
-# and a machine of its own: it installs packages and adds a user for the run.
+# CI, after the test command: builds the Debian package as the README's package command does
+# (scripts/package.sh: its tests run in the build, and lintian checks it), installs it, starts the
+# installed program as an ordinary user under Xvfb on the virtual port, leaves it with "&Salva ed
+# Esci", checks what it wrote and what it did not, then purges the package and checks that
+# nothing of it is left. DEB_BUILD_OPTIONS passes through to the build (CI leaves it unset); the
+# log of the build is build-package/package.log. Needs root and a machine of its own: it
+# installs packages and adds a user for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -36,11 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export DEB_BUILD_OPTIONS=nocheck
 bash scripts/package.sh deps
-# The run's own tools install while the package compiles (in a process group of its own, so
-# that a failure here stops all of it).
-setsid bash scripts/package.sh &
+# The run's own tools install while the package builds (in a process group of its own, so that
+# a failure here stops all of it).
+log=build-package/package.log
+mkdir -p build-package
+setsid bash -o pipefail -c 'bash scripts/package.sh 2>&1 | tee "$0"' "$log" &
 build=$!
 tools=(xvfb xdotool man-db desktop-file-utils appstream)
 missing=()
@@ -54,6 +57,13 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 wait "$build"
 build=""
+# The build's own tests ran, and all passed: a build that left them out would prove nothing.
+if [[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]]; then
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" || true)
+    [[ "$summary" == "100% tests passed, 0 tests failed out of "* ]] ||
+        fail "the package build ran no tests, or not all passed: '${summary:-no summary}'"
+    echo "package test: the package build's tests: $summary"
+fi
 
 debs=(build-package/moradel_*.deb)
 [[ ${#debs[@]} -eq 1 ]] || fail "expected one package, found: ${debs[*]}"
@@ -132,6 +142,8 @@ written=$(find /usr /etc -xdev \( -newer "$stamp" -o -cnewer "$stamp" \) -print)
 dpkg --verify moradel || fail "the package's files changed"
 
 man -w moradel >/dev/null || fail "man -w moradel finds nothing"
+readme=/usr/share/doc/moradel/README.md.gz
+[[ -f "$readme" ]] && cmp -s <(zcat "$readme") README.md || fail "no README as $readme"
 desktop-file-validate /usr/share/applications/org.example.moradel.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.example.moradel.metainfo.xml >/dev/null
 

@@ -140,9 +140,7 @@ TEST(DriverFile, LongPathsAreShortenedInTheMiddle)
 TEST(DriverFile, ShippedFileSelectsTheVirtualPortAt378)
 {
     std::string text;
-    const std::string source = __FILE__;
-    const std::string root = source.substr(0, source.rfind("tests/unit/platform/"));
-    ASSERT_EQ(realLinuxSystem().readFile(root + "data/tavrenio.sys", 65536, text), 0);
+    ASSERT_EQ(realLinuxSystem().readFile(MORADEL_DATA_DIR "/tavrenio.sys", 65536, text), 0);
     const auto shipped = parse(text);
     ASSERT_EQ(shipped.error.code, 0u) << shipped.error.reason;
     EXPECT_EQ(shipped.config.port, PortKind::Virtual);
