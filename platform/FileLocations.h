@@ -6,7 +6,7 @@
 // Where the program's files are when it is installed. Every file is looked for beside the
 // executable first, so a build folder or an unpacked folder behaves as it always has; an installed
 // program, whose folder the user cannot write (/usr/bin), keeps the user's files in the user's
-// configuration folder and reads the shipped ones from the system's folders.
+// own folders and reads the shipped ones from the system's folders.
 namespace platform {
 
 // The folders an installation puts the program (/usr/bin), the help page and picture
@@ -19,18 +19,34 @@ struct InstallFolders
 };
 const InstallFolders &InstalledFolders();
 
-// $XDG_CONFIG_HOME/moradel, or ~/.config/moradel when that is unset or not absolute.
+// The user's home folder: $HOME when it is absolute, else the password database's entry of the
+// user who runs the program ("" when there is none).
+std::string HomeFolder();
+
+// $XDG_CONFIG_HOME/moradel, or ~/.config/moradel when that is unset or not absolute; "" for a
+// user without a home folder, who then has no folder of their own.
 std::string UserConfigFolder();
+// $XDG_STATE_HOME/moradel, or ~/.local/state/moradel when that is unset or not absolute; "" as
+// above.
+std::string UserStateFolder();
 
 // Whether the program is installed: its folder is the one the installation puts it in, or one
 // that the user may not write.
 bool RunsInstalled(const std::string &executablePath,
                    const InstallFolders &folders = InstalledFolders());
 
-// The settings file for `besidePath`, the one beside the executable: that one, unless the program
-// is installed; then the file of the same name in the user's configuration folder.
+// The settings file for `besidePath`, the one beside the executable: that one when it exists (a
+// folder an administrator prepared may be read-only and the file writable) or when the program
+// is not installed; else the file of the same name in the user's configuration folder (when the
+// user has one).
 std::string SettingsLocation(const std::string &executablePath, const std::string &besidePath,
                              const InstallFolders &folders = InstalledFolders());
+
+// The working file `name` (the working sequence file): the bare name, which each use takes from
+// the current folder at that moment, unless the program is installed; then the file of that
+// name in the user's state folder (when the user has one), wherever the current folder is.
+std::string WorkingFileLocation(const std::string &executablePath, const std::string &name,
+                                const InstallFolders &folders = InstalledFolders());
 
 // The driver file for `besidePath`, the one beside the executable: that one when it exists; else
 // the user's own in the configuration folder when there is one, else the installation's when
@@ -43,7 +59,7 @@ std::string DriverFileLocation(const std::string &besidePath,
 std::string DataFileLocation(const std::string &besidePath, const std::string &name,
                              const InstallFolders &folders = InstalledFolders());
 
-// Creates the folders up to the file's own, for a first save into the configuration folder.
+// Creates the folders up to the file's own, for a first save into the user's folders.
 // Returns 0 or the error.
 int MakeFolderFor(const std::string &filePath);
 
