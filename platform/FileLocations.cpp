@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -47,10 +48,10 @@ bool readOnlyFolder(const std::string &folder)
            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
-// An absolute path from the environment, or null.
-const char *absoluteVariable(const char *name)
+// An absolute path from the environment, or null. With raised privileges there is none.
+const char *absoluteVariable(const char *name, bool raised)
 {
-    const char *value = std::getenv(name);
+    const char *value = raised ? nullptr : ::secure_getenv(name);
     return value && value[0] == '/' ? value : nullptr;
 }
 
@@ -73,11 +74,11 @@ std::string passwordDatabaseHome()
 }
 
 // $variable/moradel, or the home folder's `fallback`/moradel; "" for a user without a home.
-std::string userFolder(const char *variable, const char *fallback)
+std::string userFolder(const char *variable, const char *fallback, bool raised)
 {
-    if (const char *base = absoluteVariable(variable))
+    if (const char *base = absoluteVariable(variable, raised))
         return std::string(base) + "/moradel";
-    const std::string home = HomeFolder();
+    const std::string home = HomeFolder(raised);
     return home.empty() ? home : home + fallback + "/moradel";
 }
 
@@ -90,21 +91,26 @@ const InstallFolders &InstalledFolders()
     return folders;
 }
 
-std::string HomeFolder()
+bool RaisedPrivileges()
 {
-    if (const char *home = absoluteVariable("HOME"))
+    return ::getauxval(AT_SECURE) != 0;
+}
+
+std::string HomeFolder(bool raised)
+{
+    if (const char *home = absoluteVariable("HOME", raised))
         return home;
     return passwordDatabaseHome();
 }
 
-std::string UserConfigFolder()
+std::string UserConfigFolder(bool raised)
 {
-    return userFolder("XDG_CONFIG_HOME", "/.config");
+    return userFolder("XDG_CONFIG_HOME", "/.config", raised);
 }
 
-std::string UserStateFolder()
+std::string UserStateFolder(bool raised)
 {
-    return userFolder("XDG_STATE_HOME", "/.local/state");
+    return userFolder("XDG_STATE_HOME", "/.local/state", raised);
 }
 
 bool RunsInstalled(const std::string &executablePath, const InstallFolders &folders)
@@ -115,28 +121,30 @@ bool RunsInstalled(const std::string &executablePath, const InstallFolders &fold
 }
 
 std::string SettingsLocation(const std::string &executablePath, const std::string &besidePath,
-                             const InstallFolders &folders)
+                             const InstallFolders &folders, bool raised)
 {
     if (exists(besidePath) || !RunsInstalled(executablePath, folders))
         return besidePath;
-    const std::string folder = UserConfigFolder();
+    const std::string folder = UserConfigFolder(raised);
     return folder.empty() ? besidePath : folder + "/" + FileNameOf(besidePath);
 }
 
 std::string WorkingFileLocation(const std::string &executablePath, const std::string &name,
-                                const InstallFolders &folders)
+                                const InstallFolders &folders, bool raised)
 {
     const std::string folder =
-        RunsInstalled(executablePath, folders) ? UserStateFolder() : std::string();
+        RunsInstalled(executablePath, folders) ? UserStateFolder(raised) : std::string();
     return folder.empty() ? name : folder + "/" + name;
 }
 
-std::string DriverFileLocation(const std::string &besidePath, const InstallFolders &folders)
+std::string DriverFileLocation(const std::string &besidePath, const InstallFolders &folders,
+                               bool raised)
 {
     if (isFile(besidePath))
         return besidePath;
     const std::string name = FileNameOf(besidePath);
-    if (const std::string own = UserConfigFolder(); !own.empty() && isFile(own + "/" + name))
+    if (const std::string own = raised ? std::string() : UserConfigFolder(false);
+        !own.empty() && isFile(own + "/" + name))
         return own + "/" + name;
     if (const std::string installed = folders.config + "/" + name; isFile(installed))
         return installed;

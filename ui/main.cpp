@@ -67,7 +67,7 @@ struct CommandLine
     bool display = false; // -display names an X display
 };
 
-CommandLine readCommandLine(int argc, char **argv)
+CommandLine readCommandLine(int argc, char **argv, bool raised)
 {
     CommandLine line;
     for (int i = 1; i < argc && line.refused.empty(); ++i) {
@@ -85,7 +85,11 @@ CommandLine readCommandLine(int argc, char **argv)
             continue;
         }
         const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
-        if (contains(QtOptionsWithValue, name)) {
+        if (raised && name == "platformpluginpath") {
+            // Qt would load its platform from the folder the user names, with the privileges.
+            line.refused = "option '" + std::string(argument) +
+                           "' is not accepted while the program runs with raised privileges";
+        } else if (contains(QtOptionsWithValue, name)) {
             if (i + 1 >= argc) {
                 line.refused = "option '" + std::string(argument) + "' needs a value";
                 continue;
@@ -142,7 +146,8 @@ int answer(const std::string &text)
 
 int main(int argc, char **argv)
 {
-    const CommandLine line = readCommandLine(argc, argv);
+    const bool raised = platform::RaisedPrivileges();
+    const CommandLine line = readCommandLine(argc, argv, raised);
     if (!line.refused.empty()) {
         std::fprintf(stderr, "moradel: %s\n%sTry 'moradel --help' for more information.\n",
                      line.refused.c_str(), Usage);
@@ -159,6 +164,11 @@ int main(int argc, char **argv)
                    "set); run it in a desktop session, or with -platform offscreen\n",
                    stderr);
         return 1;
+    }
+    if (raised) {
+        // Qt loads plugins from the folders these name; with the privileges, only its own.
+        ::unsetenv("QT_PLUGIN_PATH");
+        ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
     }
 
     // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port

@@ -123,3 +123,51 @@ chmod 555 "$folder/bin"
 check "$folder/config/moradel/moradel.INI"
 check "$folder/state/moradel/sequenza_temp.txt"
 ]=])
+
+# A program given a capability reads no driver file of its user's: only the one beside it or the
+# installation's. Here nobody's home folder, as the password database gives it (another
+# /etc/passwd, in a mount namespace of its own), holds a driver file, as do the folders that the
+# variables name; the same program without the capability shows that the user's file is there.
+moradel_command_line_test(moradel_with_a_capability_ignores_the_users_driver_file [=[
+[ -n "$runas" ] || exit 77
+command -v setcap >/dev/null || exit 77
+unshare --mount --propagation private true 2>/dev/null || exit 77
+cp "$folder/bin/moradel" "$folder/bin/plain"
+for config in "$folder/home/.config" "$folder/config"; do
+    mkdir -p "$config/moradel"
+    printf 'port = virtual\ntrace = %s/out/user.txt\n' "$folder" >"$config/moradel/tavrenio.sys"
+done
+grep -v '^nobody:' /etc/passwd >"$folder/passwd"
+echo "nobody:x:65534:65534:nobody:$folder/home:/usr/sbin/nologin" >>"$folder/passwd"
+giveAway
+setcap cap_sys_rawio+ep "$folder/bin/moradel" 2>/dev/null || exit 77
+cd "$folder/out" || exit 1
+inNamespace() {
+    exec unshare --mount --propagation private sh -c \
+        'mount --bind "$0" /etc/passwd && exec "$@"' "$folder/passwd" "$@"
+}
+# Until the user's trace appears, $1 tenths of a second at most; succeeds when it has.
+traced() {
+    limit=$1
+    shift
+    rm -f "$folder/out/user.txt"
+    inNamespace $runas $headless "$@" -platform offscreen 2>>"$folder/stderr.txt" &
+    pid=$!
+    waited=0
+    while [ ! -e "$folder/out/user.txt" ] && [ $waited -lt $limit ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    [ -e "$folder/out/user.txt" ]
+}
+# The home folder from the database, then the folders that the variables name.
+for variables in "-u HOME -u XDG_CONFIG_HOME" "XDG_CONFIG_HOME=$folder/config HOME=$folder/home"; do
+    traced 600 $variables "$folder/bin/plain" ||
+        fail "without the capability ($variables) the user's driver file is not read"
+    # As long again, and three seconds more, for the trace to appear if it is going to.
+    ! traced $((waited + 30)) $variables "$folder/bin/moradel" ||
+        fail "with the capability ($variables) the user's driver file is read"
+done
+]=])

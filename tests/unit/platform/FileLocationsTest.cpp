@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -63,6 +66,28 @@ struct Installation
     ScopedVariable state{"XDG_STATE_HOME", dir.file("home/.local/state").c_str()};
     ScopedVariable home{"HOME", dir.file("home").c_str()};
 };
+
+constexpr const char *SkipMessage = "skip";
+
+// Runs `body` in a child whose password database gives the user `home` as home folder: a mount
+// namespace of its own with another /etc/passwd. Root only; gives SkipMessage where that cannot
+// be done.
+std::string withDatabaseHome(const std::string &home, const std::function<void()> &body)
+{
+    if (::geteuid() != 0)
+        return SkipMessage;
+    support::TempDir dir;
+    const std::string passwd = dir.file("passwd");
+    support::writeFile(passwd, "root:x:0:0:root:" + home + ":/bin/sh\n");
+    return support::runInChild([&] {
+               if (::unshare(CLONE_NEWNS) != 0 ||
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0)
+                   throw std::runtime_error(SkipMessage);
+               body();
+           })
+        .message;
+}
 
 // The home folder that the password database gives the user who runs the tests.
 std::string databaseHome()
@@ -158,6 +183,52 @@ TEST(FileLocations, WithoutHomeTheHomeFolderComesFromThePasswordDatabase)
                               "sequenza_temp.txt");
               }).message,
               "");
+}
+
+// With raised privileges (a file capability for direct port access) no variable of the user's
+// chooses a file, and the user's own driver file, which would choose the ports, is never read.
+TEST(FileLocations, WithRaisedPrivilegesTheUsersEnvironmentChoosesNoFile)
+{
+    Installation at;
+    const std::string home = databaseHome();
+    ASSERT_FALSE(home.empty());
+    EXPECT_FALSE(RaisedPrivileges()); // the tests run without
+    const std::string program = at.dir.file("usr/bin/moradel");
+    EXPECT_EQ(HomeFolder(true), home);
+    EXPECT_EQ(SettingsLocation(program, at.dir.file("usr/bin/moradel.INI"), at.folders, true),
+              home + "/.config/moradel/moradel.INI");
+    EXPECT_EQ(WorkingFileLocation(program, "sequenza_temp.txt", at.folders, true),
+              home + "/.local/state/moradel/sequenza_temp.txt");
+
+    const std::string config = at.dir.file("home/.config/moradel");
+    std::filesystem::create_directories(config);
+    support::writeFile(config + "/tavrenio.sys", "port = direct\nallow = 0-FFFF\n");
+    const std::string beside = at.dir.file("usr/bin/tavrenio.sys");
+    ASSERT_EQ(DriverFileLocation(beside, at.folders, false), config + "/tavrenio.sys");
+    EXPECT_EQ(DriverFileLocation(beside, at.folders, true), beside);
+    support::writeFile(at.dir.file("etc/moradel/tavrenio.sys"), "port = virtual\n");
+    EXPECT_EQ(DriverFileLocation(beside, at.folders, true),
+              at.dir.file("etc/moradel/tavrenio.sys"));
+    support::writeFile(beside, "port = virtual\n");
+    EXPECT_EQ(DriverFileLocation(beside, at.folders, true), beside);
+    std::filesystem::remove(beside);
+
+    // Nor the one in the home folder that the password database gives.
+    const std::string databaseHome = at.dir.file("database");
+    std::filesystem::create_directories(databaseHome + "/.config/moradel");
+    support::writeFile(databaseHome + "/.config/moradel/tavrenio.sys", "port = direct\n");
+    const InstallFolders folders = at.folders;
+    const std::string message = withDatabaseHome(databaseHome, [&] {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        expectEqual(HomeFolder(true), databaseHome);
+        expectEqual(DriverFileLocation(beside, folders, false),
+                    databaseHome + "/.config/moradel/tavrenio.sys");
+        expectEqual(DriverFileLocation(beside, folders, true), folders.config + "/tavrenio.sys");
+    });
+    if (message == SkipMessage)
+        GTEST_SKIP() << "no mount namespace of its own here";
+    EXPECT_EQ(message, "");
 }
 
 // A portable folder that its user may not write behaves as an installation; one they may write
