@@ -180,8 +180,7 @@ int main(int argc, char **argv)
     const std::string workingFile =
         platform::WorkingFileLocation(executable, motion::WorkingSequenceFile);
     // The driver file's outputs may name anything but the files the program keeps.
-    host.setProgramFiles({{settings::SettingsLocation(executable), "il file delle impostazioni"},
-                          {platform::FullPath(workingFile), "il file di lavoro della sequenza"}});
+    host.setProgramFiles(settings::SettingsLocation(executable), platform::FullPath(workingFile));
     tavrenio::initialization(host);
 
     int result = 0;
