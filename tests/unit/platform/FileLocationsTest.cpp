@@ -122,6 +122,9 @@ TEST(FileLocations, ABuildFolderKeepsEverythingBesideTheProgram)
               at.dir.file("usr/share/moradel/help.htm"));
     EXPECT_EQ(DataFileLocation(at.dir.file("build/bin/motore.jpg"), "motore.jpg", at.folders),
               at.dir.file("build/bin/motore.jpg"));
+    support::writeFile(at.dir.file("build/bin/help.htm"), "");
+    EXPECT_EQ(DataFileLocation(at.dir.file("build/bin/help.htm"), "help.htm", at.folders),
+              at.dir.file("build/bin/help.htm"));
     // The working sequence file stays in the current folder at each use.
     EXPECT_EQ(WorkingFileLocation(program, "sequenza_temp.txt", at.folders), "sequenza_temp.txt");
 }
