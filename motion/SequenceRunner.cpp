@@ -5,6 +5,7 @@
 #include "motion/Instruction.h"
 #include "motion/MemoFile.h"
 #include "motion/MotorPanel.h"
+#include "platform/FileLocations.h"
 
 namespace motion {
 
@@ -115,7 +116,7 @@ void SequenceRunner::Timer1Timer()
     if (p.Memo1.lineCount() > 0) {
         executeFromTick();
     } else if (p.CheckBox3.checked()) {
-        LoadMemoFromFile(p.Memo1, WorkingSequenceFile);
+        LoadMemoFromFile(p.Memo1, m_workingFile);
         executeFromTick();
     }
     p.Timer1.setEnabled(true);
@@ -138,7 +139,16 @@ void SequenceRunner::CheckBox3Click()
 {
     const Panel &p = m_panel.panel();
     if (p.CheckBox3.checked())
-        SaveMemoToFile(p.Memo1, WorkingSequenceFile);
+        saveWorkingFile();
+}
+
+void SequenceRunner::saveWorkingFile() const
+{
+    // The first save of an installed program makes its state folder; a failure shows as the
+    // save's own.
+    if (m_workingFile.find('/') != std::string::npos)
+        static_cast<void>(platform::MakeFolderFor(m_workingFile));
+    SaveMemoToFile(m_panel.panel().Memo1, m_workingFile);
 }
 
 void SequenceRunner::Timer2Timer()

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace motion {
 
 class MotorPanel;
@@ -27,6 +30,14 @@ public:
     void CheckBox3Click();
     void Timer2Timer();
 
+    // The working sequence file: WorkingSequenceFile unless set (an installed program keeps it
+    // in the user's state folder, so that it never follows a file dialog).
+    void setWorkingFile(std::string path) { m_workingFile = std::move(path); }
+    const std::string &workingFile() const { return m_workingFile; }
+    // Saves the memo to the working sequence file, making its folder first when it has one of
+    // its own. Throws EFCreateError.
+    void saveWorkingFile() const;
+
 private:
     // What a START line does before its run and its timer: delay, ON, blink, interval.
     void prepareStart(const Instruction &line);
@@ -37,6 +48,7 @@ private:
     void run();
 
     MotorPanel &m_panel;
+    std::string m_workingFile = WorkingSequenceFile;
 };
 
 } // namespace motion

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef MORADEL_INSTALLED_DATA
 #define MORADEL_INSTALLED_DATA "/usr/share/moradel"
@@ -30,12 +33,53 @@ bool isFile(const std::string &path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Whatever the name stands for, even a link that leads nowhere: somebody put it there.
+bool exists(const std::string &path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 // A folder that exists and that the user may not write.
 bool readOnlyFolder(const std::string &folder)
 {
     struct stat info = {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+// An absolute path from the environment, or null. With raised privileges there is none.
+const char *absoluteVariable(const char *name, bool raised)
+{
+    const char *value = raised ? nullptr : ::secure_getenv(name);
+    return value && value[0] == '/' ? value : nullptr;
+}
+
+std::string passwordDatabaseHome()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? std::size_t(suggested) : 16384);
+    for (;;) {
+        struct passwd entry = {};
+        struct passwd *found = nullptr;
+        const int failure = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (failure == ERANGE && buffer.size() < (std::size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (failure != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+            return {};
+        return found->pw_dir;
+    }
+}
+
+// $variable/moradel, or the home folder's `fallback`/moradel; "" for a user without a home.
+std::string userFolder(const char *variable, const char *fallback, bool raised)
+{
+    if (const char *base = absoluteVariable(variable, raised))
+        return std::string(base) + "/moradel";
+    const std::string home = HomeFolder(raised);
+    return home.empty() ? home : home + fallback + "/moradel";
 }
 
 } // namespace
@@ -47,6 +91,28 @@ const InstallFolders &InstalledFolders()
     return folders;
 }
 
+bool RaisedPrivileges()
+{
+    return ::getauxval(AT_SECURE) != 0;
+}
+
+std::string HomeFolder(bool raised)
+{
+    if (const char *home = absoluteVariable("HOME", raised))
+        return home;
+    return passwordDatabaseHome();
+}
+
+std::string UserConfigFolder(bool raised)
+{
+    return userFolder("XDG_CONFIG_HOME", "/.config", raised);
+}
+
+std::string UserStateFolder(bool raised)
+{
+    return userFolder("XDG_STATE_HOME", "/.local/state", raised);
+}
+
 bool RunsInstalled(const std::string &executablePath, const InstallFolders &folders)
 {
     // Root may write /usr/bin, but a file left there belongs to no package.
@@ -54,31 +120,34 @@ bool RunsInstalled(const std::string &executablePath, const InstallFolders &fold
     return readOnlyFolder(folder) || folder == folders.bin;
 }
 
-std::string UserConfigFolder()
-{
-    if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::string(config) + "/moradel";
-    const char *home = std::getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : "") + "/.config/moradel";
-}
-
 std::string SettingsLocation(const std::string &executablePath, const std::string &besidePath,
-                             const InstallFolders &folders)
+                             const InstallFolders &folders, bool raised)
 {
-    if (!RunsInstalled(executablePath, folders))
+    if (exists(besidePath) || !RunsInstalled(executablePath, folders))
         return besidePath;
-    return UserConfigFolder() + "/" + FileNameOf(besidePath);
+    const std::string folder = UserConfigFolder(raised);
+    return folder.empty() ? besidePath : folder + "/" + FileNameOf(besidePath);
 }
 
-std::string DriverFileLocation(const std::string &besidePath, const InstallFolders &folders)
+std::string WorkingFileLocation(const std::string &executablePath, const std::string &name,
+                                const InstallFolders &folders, bool raised)
+{
+    const std::string folder =
+        RunsInstalled(executablePath, folders) ? UserStateFolder(raised) : std::string();
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string DriverFileLocation(const std::string &besidePath, const InstallFolders &folders,
+                               bool raised)
 {
     if (isFile(besidePath))
         return besidePath;
-    for (const std::string &folder : {UserConfigFolder(), folders.config}) {
-        const std::string path = folder + "/" + FileNameOf(besidePath);
-        if (isFile(path))
-            return path;
-    }
+    const std::string name = FileNameOf(besidePath);
+    if (const std::string own = raised ? std::string() : UserConfigFolder(false);
+        !own.empty() && isFile(own + "/" + name))
+        return own + "/" + name;
+    if (const std::string installed = folders.config + "/" + name; isFile(installed))
+        return installed;
     return besidePath;
 }
 

@@ -56,7 +56,8 @@ SettingsTexts LoadSettings(const std::string &path)
 void SaveSettings(const std::string &path, const SettingsTexts &texts)
 {
     // An installed program's first save makes its configuration folder.
-    if (path.rfind(platform::UserConfigFolder() + "/", 0) == 0)
+    if (const std::string folder = platform::UserConfigFolder();
+        !folder.empty() && path.rfind(folder + "/", 0) == 0)
         static_cast<void>(platform::MakeFolderFor(path));
     ProfileFile ini(path);
     for (const Entry &entry : Entries)

@@ -28,8 +28,9 @@ struct SettingsTexts
 // The executable's path with the extension of its file name replaced by ".INI", or ".INI"
 // appended when the name has no dot.
 std::string SettingsPath(const std::string &executablePath);
-// Where the settings are kept: that file, or, when the program is installed (its folder cannot
-// be written), the file of the same name in the user's configuration folder.
+// Where the settings are kept: that file when it exists or when the program is not installed;
+// else (an installed program, or a folder the user cannot write) the file of the same name in
+// the user's configuration folder.
 std::string SettingsLocation(const std::string &executablePath);
 
 // Reads the six keys, each with its default.

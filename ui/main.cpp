@@ -2,6 +2,7 @@
 // The program body: the units start, the application runs its two windows, the units end.
 #include "motion/SequenceRunner.h"
 #include "platform/FileIO.h"
+#include "platform/FileLocations.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
@@ -11,61 +12,188 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace {
 
-// The program's only options. Anything else goes to Qt, which takes its own (-platform, ...).
-// Returns the exit status when an option has answered, -1 to start the panel.
-int answerOptions(int argc, char **argv)
+// The desktop entry's id, so that a dock links the running window to its menu entry.
+constexpr const char *DesktopFileName = "org.example.moradel";
+
+constexpr const char *Usage = "Usage: moradel [--version | --help] [Qt's options]\n";
+
+const std::string HelpText =
+    std::string(Usage) +
+    "Control panel for a stepper motor on a PC I/O port (the virtual port by default).\n\n"
+    "  --version  print the version and exit\n"
+    "  --help     print this help and exit\n\n"
+    "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) go to Qt.\n"
+    "Exit status: 0 once the window is closed, or after an answer; 1 without a display, or\n"
+    "when the answer cannot be written; 2 for an option it does not know.\n\n"
+    "See moradel(1) for where the settings, the working sequence file and the driver file are\n"
+    "kept.\n";
+
+// The options that Qt takes out of the arguments itself, as QGuiApplication and QApplication
+// document them (with the X11 plugin's -display and -geometry). Qt reads "--name" as "-name".
+constexpr std::string_view QtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
+constexpr std::string_view QtOptionsWithEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
+constexpr std::string_view QtFlags[] = {"reverse", "widgetcount"};
+
+// Platforms that need no display server.
+constexpr std::string_view HeadlessPlatforms[] = {"offscreen", "minimal", "minimalegl",  "vnc",
+                                                  "linuxfb",   "eglfs",   "vkkhrdisplay"};
+
+bool contains(std::span<const std::string_view> names, std::string_view name)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--version") {
-            std::printf("moradel %s\n", MORADEL_VERSION);
-            return 0;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What the command line asks for.
+struct CommandLine
+{
+    bool version = false;
+    bool help = false;
+    std::string refused;  // why the command line is not accepted; empty when it is
+    std::string platform; // the last -platform, which Qt prefers to QT_QPA_PLATFORM
+    bool display = false; // -display names an X display
+};
+
+CommandLine readCommandLine(int argc, char **argv, bool raised)
+{
+    CommandLine line;
+    for (int i = 1; i < argc && line.refused.empty(); ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version") {
+            line.version = true;
+            continue;
         }
-        if (option == "--help") {
-            std::printf("Usage: moradel [--version | --help]\n"
-                        "Control panel for a stepper motor on a PC I/O port (the virtual port by "
-                        "default).\n\n"
-                        "  --version  print the version and exit\n"
-                        "  --help     print this help and exit\n\n"
-                        "See moradel(1) for where the settings and the driver file are kept.\n");
-            return 0;
+        if (argument == "--help") {
+            line.help = true;
+            continue;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            line.refused = "unexpected argument '" + std::string(argument) + "'";
+            continue;
+        }
+        const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (raised && name == "platformpluginpath") {
+            // Qt would load its platform from the folder the user names, with the privileges.
+            line.refused = "option '" + std::string(argument) +
+                           "' is not accepted while the program runs with raised privileges";
+        } else if (contains(QtOptionsWithValue, name)) {
+            if (i + 1 >= argc) {
+                line.refused = "option '" + std::string(argument) + "' needs a value";
+                continue;
+            }
+            ++i;
+            if (name == "platform")
+                line.platform = argv[i];
+            else if (name == "display")
+                line.display = argv[i][0] != '\0';
+        } else if (!contains(QtFlags, name) &&
+                   std::ranges::none_of(QtOptionsWithEquals, [name](std::string_view prefix) {
+                       return name.starts_with(prefix);
+                   })) {
+            line.refused = "unknown option '" + std::string(argument) + "'";
         }
     }
-    return -1;
+    return line;
+}
+
+bool isSet(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    return value && value[0] != '\0';
+}
+
+// Whether the window has somewhere to show: a platform that needs no display server, or a
+// display server to connect to.
+bool hasDisplay(const CommandLine &line)
+{
+    std::string_view platforms = line.platform;
+    if (platforms.empty() && isSet("QT_QPA_PLATFORM"))
+        platforms = std::getenv("QT_QPA_PLATFORM");
+    // A list of platforms to try ("wayland;xcb"), each with its options after a colon.
+    while (!platforms.empty()) {
+        const std::string_view entry = platforms.substr(0, platforms.find(';'));
+        platforms.remove_prefix(std::min(platforms.size(), entry.size() + 1));
+        if (contains(HeadlessPlatforms, entry.substr(0, entry.find(':'))))
+            return true;
+    }
+    return line.display || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// Writes the answer to an option; a write that fails (a full disk) is the program's failure.
+int answer(const std::string &text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "moradel: cannot write the answer: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (const int answered = answerOptions(argc, argv); answered >= 0)
-        return answered;
+    const bool raised = platform::RaisedPrivileges();
+    const CommandLine line = readCommandLine(argc, argv, raised);
+    if (!line.refused.empty()) {
+        std::fprintf(stderr, "moradel: %s\n%sTry 'moradel --help' for more information.\n",
+                     line.refused.c_str(), Usage);
+        return 2;
+    }
+    if (line.help)
+        return answer(HelpText);
+    if (line.version)
+        return answer(std::string("moradel ") + MORADEL_VERSION + "\n");
+    // Before anything is opened: a driver's start would empty the last VCD dump, and Qt would
+    // abort the program without a display.
+    if (!hasDisplay(line)) {
+        std::fputs("moradel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
+                   "set); run it in a desktop session, or with -platform offscreen\n",
+                   stderr);
+        return 1;
+    }
+    if (raised) {
+        // Qt loads plugins from the folders these name; with the privileges, only its own.
+        ::unsetenv("QT_PLUGIN_PATH");
+        ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    }
 
     // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port
     // output possible on the host the program runs on, mainform has nothing to do.
     platform::LinuxHost host;
-    // The driver file's outputs may name anything but the files the program keeps.
     char executable[4096] = {};
     host.GetModuleFileNameA(0, executable, sizeof executable);
-    host.setProgramFiles(
-        {{settings::SettingsLocation(executable), "il file delle impostazioni"},
-         {platform::FullPath(motion::WorkingSequenceFile), "il file di lavoro della sequenza"}});
+    // An installed program keeps it in the user's state folder, whatever the current folder.
+    const std::string workingFile =
+        platform::WorkingFileLocation(executable, motion::WorkingSequenceFile);
+    // The driver file's outputs may name anything but the files the program keeps.
+    host.setProgramFiles(settings::SettingsLocation(executable), platform::FullPath(workingFile));
     tavrenio::initialization(host);
 
     int result = 0;
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Moradel"));
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
 
         const auto driverNotes = [&host] {
             return TMain::DriverNotes{host.driverDescription(), host.driverFailure()};
         };
         TMain Main(host, driverNotes());
+        Main.motorPanel().sequence().setWorkingFile(workingFile);
         Main.setDriverNotesSource(driverNotes);
         TForm1 Form1(Main.report(), &Main);
         Main.setAboutWindow(&Form1);

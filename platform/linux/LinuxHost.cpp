@@ -82,9 +82,11 @@ void LinuxHost::keepWriteHistory(bool on)
     d->services.keepWriteHistory(on);
 }
 
-void LinuxHost::setProgramFiles(std::vector<backends::ProgramFile> files)
+void LinuxHost::setProgramFiles(const std::string &settingsFile,
+                                const std::string &workingSequenceFile)
 {
-    d->services.setProgramFiles(std::move(files));
+    d->services.setProgramFiles({{settingsFile, "il file delle impostazioni"},
+                                 {workingSequenceFile, "il file di lavoro della sequenza"}});
 }
 
 std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const

@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -50,9 +49,9 @@ public:
     };
     // The state of the virtual port, while a driver on the virtual port runs.
     std::optional<VirtualPortState> virtualPortState() const;
-    // The program's own files (the settings file, the working sequence file), which the driver
-    // file's outputs may never write over, so that a driver started later leaves them off.
-    void setProgramFiles(std::vector<backends::ProgramFile> files);
+    // The program's own files, which the driver file's outputs may never write over: set before
+    // the driver starts, so that it leaves such an output off and says why.
+    void setProgramFiles(const std::string &settingsFile, const std::string &workingSequenceFile);
     // Whether the running driver has granted direct access (driver function 3).
     bool directAccessGranted() const;
 

@@ -390,6 +390,31 @@ TEST_F(Sequence, WorkingFileMissingAtARepeatLeavesTheMotionOn)
     EXPECT_EQ(p.motor.continuous().depth(), 0);
 }
 
+// An installed program's working file lies in a folder of its own, which the first save makes;
+// where the current folder has gone (a file dialog) plays no part.
+TEST_F(Sequence, AWorkingFileOfItsOwnIsUsedWhateverTheCurrentFolder)
+{
+    const std::string own = folder.file("state/moradel/sequenza_temp.txt");
+    p.motor.sequence().setWorkingFile(own);
+    p.Memo1.setText("STOP 100\r\n");
+    p.loop.tick(p.CheckBox3);
+    EXPECT_EQ(support::readFile(own), "STOP 100\r\n");
+    EXPECT_FALSE(std::filesystem::exists(workingFile()));
+
+    std::filesystem::create_directory(folder.file("esempi"));
+    std::filesystem::current_path(folder.file("esempi"));
+    avvia(0);
+    watch({150}); // the tick at 100 has found the memo empty and reloaded it
+    ferma(200);
+    p.loop.runUntil(300);
+    EXPECT_THAT(p.loop.errors, IsEmpty());
+    EXPECT_EQ(states[150].memo, Lines{"STOP 100"});
+    p.Memo1.setText("INVERTI\r\n");
+    p.motor.sequence().saveWorkingFile();
+    EXPECT_EQ(support::readFile(own), "INVERTI\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("esempi")));
+}
+
 TEST_F(Sequence, WorkingFileThatCannotBeCreatedLeavesRipetiCicloTicked)
 {
     std::filesystem::create_directory(workingFile());

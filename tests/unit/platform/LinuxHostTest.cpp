@@ -346,6 +346,28 @@ TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
     EXPECT_THAT(host.driverDescription(), HasSubstr("nessun hardware"));
 }
 
+// The program names its own files before the driver starts: a driver file whose outputs name
+// them leaves those outputs off, and the files keep their content.
+TEST_F(LinuxHostTest, TheProgramsOwnFilesAreNoDriverOutput)
+{
+    const std::string settingsFile = "/opt/moradel/moradel.INI";
+    const std::string workingFile = "/home/user/sequenza_temp.txt";
+    system.folders.insert("/home/user");
+    system.files[settingsFile] = "[Indirizzo porta]\r\nIndirizzo=278\r\n";
+    system.files[workingFile] = "STOP 100\r\n";
+    system.files[DriverFilePath] =
+        "port = virtual\nvcd = moradel.INI\ntrace = /home/user/sequenza_temp.txt\n";
+    host.setProgramFiles(settingsFile, workingFile);
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_TRUE(write(openDevice(), 0x378, 0, 0x01));
+
+    EXPECT_EQ(system.files[settingsFile], "[Indirizzo porta]\r\nIndirizzo=278\r\n");
+    EXPECT_EQ(system.files[workingFile], "STOP 100\r\n");
+    EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file delle impostazioni"));
+    EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file di lavoro della sequenza"));
+}
+
 TEST_F(LinuxHostTest, OnlyOneDriverHoldsTheDevice)
 {
     ASSERT_EQ(install(), 0u);

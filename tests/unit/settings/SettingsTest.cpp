@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
 
@@ -133,4 +135,35 @@ TEST(Settings, CopyOfTheExecutableUnderAnotherNameUsesItsOwnFile)
     texts.ePort = "2F8";
     SaveSettings(SettingsPath(dir.file("copia")), texts);
     EXPECT_EQ(support::readFile(dir.file("moradel.INI")), "[Indirizzo porta]\r\nIndirizzo=278\r\n");
+}
+
+// A folder an administrator prepared: the program's folder read-only, its settings file writable
+// by the users. That file is loaded and saved in place; the user's configuration folder stays
+// untouched. Without the file, the user's folder takes over.
+TEST(Settings, APreparedFileBesideAReadOnlyProgramIsLoadedAndSavedInPlace)
+{
+    support::TempDir dir;
+    const std::string folder = dir.file("portable");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir.file("config"));
+    const std::string beside = folder + "/moradel.INI";
+    support::writeFile(beside, "[Indirizzo porta]\r\nIndirizzo=278\r\n");
+    std::filesystem::permissions(beside, std::filesystem::perms(0666));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+
+    const std::string config = dir.file("config");
+    EXPECT_EQ(support::runUnprivileged([&] {
+                  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+                  const std::string path = SettingsLocation(folder + "/moradel");
+                  SettingsTexts texts = LoadSettings(path);
+                  if (path != beside || texts.ePort != "278")
+                      throw std::runtime_error("loaded " + path);
+                  texts.ePort = "3BC";
+                  SaveSettings(path, texts);
+                  if (SettingsLocation(folder + "/copia") != config + "/moradel/copia.INI")
+                      throw std::runtime_error("no file beside, yet not the user's folder");
+              }),
+              "");
+    EXPECT_EQ(LoadSettings(beside).ePort, "3BC");
+    EXPECT_TRUE(std::filesystem::is_empty(config));
 }
