@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIO.h"
 
+#include "platform/FileLocations.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -704,10 +706,8 @@ int createBackup(const std::string &target, std::string &backupPath)
 {
     const std::string name = FileNameOf(target);
     std::vector<std::string> folders = {FolderOf(target)};
-    if (const char *cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        folders.push_back(std::string(cache) + "/moradel");
-    else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        folders.push_back(std::string(home) + "/.cache/moradel");
+    if (std::string cache = UserCacheFolder(); !cache.empty())
+        folders.push_back(std::move(cache));
     folders.push_back("/var/tmp");
     int firstError = 0;
     for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -113,6 +113,11 @@ std::string UserStateFolder(bool raised)
     return userFolder("XDG_STATE_HOME", "/.local/state", raised);
 }
 
+std::string UserCacheFolder(bool raised)
+{
+    return userFolder("XDG_CACHE_HOME", "/.cache", raised);
+}
+
 bool RunsInstalled(const std::string &executablePath, const InstallFolders &folders)
 {
     // Root may write /usr/bin, but a file left there belongs to no package.

@@ -34,6 +34,8 @@ std::string UserConfigFolder(bool raised = RaisedPrivileges());
 // $XDG_STATE_HOME/moradel, or ~/.local/state/moradel when that is unset or not absolute; "" as
 // above.
 std::string UserStateFolder(bool raised = RaisedPrivileges());
+// $XDG_CACHE_HOME/moradel, or ~/.cache/moradel when that is unset or not absolute; "" as above.
+std::string UserCacheFolder(bool raised = RaisedPrivileges());
 
 // Whether the program is installed: its folder is the one the installation puts it in, or one
 // that the user may not write.
