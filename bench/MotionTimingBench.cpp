@@ -17,8 +17,19 @@
 //    handler runs, and "&STOP" posted until it reaches the button and until 0 reaches the port.
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
+//
+//   build/bin/bench_motion output [scale]   the output modes alone, not part of the run above:
+// STEP/DIR steps back to back through the phase output stage for each driver's times, checked by
+// a model of the driver on the writes as the port received them (the highest step rate at which
+// every interval keeps its minimum, beside the rate the times allow), and runs at 1 kHz in every
+// mode with a unit of 200 µs (5 units a phase) beside the 1 ms unit (1 unit), the pause on the
+// unit grid without the window.
+#include "bench/OutputTiming.h"
 #include "motion/Controls.h"
+#include "motion/PhaseOutput.h"
+#include "motion/TavrenioOutputPort.h"
 #include "platform/PauseGrid.h"
+#include "platform/UnitPauseGrid.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "ui/QtMessagePump.h"
@@ -718,6 +729,93 @@ void printCpu(platform::LinuxHost &host, PortLog &log, const std::vector<Way> &w
     printFrames(2.0 * scale);
 }
 
+std::vector<outputtiming::LineWrite> lineWrites(const PortLog &log)
+{
+    std::vector<outputtiming::LineWrite> writes;
+    writes.reserve(log.writes.size());
+    for (const PortLog::Write &write : log.writes)
+        writes.push_back({write.time, std::uint8_t(write.value & 0xFF)});
+    return writes;
+}
+
+// The output modes on the virtual port, each write timed at the port.
+void printOutputModes(PortLog &log, double scale)
+{
+    motion::TavrenioOutputPort port;
+    const auto steps = std::size_t(std::max(1000.0, 20'000 * scale));
+    std::printf("STEP/DIR back to back (%s), %zu steps a driver, DIR changing in blocks and at "
+                "every step in turns, one rest and wake-up:\n",
+                policyName(), steps);
+    std::printf("%-9s %12s %12s %7s %22s %22s %22s %22s %7s %6s\n", "driver", "steps/s",
+                "times allow", "ratio", "shortest high / set", "shortest low / set",
+                "shortest setup / set", "shortest hold / set", "faults", "rogue");
+    for (const char *driver : {"default", "a4988", "drv8825", "tmc2209", "dm542"}) {
+        const platform::OutputConfig config = outputtiming::stepDirRig(driver);
+        const std::vector<int> planned = outputtiming::plannedDirections(steps);
+        motion::PhaseOutput output(config, port);
+        log.writes.clear();
+        outputtiming::stepBackToBack(output, 0x378, planned, planned.size() / 2);
+        const outputtiming::StepDirFigures f =
+            outputtiming::checkStepDir(config, lineWrites(log), planned);
+        const platform::StepDirTiming &t = config.timing;
+        const double rate = f.period.p50 > 0 ? 1e9 / double(f.period.p50) : 0;
+        const double allowed = 1e9 / double(t.stepHighNs + t.stepLowNs);
+        const auto shortest = [](const outputtiming::Spread &s, std::int64_t setting) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%lld / %lld ns", static_cast<long long>(s.min),
+                          static_cast<long long>(setting));
+            return std::string(text);
+        };
+        std::printf("%-9s %12.0f %12.0f %7.3f %22s %22s %22s %22s %7llu %6llu\n", driver, rate,
+                    allowed, rate / allowed, shortest(f.high, t.stepHighNs).c_str(),
+                    shortest(f.low, t.stepLowNs).c_str(), shortest(f.setup, t.dirSetupNs).c_str(),
+                    shortest(f.hold, t.dirHoldNs).c_str(),
+                    static_cast<unsigned long long>(f.faults.total()),
+                    static_cast<unsigned long long>(f.rogue));
+        std::printf("%-9s pulse p50 %lld / p99 %lld ns, period p50 %lld / p99 %lld ns, wake-up "
+                    "%lld ns (set %lld)\n",
+                    "", static_cast<long long>(f.high.p50), static_cast<long long>(f.high.p99),
+                    static_cast<long long>(f.period.p50), static_cast<long long>(f.period.p99),
+                    static_cast<long long>(f.wake.min), static_cast<long long>(t.wakeNs));
+    }
+
+    const auto phases = std::size_t(std::max(500.0, 3000 * scale));
+    std::printf("\nPeriod at 1 kHz, %zu phases a run, the pause on the unit grid (|period - "
+                "1 ms|, us):\n",
+                phases);
+    std::printf("%-12s %6s %6s %12s %10s %10s %10s %12s %14s\n", "mode", "unit", "units",
+                "mean err %", "p50 us", "p99 us", "max us", "shortest/N", "p99 200/1000");
+    constexpr std::int64_t PeriodNs = 1'000'000;
+    for (const platform::OutputMode mode :
+         {platform::OutputMode::Phases, platform::OutputMode::HalfSteps,
+          platform::OutputMode::StepDir}) {
+        const platform::OutputConfig config = mode == platform::OutputMode::StepDir
+                                                  ? outputtiming::stepDirRig("a4988")
+                                                  : outputtiming::phaseRig(mode);
+        double reference = 0;
+        for (const std::int64_t unitUs : {1000, 200}) {
+            motion::PhaseOutput output(config, port);
+            platform::UnitPauseGrid grid(unitUs * 1000);
+            log.writes.clear();
+            const std::int64_t units = PeriodNs / (unitUs * 1000);
+            outputtiming::runPaced(output, grid, 0x378, units, phases);
+            const outputtiming::PeriodFigures p =
+                outputtiming::periods(config, lineWrites(log), PeriodNs);
+            const double p99 = double(p.deviation.p99) / 1000.0;
+            if (unitUs == 1000)
+                reference = p99;
+            char ratio[16] = "";
+            if (unitUs != 1000)
+                std::snprintf(ratio, sizeof ratio, "%.2fx", reference > 0 ? p99 / reference : 0);
+            std::printf("%-12s %6lld %6lld %12.4f %10.1f %10.1f %10.1f %12.3f %14s\n",
+                        outputtiming::modeName(mode), static_cast<long long>(unitUs),
+                        static_cast<long long>(units), p.meanErrorPercent,
+                        double(p.deviation.p50) / 1000.0, p99, double(p.deviation.max) / 1000.0,
+                        double(p.shortest) / double(PeriodNs), ratio);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -727,10 +825,12 @@ int main(int argc, char **argv)
     const bool framesOnly = argc > 1 && std::string(argv[1]) == "frames";
     const bool cpuOnly = argc > 1 && std::string(argv[1]) == "cpu";
     const bool latencyOnly = argc > 1 && std::string(argv[1]) == "latency";
-    const double scale = framesOnly               ? 1.0
-                         : cpuOnly || latencyOnly ? (argc > 2 ? std::atof(argv[2]) : 1.0)
-                         : argc > 1               ? std::atof(argv[1])
-                                                  : 1.0;
+    const bool outputOnly = argc > 1 && std::string(argv[1]) == "output";
+    const double scale = framesOnly ? 1.0
+                         : cpuOnly || latencyOnly || outputOnly
+                             ? (argc > 2 ? std::atof(argv[2]) : 1.0)
+                         : argc > 1 ? std::atof(argv[1])
+                                    : 1.0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::LinuxHost host;
     tavrenio::initialization(host);
@@ -752,6 +852,11 @@ int main(int argc, char **argv)
                         f.frameUs, f.cpuPercent);
         }
     };
+    if (outputOnly) {
+        printOutputModes(log, scale);
+        tavrenio::finalization();
+        return 0;
+    }
     // "run [seconds] [none|window]": one run of the panel's pause at Edit7 = 20 (for a profiler).
     if (argc > 1 && std::string(argv[1]) == "run") {
         const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;

@@ -12,7 +12,13 @@
 //   moradel-guest ftdi     the adapter missing, the run on a model of an FT232R, the adapter
 //                          refused to a user, the cost of a write beside ppdev's, and the adapter
 //                          unplugged during a run
+//   moradel-guest stepdir  STEP/DIR pulses on the simulated GPIO chip as the kernel's trace times
+//                          them, to the nanosecond, for an A4988 and for the default times; the
+//                          periods of paced runs in every mode there and on the parallel port
 
+#include "bench/OutputTiming.h"
+#include "motion/PhaseOutput.h"
+#include "motion/TavrenioOutputPort.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
 #include "port/tavrenio.h"
@@ -27,6 +33,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <iterator>
 #include <linux/capability.h>
@@ -42,6 +49,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -568,6 +576,364 @@ void ftdi()
     ::waitpid(model, nullptr, 0);
 }
 
+// stepdir ------------------------------------------------------------------------------------
+
+// The program's output port, each write recorded with the times it was called and returned.
+class RecordingPort final : public motion::OutputPort
+{
+public:
+    struct Write
+    {
+        std::int64_t called;
+        std::int64_t returned;
+        std::uint8_t data;
+    };
+    RecordingPort() { m_writes.reserve(1 << 16); }
+
+    void write(std::int32_t port, std::int32_t width, std::int32_t value) override
+    {
+        const std::int64_t called = m_port.now();
+        m_port.write(port, width, value);
+        m_writes.push_back({called, m_port.now(), std::uint8_t(value)});
+    }
+    std::int64_t now() override { return m_port.now(); }
+    void waitUntil(std::int64_t deadline) override { m_port.waitUntil(deadline); }
+
+    const std::vector<Write> &writes() const { return m_writes; }
+    void clear() { m_writes.clear(); }
+    // The writes as the port received them, at the moment each was called.
+    std::vector<outputtiming::LineWrite> called() const
+    {
+        std::vector<outputtiming::LineWrite> out;
+        for (const Write &write : m_writes)
+            out.push_back({write.called, write.data});
+        return out;
+    }
+
+private:
+    motion::TavrenioOutputPort m_port;
+    std::vector<Write> m_writes;
+};
+
+// Where a field lies in a tracefs format file's records.
+struct Field
+{
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
+// "\tfield:unsigned gpio;\toffset:8;\tsize:4;\tsigned:0;": the field named `name`, or nothing.
+std::optional<Field> fieldOf(const std::string &format, const std::string &name)
+{
+    std::istringstream lines(format);
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = line.find("field:");
+        const auto end = line.find(';', field);
+        if (field == std::string::npos || end == std::string::npos)
+            continue;
+        std::string declaration = line.substr(field + 6, end - field - 6);
+        declaration = declaration.substr(0, declaration.find('['));
+        const auto last = declaration.find_last_of(" \t*");
+        if (declaration.substr(last == std::string::npos ? 0 : last + 1) != name)
+            continue;
+        Field out;
+        if (std::sscanf(line.c_str() + end, "; offset:%zu; size:%zu;", &out.offset, &out.size) == 2)
+            return out;
+    }
+    return std::nullopt;
+}
+
+// One line set, as the kernel's gpio_value event records it.
+struct LineSet
+{
+    std::int64_t ns; // the trace clock "mono": the monotonic clock
+    unsigned gpio;
+    int value;
+};
+
+std::uint64_t readUnsigned(const unsigned char *at, std::size_t size)
+{
+    std::uint64_t value = 0;
+    std::memcpy(&value, at, std::min<std::size_t>(size, sizeof value)); // little-endian
+    return value;
+}
+
+// The kernel's ring buffer of processor 0, read as its pages (trace_pipe_raw), and the
+// gpio_value events in it with their times to the nanosecond: the text trace rounds them to
+// microseconds. The page and event layouts are the ones that tracefs's header_page,
+// header_event and the event's format file describe. False when a page says events were lost.
+bool readLineSets(std::vector<LineSet> &sets)
+{
+    const std::string page = readText(Tracing + "/events/header_page");
+    const std::string format = readText(Tracing + "/events/gpio/gpio_value/format");
+    const auto stamp = fieldOf(page, "timestamp");
+    const auto commit = fieldOf(page, "commit");
+    const auto data = fieldOf(page, "data");
+    const auto type = fieldOf(format, "common_type");
+    const auto gpio = fieldOf(format, "gpio");
+    const auto value = fieldOf(format, "value");
+    const int id = std::atoi(readText(Tracing + "/events/gpio/gpio_value/id").c_str());
+    if (!stamp || !commit || !data || !type || !gpio || !value || id <= 0) {
+        say("@error the trace's formats: %s %s", page.c_str(), format.c_str());
+        return false;
+    }
+    const std::size_t pageSize = data->offset + data->size;
+    const int fd =
+        ::open((Tracing + "/per_cpu/cpu0/trace_pipe_raw").c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        say("@error trace_pipe_raw: %s", std::strerror(errno));
+        return false;
+    }
+    constexpr std::uint64_t MissedEvents = 1u << 31;
+    constexpr std::uint64_t MissedFlags = MissedEvents | 1u << 30;
+    constexpr unsigned Padding = 29, TimeExtend = 30, TimeStamp = 31;
+    bool complete = true;
+    std::vector<unsigned char> buffer(pageSize);
+    for (ssize_t got; (got = ::read(fd, buffer.data(), pageSize)) > 0;) {
+        const unsigned char *bytes = buffer.data();
+        std::uint64_t time = readUnsigned(bytes + stamp->offset, stamp->size);
+        const std::uint64_t committed = readUnsigned(bytes + commit->offset, commit->size);
+        if (committed & MissedEvents)
+            complete = false;
+        const std::size_t end =
+            std::min(data->offset + std::size_t(committed & ~MissedFlags), std::size_t(got));
+        for (std::size_t at = data->offset; at + 4 <= end;) {
+            const auto header = std::uint32_t(readUnsigned(bytes + at, 4));
+            const unsigned typeLength = header & 0x1F;
+            const std::uint64_t delta = header >> 5;
+            const auto word = [&](std::size_t index) {
+                return at + 4 + 4 * index + 4 <= end ? readUnsigned(bytes + at + 4 + 4 * index, 4)
+                                                     : 0;
+            };
+            if (typeLength == Padding) {
+                if (delta == 0)
+                    break; // the rest of the page is empty
+                at += 4 + std::size_t(word(0));
+                continue;
+            }
+            if (typeLength == TimeExtend || typeLength == TimeStamp) {
+                const std::uint64_t extended = (word(0) << 27) | delta;
+                time = typeLength == TimeExtend ? time + extended : extended;
+                at += 8;
+                continue;
+            }
+            time += delta;
+            const std::size_t length = typeLength == 0 ? std::size_t(word(0)) - 4 : 4 * typeLength;
+            const std::size_t record = at + (typeLength == 0 ? 8 : 4);
+            at = record + length;
+            if (at > end || readUnsigned(bytes + record + type->offset, type->size) != unsigned(id))
+                continue;
+            sets.push_back({std::int64_t(time),
+                            unsigned(readUnsigned(bytes + record + gpio->offset, gpio->size)),
+                            int(readUnsigned(bytes + record + value->offset, value->size))});
+        }
+    }
+    ::close(fd);
+    return complete;
+}
+
+// The writes that `run` makes, as the kernel's trace of the chip's lines shows them: each write
+// sets every requested line once, the data lines D0, D1, ... in the order of GpioLines; its time
+// is that of its last line set, the nearest to the moment the chip takes them. Written over, in
+// `writes`; false (with the reason said) when the trace does not read as that.
+bool tracedWrites(const std::function<void()> &run, std::vector<outputtiming::LineWrite> &writes)
+{
+    if (!writeText(Tracing + "/trace", "") || !writeText(Tracing + "/tracing_on", "1")) {
+        say("@error tracefs: %s", std::strerror(errno));
+        return false;
+    }
+    run();
+    writeText(Tracing + "/tracing_on", "0");
+    std::vector<LineSet> sets;
+    sets.reserve(1 << 18);
+    if (!readLineSets(sets)) {
+        say("@error the trace lost events");
+        return false;
+    }
+    const int base = simulatedBase();
+    constexpr std::size_t Lines = std::size(guest::GpioLines);
+    writes.clear();
+    for (std::size_t first = 0; first + Lines <= sets.size(); first += Lines) {
+        std::uint8_t data = 0;
+        for (std::size_t bit = 0; bit < Lines; ++bit) {
+            const LineSet &set = sets[first + bit];
+            if (int(set.gpio) - base != int(guest::GpioLines[bit]) ||
+                (bit > 0 && set.ns < sets[first + bit - 1].ns)) {
+                say("@error trace event %zu: line %d, not %u", first + bit, int(set.gpio) - base,
+                    guest::GpioLines[bit]);
+                return false;
+            }
+            data = std::uint8_t(data | (set.value != 0 ? 1u << bit : 0u));
+        }
+        writes.push_back({sets[first + Lines - 1].ns, data});
+    }
+    if (sets.size() % Lines != 0) {
+        say("@error %zu trace events, not whole writes of %zu lines", sets.size(), Lines);
+        return false;
+    }
+    return true;
+}
+
+// What the trace shows against what the port layer was asked to write: the same values in the
+// same order, and each within its call.
+//   "@traced <run> writes <n> traced <n> same <0|1> outside <n>"
+void compareWithTrace(const char *run, const RecordingPort &port,
+                      const std::vector<outputtiming::LineWrite> &traced)
+{
+    const std::vector<RecordingPort::Write> &made = port.writes();
+    bool same = made.size() == traced.size();
+    std::size_t outside = 0;
+    for (std::size_t i = 0; same && i < made.size(); ++i) {
+        same = made[i].data == traced[i].data;
+        outside += traced[i].ns < made[i].called || traced[i].ns > made[i].returned ? 1 : 0;
+    }
+    say("@traced %s writes %zu traced %zu same %d outside %zu", run, made.size(), traced.size(),
+        same ? 1 : 0, outside);
+}
+
+void sayInterval(const char *run, const char *name, const outputtiming::Spread &spread,
+                 std::int64_t setting)
+{
+    say("@interval %s %s min %lld p50 %lld p99 %lld max %lld count %zu setting %lld", run, name,
+        static_cast<long long>(spread.min), static_cast<long long>(spread.p50),
+        static_cast<long long>(spread.p99), static_cast<long long>(spread.max), spread.count,
+        static_cast<long long>(setting));
+}
+
+// A few thousand steps back to back, direction changes among them, a rest and its wake-up, for
+// the driver's preset times and for the default ones, as the kernel traced the chip's lines.
+//   "@steps <driver> taken <n> planned <n> position <n> rogue <n> faults <n>"
+//   "@interval <driver> <high|low|setup|hold|wake|period> min ... setting <ns>"
+void stepDirOnGpio(RecordingPort &port)
+{
+    for (const char *driver : {"a4988", "default"}) {
+        const platform::OutputConfig config = outputtiming::stepDirRig(driver);
+        const std::vector<int> planned = outputtiming::plannedDirections(2700);
+        motion::PhaseOutput output(config, port);
+        port.clear();
+        std::vector<outputtiming::LineWrite> writes;
+        if (!tracedWrites(
+                [&] { outputtiming::stepBackToBack(output, 0x378, planned, planned.size() / 2); },
+                writes))
+            return;
+        compareWithTrace(driver, port, writes);
+        const outputtiming::StepDirFigures figures =
+            outputtiming::checkStepDir(config, writes, planned);
+        long long position = 0;
+        for (const int direction : planned)
+            position += direction;
+        say("@steps %s taken %llu planned %zu position %lld of %lld rogue %llu faults %llu", driver,
+            static_cast<unsigned long long>(figures.steps), planned.size(),
+            static_cast<long long>(figures.position), position,
+            static_cast<unsigned long long>(figures.rogue),
+            static_cast<unsigned long long>(figures.faults.total()));
+        const platform::StepDirTiming &t = config.timing;
+        sayInterval(driver, "high", figures.high, t.stepHighNs);
+        sayInterval(driver, "low", figures.low, t.stepLowNs);
+        sayInterval(driver, "setup", figures.setup, t.dirSetupNs);
+        sayInterval(driver, "hold", figures.hold, t.dirHoldNs);
+        sayInterval(driver, "wake", figures.wake, t.wakeNs);
+        sayInterval(driver, "period", figures.period, t.stepHighNs + t.stepLowNs);
+    }
+}
+
+// Paced runs at 1 kHz, a unit of 1 ms and of 200 µs, in every mode: the periods as `record`
+// gives the writes.
+//   "@period <back end> <mode> <unit µs> mean <%> p50 <ns> p99 <ns> max <ns> shortest <ns>
+//    count <n>"
+void pacedRuns(const char *backend, RecordingPort &port,
+               const std::function<bool(const std::function<void()> &,
+                                        std::vector<outputtiming::LineWrite> &)> &record)
+{
+    constexpr std::size_t Phases = 250;
+    constexpr std::int64_t PeriodNs = 1'000'000;
+    for (const platform::OutputMode mode :
+         {platform::OutputMode::Phases, platform::OutputMode::HalfSteps,
+          platform::OutputMode::StepDir}) {
+        const platform::OutputConfig config = mode == platform::OutputMode::StepDir
+                                                  ? outputtiming::stepDirRig("a4988")
+                                                  : outputtiming::phaseRig(mode);
+        for (const std::int64_t unitUs : {1000, 200}) {
+            motion::PhaseOutput output(config, port);
+            platform::UnitPauseGrid grid(unitUs * 1000);
+            port.clear();
+            std::vector<outputtiming::LineWrite> writes;
+            if (!record(
+                    [&] {
+                        outputtiming::runPaced(output, grid, 0x378, PeriodNs / (unitUs * 1000),
+                                               Phases);
+                    },
+                    writes))
+                return;
+            const outputtiming::PeriodFigures p = outputtiming::periods(config, writes, PeriodNs);
+            say("@period %s %s %lld mean %.4f p50 %lld p99 %lld max %lld shortest %lld count %zu",
+                backend, outputtiming::modeName(mode), static_cast<long long>(unitUs),
+                p.meanErrorPercent, static_cast<long long>(p.deviation.p50),
+                static_cast<long long>(p.deviation.p99), static_cast<long long>(p.deviation.max),
+                static_cast<long long>(p.shortest), p.count);
+        }
+    }
+}
+
+void stepdir()
+{
+    const bool traced = writeText(Tracing + "/buffer_size_kb", "8192") &&
+                        writeText(Tracing + "/trace_clock", "mono") &&
+                        writeText(Tracing + "/tracing_on", "0") &&
+                        writeText(Tracing + "/events/gpio/gpio_value/enable", "1");
+    if (!traced) {
+        say("@error tracefs: %s", std::strerror(errno));
+        return;
+    }
+    inChild("stepdir-gpio", [] {
+        writeDriverFile(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()));
+        platform::LinuxHost host;
+        tavrenio::initialization(host);
+        if (!tavrenio::DriverOpened()) {
+            say("@error gpio: %s", host.driverFailure().c_str());
+            return;
+        }
+        RecordingPort port;
+        stepDirOnGpio(port);
+        pacedRuns("gpio", port, tracedWrites);
+        tavrenio::finalization();
+    });
+    // No trace of the parallel port's register: the times at which the writes were called.
+    inChild("stepdir-ppdev", [] {
+        writeDriverFile("port = ppdev\n");
+        platform::LinuxHost host;
+        tavrenio::initialization(host);
+        if (!tavrenio::DriverOpened()) {
+            say("@error ppdev: %s", host.driverFailure().c_str());
+            return;
+        }
+        RecordingPort port;
+        for (const char *driver : {"a4988", "default"}) {
+            const platform::OutputConfig config = outputtiming::stepDirRig(driver);
+            const std::vector<int> planned = outputtiming::plannedDirections(2700);
+            motion::PhaseOutput output(config, port);
+            port.clear();
+            outputtiming::stepBackToBack(output, 0x378, planned, planned.size() / 2);
+            const outputtiming::StepDirFigures figures =
+                outputtiming::checkStepDir(config, port.called(), planned);
+            say("@ppdev-steps %s taken %llu rogue %llu faults %llu", driver,
+                static_cast<unsigned long long>(figures.steps),
+                static_cast<unsigned long long>(figures.rogue),
+                static_cast<unsigned long long>(figures.faults.total()));
+            sayInterval((std::string("ppdev-") + driver).c_str(), "period", figures.period,
+                        config.timing.stepHighNs + config.timing.stepLowNs);
+        }
+        pacedRuns("ppdev", port,
+                  [&port](const std::function<void()> &run,
+                          std::vector<outputtiming::LineWrite> &writes) {
+                      run();
+                      writes = port.called();
+                      return true;
+                  });
+        tavrenio::finalization();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -581,6 +947,8 @@ int main(int argc, char **argv)
         gpio();
     else if (mode == "ftdi")
         ftdi();
+    else if (mode == "stepdir")
+        stepdir();
     else
         say("@error unknown mode '%s'", mode.c_str());
     say("@done");

@@ -442,4 +442,98 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
     expectUnpluggedSurvives(result, "ftdi");
 }
 
+// "@interval <run> <name> min <ns> p50 <ns> p99 <ns> max <ns> count <n> setting <ns>"
+struct Interval
+{
+    long long min = -1, p50 = 0, p99 = 0, max = 0, setting = 0;
+    std::size_t count = 0;
+};
+
+std::optional<Interval> intervalOf(const GuestMachine::Result &result, const std::string &run,
+                                   const std::string &name)
+{
+    for (const std::string &line : linesAfter(result, "@interval " + run + " " + name)) {
+        Interval interval;
+        if (std::sscanf(line.c_str(), "min %lld p50 %lld p99 %lld max %lld count %zu setting %lld",
+                        &interval.min, &interval.p50, &interval.p99, &interval.max, &interval.count,
+                        &interval.setting) == 6)
+            return interval;
+    }
+    return std::nullopt;
+}
+
+// STEP/DIR pulses from the phase output stage through the port layer to a simulated GPIO chip,
+// as the kernel's gpio_value events time the chip's lines, to the nanosecond: for an A4988's
+// times and for the default ones, a few thousand steps back to back, the direction changing
+// among them and every step in turns, a rest and its wake-up. No pulse, space, DIR set-up or
+// hold is shorter than its setting, no step goes the wrong way, and the trace is the run's: the
+// same writes, each within its call. The pulse widths and the periods of paced runs are
+// reported.
+TEST(KernelBackends, StepDirKeepsTheDriversTimesOnAGpioChip)
+{
+    support::TempDir work;
+    const GuestMachine::Result result = bootBesideParallelPort("stepdir", work.path());
+    expectCleanRun(result);
+    if (HasFatalFailure())
+        return;
+
+    for (const std::string driver : {"a4988", "default"}) {
+        SCOPED_TRACE(driver);
+        const std::vector<std::string> traced = linesAfter(result, "@traced " + driver);
+        ASSERT_THAT(traced, ::testing::SizeIs(1)) << consoleText(result);
+        std::size_t writes = 0, seen = 0, outside = 0;
+        int same = 0;
+        ASSERT_EQ(std::sscanf(traced[0].c_str(), "writes %zu traced %zu same %d outside %zu",
+                              &writes, &seen, &same, &outside),
+                  4)
+            << traced[0];
+        EXPECT_GT(writes, 5000u);
+        EXPECT_EQ(seen, writes);
+        EXPECT_EQ(same, 1);
+        EXPECT_EQ(outside, 0u);
+
+        const std::vector<std::string> steps = linesAfter(result, "@steps " + driver);
+        ASSERT_THAT(steps, ::testing::SizeIs(1)) << consoleText(result);
+        unsigned long long taken = 0, rogue = 0, faults = 0;
+        std::size_t planned = 0;
+        long long position = 0, plannedPosition = 0;
+        ASSERT_EQ(std::sscanf(steps[0].c_str(),
+                              "taken %llu planned %zu position %lld of %lld rogue %llu faults %llu",
+                              &taken, &planned, &position, &plannedPosition, &rogue, &faults),
+                  6)
+            << steps[0];
+        EXPECT_EQ(taken, planned);
+        EXPECT_EQ(position, plannedPosition);
+        EXPECT_EQ(rogue, 0u);
+        EXPECT_EQ(faults, 0u);
+
+        for (const char *name : {"high", "low", "setup", "hold", "wake"}) {
+            const auto interval = intervalOf(result, driver, name);
+            ASSERT_TRUE(interval) << name << "\n" << consoleText(result);
+            EXPECT_GT(interval->count, 0u) << name;
+            EXPECT_GE(interval->min, interval->setting) << name;
+            std::cout << "[ stepdir  ] " << driver << " " << name << ": min " << interval->min
+                      << " ns, p50 " << interval->p50 << ", p99 " << interval->p99 << ", max "
+                      << interval->max << " over " << interval->count << " (setting "
+                      << interval->setting << " ns)\n";
+            ::testing::Test::RecordProperty(driver + "_" + name + "_p50_ns",
+                                            std::to_string(interval->p50));
+        }
+        if (const auto period = intervalOf(result, driver, "period"))
+            std::cout << "[ stepdir  ] " << driver
+                      << " back to back: " << (period->p50 > 0 ? 1e9 / double(period->p50) : 0)
+                      << " steps/s at the median period, against " << 1e9 / double(period->setting)
+                      << " that the times allow\n";
+
+        // Without a trace of its own, the parallel port's writes are timed where they are made.
+        const std::vector<std::string> ppdev = linesAfter(result, "@ppdev-steps " + driver);
+        ASSERT_THAT(ppdev, ::testing::SizeIs(1)) << consoleText(result);
+        EXPECT_THAT(ppdev[0], ::testing::MatchesRegex("taken 2700 rogue 0 faults 0"));
+    }
+    const std::vector<std::string> periods = linesAfter(result, "@period");
+    EXPECT_THAT(periods, ::testing::SizeIs(12)) << consoleText(result);
+    for (const std::string &line : periods)
+        std::cout << "[ period   ] " << line << "\n";
+}
+
 } // namespace

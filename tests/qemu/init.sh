@@ -14,12 +14,12 @@ load() {
     $bb insmod /modules/$1.ko $2 || echo "@error insmod $1"
 }
 case $moradel in
-ppdev | gpio | ftdi)
+ppdev | gpio | ftdi | stepdir)
     for module in parport parport_pc ppdev; do load $module; done
     ;;
 esac
 case $moradel in
-gpio)
+gpio | stepdir)
     for module in configfs irq_sim gpio-sim; do load $module; done
     $bb mount -t configfs configfs /sys/kernel/config
     $bb mount -t tracefs tracefs /sys/kernel/tracing

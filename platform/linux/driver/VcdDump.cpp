@@ -6,7 +6,8 @@ namespace backends {
 std::unique_ptr<VcdDump> VcdDump::open(platform::LinuxSystem &system, const std::string &path,
                                        std::uint64_t startMicroseconds, WORD port,
                                        std::optional<BYTE> initial, bool withVector,
-                                       const std::string &comment, DriverError &error)
+                                       const std::string &comment, DriverError &error,
+                                       const VcdLineNames &names)
 {
     int fd = -1;
     if (const int failure = system.openTruncate(path, fd); failure != 0) {
@@ -15,7 +16,7 @@ std::unique_ptr<VcdDump> VcdDump::open(platform::LinuxSystem &system, const std:
     }
     std::unique_ptr<VcdDump> dump(
         new VcdDump(system, fd, path, startMicroseconds, port, withVector));
-    std::string head = dump->m_encoder.header(port, comment);
+    std::string head = dump->m_encoder.header(port, comment, names);
     char values[VcdEncoder::MaxChunk];
     head.append(values, dump->m_encoder.start(values, initial));
     system.writeAll(fd, head.data(), head.size());

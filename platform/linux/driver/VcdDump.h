@@ -19,11 +19,12 @@ namespace backends {
 class VcdDump
 {
 public:
-    // initial: the register's value at the start, when known.
+    // initial: the register's value at the start, when known; names: the data lines' names.
     static std::unique_ptr<VcdDump> open(platform::LinuxSystem &system, const std::string &path,
                                          std::uint64_t startMicroseconds, WORD port,
                                          std::optional<BYTE> initial, bool withVector,
-                                         const std::string &comment, DriverError &error);
+                                         const std::string &comment, DriverError &error,
+                                         const VcdLineNames &names = DataLineNames);
     ~VcdDump();
     VcdDump(const VcdDump &) = delete;
     VcdDump &operator=(const VcdDump &) = delete;

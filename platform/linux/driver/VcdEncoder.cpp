@@ -30,7 +30,8 @@ std::size_t decimal(char *buffer, std::uint64_t value)
 
 } // namespace
 
-std::string VcdEncoder::header(WORD port, const std::string &comment) const
+std::string VcdEncoder::header(WORD port, const std::string &comment,
+                               const VcdLineNames &names) const
 {
     const std::string scope = "porta_" + hexText(port);
     std::string text = "$version Moradel " MORADEL_VERSION " $end\n"
@@ -41,7 +42,8 @@ std::string VcdEncoder::header(WORD port, const std::string &comment) const
                        "$scope module " +
                        scope + " $end\n";
     for (int line = 0; line < 8; ++line)
-        text += std::string("$var wire 1 ") + LineId[line] + " D" + char('0' + line) + " $end\n";
+        text +=
+            std::string("$var wire 1 ") + LineId[line] + " " + names[std::size_t(line)] + " $end\n";
     if (m_withVector)
         text += std::string("$var wire 8 ") + VectorId + " dati [7:0] $end\n";
     text += "$upscope $end\n$enddefinitions $end\n";
@@ -128,7 +130,8 @@ std::size_t VcdEncoder::vector(char *buffer, BYTE data) const noexcept
     return n;
 }
 
-std::string dumpHistory(const WriteHistory &history, WORD port, std::uint64_t now, bool withVector)
+std::string dumpHistory(const WriteHistory &history, WORD port, std::uint64_t now, bool withVector,
+                        const VcdLineNames &names)
 {
     constexpr std::uint64_t Lead = 1000;
     const std::uint64_t first = history.first();
@@ -136,9 +139,11 @@ std::string dumpHistory(const WriteHistory &history, WORD port, std::uint64_t no
     const std::uint64_t origin = oldest - std::min(oldest, Lead);
     VcdEncoder encoder(withVector);
     std::string text =
-        encoder.header(port, "Moradel, porta virtuale a " + hexText(port) +
-                                 ": scritture registrate; tempo 0 = " + std::to_string(origin) +
-                                 " us dall'avvio del driver");
+        encoder.header(port,
+                       "Moradel, porta virtuale a " + hexText(port) +
+                           ": scritture registrate; tempo 0 = " + std::to_string(origin) +
+                           " us dall'avvio del driver",
+                       names);
     char chunk[VcdEncoder::MaxChunk];
     text.append(chunk, encoder.start(chunk, history.before()));
     for (std::uint64_t number = first; number < history.count(); ++number) {

@@ -3,6 +3,7 @@
 
 #include "platform/WinApi.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,10 +11,16 @@
 
 namespace backends {
 
-// Writes a Value Change Dump of one port register: timescale 1 us, its eight lines D0 to D7 as
-// 1-bit wires (what PulseView and sigrok read) and, on request, the register as an 8-bit vector
-// too (which GTKWave shows as a bus; sigrok stops reading at the first vector value). Timestamps
-// never go back: a write stamped earlier than the last is placed at the last.
+// The names that a dump gives the data lines D0 to D7, in that order: each a VCD identifier,
+// without blanks (platform::LineNames gives STEP, DIR and EN to a STEP/DIR driver's lines).
+using VcdLineNames = std::array<const char *, 8>;
+inline constexpr VcdLineNames DataLineNames = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+
+// Writes a Value Change Dump of one port register: timescale 1 us, its eight lines (D0 to D7
+// unless named otherwise) as 1-bit wires (what PulseView and sigrok read) and, on request, the
+// register as an 8-bit vector too (which GTKWave shows as a bus; sigrok stops reading at the first
+// vector value). Timestamps never go back: a write stamped earlier than the last is placed at the
+// last.
 //
 // Apart from the header, every piece is formatted into the caller's buffer without allocating.
 class VcdEncoder
@@ -28,7 +35,8 @@ public:
 
     // Everything up to the end of the definitions. comment: one line about where the values
     // come from.
-    std::string header(platform::WORD port, const std::string &comment) const;
+    std::string header(platform::WORD port, const std::string &comment,
+                       const VcdLineNames &names = DataLineNames) const;
     // The values at time 0; an unknown value is dumped as x.
     std::size_t start(char *buffer, std::optional<platform::BYTE> initial) noexcept;
     // The register holds `data` from `microseconds` on; nothing when no line changes.
@@ -53,6 +61,6 @@ class WriteHistory;
 // Time 0 of the dump lies a millisecond before the oldest write held, so that the values before
 // it show; the comment says where that lies.
 std::string dumpHistory(const WriteHistory &history, platform::WORD port, std::uint64_t now,
-                        bool withVector);
+                        bool withVector, const VcdLineNames &names = DataLineNames);
 
 } // namespace backends

@@ -298,6 +298,67 @@ TEST(PortTraceTest, DriverTracesEveryWriteItAcceptsInMicrosecondsSinceItsStart)
     EXPECT_THAT(driver->description(), ::testing::HasSubstr("/opt/moradel/trace.txt"));
 }
 
+std::uint64_t fineClockNow = 0;
+
+std::uint64_t fineClock() noexcept
+{
+    return fineClockNow;
+}
+
+// On request, the time to the nanosecond, as microseconds with three decimals whose whole part
+// is the time the line has without them; without the request, the line as always.
+TEST(PortTraceTest, FinerStampsOnlyOnRequest)
+{
+    FakeLinuxSystem system;
+    DriverError error;
+    system.now = 5000;
+    auto fine =
+        PortTrace::open(system, "/tmp/fine.txt", 5000, error, TraceStamp::Nanoseconds, fineClock);
+    auto plain = PortTrace::open(system, "/tmp/plain.txt", 5000, error);
+    ASSERT_TRUE(fine && plain) << error.reason;
+    const struct
+    {
+        std::uint64_t ns;
+        WORD port;
+        DWORD width;
+        DWORD value;
+    } writes[] = {
+        {4'999'999, 0x378, 0, 0x01},             // before the start: 0
+        {5'000'000 + 1'534'007, 0x378, 0, 0x01}, // 1534.007 µs
+        {5'000'000 + 1'534'999, 0x378, 0, 0x00}, // the same microsecond
+        {5'000'000 + 1'600'250, 0x37A, 2, 0xC0FFEE},
+        {5'000'000 + 123'456'789'012, 0xFFFF, 1, 0xFFFFFFFF},
+    };
+    for (const auto &write : writes) {
+        fineClockNow = write.ns;
+        system.now = std::max<std::uint64_t>(write.ns / 1000, 5000);
+        fine->record(write.port, write.width, write.value);
+        plain->record(write.port, write.width, write.value);
+    }
+    EXPECT_EQ(system.files["/tmp/fine.txt"], "0.000 378 0 00000001\n"
+                                             "1534.007 378 0 00000001\n"
+                                             "1534.999 378 0 00000000\n"
+                                             "1600.250 37A 2 00C0FFEE\n"
+                                             "123456789.012 FFFF 1 FFFFFFFF\n");
+    EXPECT_EQ(system.files["/tmp/plain.txt"], "0 378 0 00000001\n"
+                                              "1534 378 0 00000001\n"
+                                              "1534 378 0 00000000\n"
+                                              "1600 37A 2 00C0FFEE\n"
+                                              "123456789 FFFF 1 FFFFFFFF\n");
+    // The longest line fits.
+    char line[PortTrace::MaxLineLength];
+    EXPECT_LE(PortTrace::formatFineLine(line, ~std::uint64_t(0), 0xFFFF, 2, 0xFFFFFFFF),
+              PortTrace::MaxLineLength);
+    EXPECT_LE(PortTrace::formatLine(line, ~std::uint64_t(0), 0xFFFF, 2, 0xFFFFFFFF),
+              PortTrace::MaxLineLength);
+    // On the real clock, the one the driver's microseconds come from.
+    auto &real = platform::realLinuxSystem();
+    const std::uint64_t before = real.monotonicMicroseconds();
+    const std::uint64_t ns = PortTrace::monotonicNanoseconds();
+    EXPECT_LE(before, ns / 1000);
+    EXPECT_LE(ns / 1000, real.monotonicMicroseconds());
+}
+
 TEST(PortTraceTest, RealFileIsCreatedThenAppendedAndFlushedPerLine)
 {
     const auto folder =

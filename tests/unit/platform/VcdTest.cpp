@@ -2,7 +2,9 @@
 // The Value Change Dump: its text, the driver's continuous dump, the dump of the recent writes,
 // and both read back by the tools people view them with (sigrok-cli, as PulseView reads them,
 // and GTKWave's vcd2fst).
+#include "platform/OutputConfig.h"
 #include "platform/linux/driver/PortDriver.h"
+#include "platform/linux/driver/VcdDump.h"
 #include "platform/linux/driver/VcdEncoder.h"
 #include "platform/linux/driver/WriteHistory.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -11,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -170,7 +173,8 @@ TEST_F(Dump, GpioAndFtdiDumpTheirDataRegister)
 // the time that ends it with -1.
 using States = std::vector<std::pair<std::uint64_t, int>>;
 
-States readBack(const std::string &text, bool vector = false)
+States readBack(const std::string &text, bool vector = false,
+                const VcdLineNames &names = DataLineNames)
 {
     std::istringstream in(text);
     std::string token;
@@ -180,8 +184,9 @@ States readBack(const std::string &text, bool vector = false)
         if (token == "$var") {
             std::string type, width, id, name;
             in >> type >> width >> id >> name;
-            if (name.size() == 2 && name[0] == 'D')
-                lineOf[id] = name[1] - '0';
+            const auto named = std::find(names.begin(), names.end(), name);
+            if (width == "1" && named != names.end())
+                lineOf[id] = int(named - names.begin());
             else if (width == "8")
                 lineOf[id] = 8;
         }
@@ -304,6 +309,117 @@ TEST(HistoryDumpTest, TheRecentWritesFromAMillisecondBeforeTheOldestHeld)
     // Nothing written yet: the present value, up to now.
     WriteHistory empty(4, 0x05);
     EXPECT_EQ(readBack(dumpHistory(empty, 0x378, 500, true)), (States{{0, 0x05}, {500, -1}}));
+}
+
+// The names of the 1-bit wires that a dump declares, in order.
+std::vector<std::string> wireNames(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> names;
+    for (std::string token; in >> token && token != "$enddefinitions";) {
+        std::string type, width, id, name;
+        if (token == "$var" && in >> type >> width >> id >> name && width == "1")
+            names.push_back(name);
+    }
+    return names;
+}
+
+// A history with two lines changing in one microsecond and one write that changes nothing.
+WriteHistory namedHistory()
+{
+    WriteHistory history(4, 0x00);
+    for (const auto &[time, data] : std::vector<std::pair<std::uint64_t, BYTE>>{
+             {10'000, 0x01}, {12'000, 0x06}, {12'000, 0x84}, {16'000, 0x08}, {18'000, 0x01}})
+        history.record(time, data);
+    return history;
+}
+
+// Without names, and with the names of every mode but step/dir, the dump is the one the program
+// has always written, byte for byte.
+TEST(HistoryDumpTest, WithoutNamesTheLinesAreD0ToD7ByteForByte)
+{
+    const WriteHistory history = namedHistory();
+    const std::string text = dumpHistory(history, 0x378, 30'000, true);
+    EXPECT_EQ(text, "$version Moradel 2.0 $end\n"
+                    "$comment Moradel, porta virtuale a 378: scritture registrate; tempo 0 = "
+                    "11000 us dall'avvio del driver $end\n"
+                    "$timescale 1 us $end\n"
+                    "$scope module porta_378 $end\n"
+                    "$var wire 1 ! D0 $end\n"
+                    "$var wire 1 \" D1 $end\n"
+                    "$var wire 1 # D2 $end\n"
+                    "$var wire 1 $ D3 $end\n"
+                    "$var wire 1 % D4 $end\n"
+                    "$var wire 1 & D5 $end\n"
+                    "$var wire 1 ' D6 $end\n"
+                    "$var wire 1 ( D7 $end\n"
+                    "$var wire 8 ) dati [7:0] $end\n"
+                    "$upscope $end\n"
+                    "$enddefinitions $end\n"
+                    "#0\n$dumpvars\n1!\n0\"\n0#\n0$\n0%\n0&\n0'\n0(\nb00000001 )\n$end\n"
+                    "#1000\n0!\n1\"\n1#\nb00000110 )\n0\"\n1(\nb10000100 )\n"
+                    "#5000\n0#\n1$\n0(\nb00001000 )\n"
+                    "#7000\n1!\n0$\nb00000001 )\n"
+                    "#19000\n");
+    platform::OutputConfig halfSteps;
+    halfSteps.mode = platform::OutputMode::HalfSteps;
+    halfSteps.lines = {0, 1, 2, false}; // lines a step/dir section would name, unused here
+    for (const platform::OutputConfig &config : {platform::OutputConfig{}, halfSteps})
+        EXPECT_EQ(dumpHistory(history, 0x378, 30'000, true, platform::LineNames(config)), text);
+}
+
+// In step/dir mode STEP, DIR and EN name their lines, in the recent writes' dump and in the
+// driver's own, the other lines keep their names, and the values are the same; sigrok-cli and
+// GTKWave read the names back.
+TEST(HistoryDumpTest, StepDirNamesTheirLinesInBothDumps)
+{
+    platform::OutputConfig config;
+    config.mode = platform::OutputMode::StepDir;
+    config.lines = {2, 5, 7, true};
+    const VcdLineNames names = platform::LineNames(config);
+    const std::vector<std::string> expectedNames = {"D0", "D1",  "STEP", "D3",
+                                                    "D4", "DIR", "D6",   "EN"};
+    const WriteHistory history = namedHistory();
+    const std::string plain = dumpHistory(history, 0x378, 30'000, false);
+    const std::string named = dumpHistory(history, 0x378, 30'000, false, names);
+    EXPECT_EQ(wireNames(named), expectedNames);
+    EXPECT_THAT(named, HasSubstr("$var wire 1 # STEP $end\n"));
+    const auto body = [](const std::string &text) { return text.substr(text.find("$upscope")); };
+    EXPECT_EQ(body(named), body(plain));
+    const States expected = readBack(plain);
+    EXPECT_EQ(readBack(named, false, names), expected);
+
+    FakeLinuxSystem system;
+    DriverError error;
+    system.now = 100;
+    auto dump =
+        VcdDump::open(system, "/tmp/named.vcd", 100, 0x378, BYTE(0), true, "prova", error, names);
+    ASSERT_TRUE(dump) << error.reason;
+    system.now = 600;
+    dump->record(0x378, 0, 0x04);
+    dump.reset();
+    auto unnamed =
+        VcdDump::open(system, "/tmp/plain.vcd", 100, 0x378, BYTE(0), true, "prova", error);
+    ASSERT_TRUE(unnamed) << error.reason;
+    unnamed->record(0x378, 0, 0x04);
+    unnamed.reset();
+    EXPECT_EQ(wireNames(system.files["/tmp/named.vcd"]), expectedNames);
+    EXPECT_EQ(wireNames(system.files["/tmp/plain.vcd"])[2], "D2");
+    EXPECT_EQ(body(system.files["/tmp/named.vcd"]), body(system.files["/tmp/plain.vcd"]));
+
+    ASSERT_TRUE(haveTool("sigrok-cli") && haveTool("vcd2fst") && haveTool("fst2vcd"));
+    support::TempDir folder;
+    support::writeFile(folder.file("named.vcd"), named);
+    run("sigrok-cli -I vcd -i " + folder.file("named.vcd") + " -O vcd -o " +
+        folder.file("sigrok.vcd") + " 2>/dev/null");
+    const std::string sigrok = support::readFile(folder.file("sigrok.vcd"));
+    EXPECT_EQ(wireNames(sigrok), expectedNames);
+    EXPECT_EQ(readBack(sigrok, false, names), expected);
+    run("vcd2fst " + folder.file("named.vcd") + " " + folder.file("named.fst") + " >/dev/null");
+    run("fst2vcd " + folder.file("named.fst") + " >" + folder.file("gtkwave.vcd"));
+    const std::string gtkwave = support::readFile(folder.file("gtkwave.vcd"));
+    EXPECT_EQ(wireNames(gtkwave), expectedNames);
+    EXPECT_EQ(readBack(gtkwave, false, names), expected);
 }
 
 } // namespace
