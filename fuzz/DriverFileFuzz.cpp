@@ -68,7 +68,7 @@ bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileR
            a.config.base == b.config.base && range(a.config.allow) == range(b.config.allow) &&
            a.config.chip == b.config.chip && a.config.lines == b.config.lines &&
            a.config.trace == b.config.trace && a.config.vcd == b.config.vcd &&
-           a.config.vcdBus == b.config.vcdBus;
+           a.config.vcdBus == b.config.vcdBus && a.config.traceNs == b.config.traceNs;
 }
 
 std::string describe(const backends::DriverFileResult &result)
@@ -78,7 +78,7 @@ std::string describe(const backends::DriverFileResult &result)
                       ") port " + std::to_string(int(config.port)) + " device " + config.device +
                       " chip " + config.chip + " lines " + std::to_string(config.lines.size()) +
                       " trace " + config.trace + " vcd " + config.vcd +
-                      (config.vcdBus ? " vcdbus" : "");
+                      (config.vcdBus ? " vcdbus" : "") + (config.traceNs ? " tracens" : "");
     if (config.base)
         out += " base " + std::to_string(*config.base);
     if (config.allow)

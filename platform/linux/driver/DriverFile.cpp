@@ -62,10 +62,11 @@ enum Key {
     KeyTrace,
     KeyVcd,
     KeyVcdBus,
+    KeyTraceNs,
     KeyCount
 };
 constexpr std::array<std::string_view, KeyCount> KeyNames = {
-    "port", "device", "base", "allow", "chip", "lines", "trace", "vcd", "vcdbus"};
+    "port", "device", "base", "allow", "chip", "lines", "trace", "vcd", "vcdbus", "tracens"};
 
 // What libftdi's ftdi_usb_open_string takes: d:BUS/DEVICE, i:VENDOR:PRODUCT[:INDEX] or
 // s:VENDOR:PRODUCT:SERIAL.
@@ -165,7 +166,7 @@ private:
         if (key == KeyCount) {
             fail(number, "chiave sconosciuta " + quoted(name) +
                              " (le chiavi sono port, device, base, allow, chip, lines, trace, "
-                             "vcd, vcdbus)");
+                             "tracens, vcd, vcdbus)");
             return;
         }
         if (m_seen[key]) {
@@ -229,6 +230,12 @@ private:
                 config.vcdBus = true;
             else if (!equalsNoCase(value, "no"))
                 fail(number, "vcdbus " + quoted(value) + " non valido: usare yes o no");
+            break;
+        case KeyTraceNs:
+            if (equalsNoCase(value, "yes"))
+                config.traceNs = true;
+            else if (!equalsNoCase(value, "no"))
+                fail(number, "tracens " + quoted(value) + " non valido: usare yes o no");
             break;
         case KeyCount:
             break;

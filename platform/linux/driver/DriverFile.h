@@ -37,6 +37,7 @@ struct DriverConfig
     std::string chip = DefaultGpioChip;   // gpio: a path, or a chip's name or label
     std::vector<std::uint32_t> lines;     // gpio, required there: the offsets of D0, D1, ...
     std::string trace;                    // empty: no trace
+    bool traceNs = false;                 // the trace's times to the nanosecond
     std::string vcd;                      // empty: no Value Change Dump
     bool vcdBus = false;                  // the dump carries the 8-bit vector too
 };

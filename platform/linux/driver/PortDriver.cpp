@@ -115,7 +115,9 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
 
     // The trace first: it opens nothing that would need undoing if it fails.
     if (!tracePath.empty()) {
-        driver->m_trace = PortTrace::open(system, tracePath, startTime, error);
+        driver->m_trace =
+            PortTrace::open(system, tracePath, startTime, error,
+                            config.traceNs ? TraceStamp::Nanoseconds : TraceStamp::Microseconds);
         if (!driver->m_trace)
             return nullptr;
     }

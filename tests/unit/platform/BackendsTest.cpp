@@ -298,6 +298,40 @@ TEST(PortTraceTest, DriverTracesEveryWriteItAcceptsInMicrosecondsSinceItsStart)
     EXPECT_THAT(driver->description(), ::testing::HasSubstr("/opt/moradel/trace.txt"));
 }
 
+// The driver file asks for the finer stamps; any other answer than yes or no stops the start.
+TEST(PortTraceTest, TheDriverFileAsksForTheFinerStamps)
+{
+    const struct
+    {
+        const char *line;
+        bool starts;
+        bool fine;
+    } cases[] = {{"", true, false},
+                 {"tracens = no\n", true, false},
+                 {"TraceNs = YES\n", true, true},
+                 {"tracens = forse\n", false, false}};
+    for (const auto &c : cases) {
+        FakeLinuxSystem system;
+        system.files["/opt/moradel/tavrenio.sys"] =
+            std::string("port = virtual\ntrace = trace.txt\n") + c.line;
+        system.now = 1000;
+        DriverError error;
+        auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
+        ASSERT_EQ(bool(driver), c.starts) << c.line << error.reason;
+        if (!driver) {
+            EXPECT_EQ(error.code, platform::ERROR_BAD_FORMAT);
+            EXPECT_THAT(error.reason, ::testing::HasSubstr("tracens 'forse' non valido"));
+            continue;
+        }
+        system.now = 2534;
+        EXPECT_TRUE(driver->write(0x378, 0, 1));
+        EXPECT_THAT(system.files["/opt/moradel/trace.txt"],
+                    ::testing::MatchesRegex(c.fine ? "[0-9]+\\.[0-9][0-9][0-9] 378 0 00000001\n"
+                                                   : "1534 378 0 00000001\n"))
+            << c.line;
+    }
+}
+
 std::uint64_t fineClockNow = 0;
 
 std::uint64_t fineClock() noexcept
