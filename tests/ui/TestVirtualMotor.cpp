@@ -2,8 +2,8 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
 // what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
-// that its picture drawn from sprites looks as drawn in place, and that an export that fails is
-// reported in the standard box.
+// that its picture drawn from sprites looks as drawn in place, that an export that fails is
+// reported in the standard box, and that the diagram draws nothing where the writes are lost.
 #include "platform/FileIO.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
@@ -53,6 +53,7 @@ private slots:
     void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
     void exportFailuresAreShownInTheBox();
+    void timeBeforeTheOldestWriteHeldStaysBlank();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -449,6 +450,63 @@ void TestVirtualMotor::exportFailuresAreShownInTheBox()
     m_port->host().keepWriteHistory(false);
     button->click();
     QCOMPARE(boxes, QStringList{"La porta virtuale non è in funzione: nulla da esportare."});
+}
+
+namespace {
+
+QImage drawnWhole(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window's frames left on screen of `part`.
+void frame(VirtualMotorWindow &motor)
+{
+    motor.poll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// The columns of `image` in which `colour` fills at least `pixels` pixels.
+QList<int> columnsWith(const QImage &image, const QColor &colour, int pixels)
+{
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            count += image.pixel(x, y) == colour.rgb();
+        if (count >= pixels)
+            columns << x;
+    }
+    return columns;
+}
+
+} // namespace
+
+void TestVirtualMotor::timeBeforeTheOldestWriteHeldStaysBlank()
+{
+    // D4 high from the start, then a second of writes more than the port keeps: what the lines
+    // did before the oldest write held is not known, and no trace is drawn there.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    own.system.now += 1'000;
+    tavrenio::PortWriteX(0x378, 0, 0x10);
+    own.system.now += 3'000'000;
+    frame(motor);
+    for (int i = 0; i < 20'000; ++i) {
+        own.system.now += 50;
+        tavrenio::PortWriteX(0x378, 0, 0x10 | (i & 1));
+    }
+    frame(motor);
+    auto *diagram = motor.findChild<TimingDiagram *>();
+    const QColor plain(90, 210, 90); // the traces of D4 to D7
+    const QList<int> traced = columnsWith(drawnWhole(*diagram), plain, 1);
+    QVERIFY(!traced.isEmpty());
+    // The oldest write held came some 3.2 s into the span of 4.
+    QVERIFY2(traced.first() > diagram->width() * 3 / 4 - 20,
+             qPrintable(QString::number(traced.first())));
+    QVERIFY(traced.last() > diagram->width() - 10);
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

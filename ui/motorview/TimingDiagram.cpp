@@ -208,6 +208,10 @@ void TimingDiagram::findLevels(std::int64_t from, std::int64_t to)
                 high = middle;
         }
         value = low > m_history->first() ? m_history->at(low - 1).data : m_history->before();
+        // Before the oldest write held, the writes are lost when there were any: what the lines
+        // did then is not known, and stays blank.
+        if (low == m_history->first() && low > 0)
+            column = std::max(column, std::min(columnOf(m_history->at(low).microseconds), to + 1));
         for (std::uint64_t number = low; number < m_count; ++number) {
             const backends::WriteHistory::Entry &entry = m_history->at(number);
             if (entry.microseconds >= end)
