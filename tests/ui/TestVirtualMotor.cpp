@@ -3,8 +3,10 @@
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
 // what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
 // that its picture drawn from sprites looks as drawn in place, that an export that fails is
-// reported in the standard box, and that the diagram draws nothing where the writes are lost.
+// reported in the standard box, that the diagram draws nothing where the writes are lost, and that
+// the parts drawn for a STEP/DIR driver are drawn anew for it.
 #include "platform/FileIO.h"
+#include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -53,6 +55,7 @@ private slots:
     void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
     void exportFailuresAreShownInTheBox();
+    void partsDrawnAnewForAnotherOutput();
     void timeBeforeTheOldestWriteHeldStaysBlank();
 
 private:
@@ -454,6 +457,14 @@ void TestVirtualMotor::exportFailuresAreShownInTheBox()
 
 namespace {
 
+platform::OutputConfig stepDirConfig(int enable = 2, bool activeLow = true)
+{
+    platform::OutputConfig config;
+    config.mode = platform::OutputMode::StepDir;
+    config.lines = {0, 1, enable, activeLow};
+    return config;
+}
+
 QImage drawnWhole(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -482,6 +493,63 @@ QList<int> columnsWith(const QImage &image, const QColor &colour, int pixels)
 }
 
 } // namespace
+
+void TestVirtualMotor::partsDrawnAnewForAnotherOutput()
+{
+    // The lamps, the diagram and the picture keep what they drew once: told a STEP/DIR driver they
+    // look as parts made for it, and told the coils again as they did.
+    struct Parts
+    {
+        explicit Parts(bool driver)
+        {
+            lamps.resize(lamps.sizeHint());
+            diagram.resize(diagram.sizeHint());
+            picture.resize(190, 190);
+            show(driver);
+            // Shown: a widget never shown is resized again at each grab, which drops what it
+            // kept.
+            for (QWidget *part : std::initializer_list<QWidget *>{&lamps, &diagram, &picture}) {
+                part->show();
+                (void)QTest::qWaitForWindowExposed(part);
+            }
+        }
+        void show(bool driver)
+        {
+            const motorview::LineLooks looks =
+                motorview::lineLooks(driver ? stepDirConfig() : platform::OutputConfig{});
+            lamps.setLineLooks(looks);
+            lamps.setValue(0x378, 0x07);
+            diagram.setLineLooks(looks);
+            diagram.setWrites(nullptr, 1'000'000, 0x07);
+            picture.setDriver(driver);
+            if (driver)
+                picture.setDriverState(true, 0.0);
+            else
+                picture.setState(0x01, 0, 0.0);
+        }
+        std::vector<QImage> drawn()
+        {
+            return {drawnWhole(lamps), drawnWhole(diagram), drawnWhole(picture)};
+        }
+        DataLamps lamps;
+        TimingDiagram diagram;
+        MotorPicture picture;
+    };
+    Parts coils(false);
+    Parts driver(true);
+    Parts both(false);
+    const std::vector<QImage> before = both.drawn();
+    QVERIFY(before == coils.drawn());
+    both.show(true);
+    const std::vector<QImage> shown = both.drawn();
+    const std::vector<QImage> expected = driver.drawn();
+    for (std::size_t part = 0; part < before.size(); ++part) {
+        QVERIFY2(shown[part] == expected[part], qPrintable(QString::number(part)));
+        QVERIFY(shown[part] != before[part]);
+    }
+    both.show(false);
+    QVERIFY(both.drawn() == before);
+}
 
 void TestVirtualMotor::timeBeforeTheOldestWriteHeldStaysBlank()
 {
