@@ -2,9 +2,13 @@
 // The virtual motor window: where it goes beside the main window, that it opens only on the
 // virtual port, that it follows the port's writes, that the status bar brings it back, that
 // what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
-// that its picture drawn from sprites looks as drawn in place, and that an export that fails is
-// reported in the standard box.
+// that its picture drawn from sprites looks as drawn in place, that an export that fails is
+// reported in the standard box, that it shows half steps and a STEP/DIR driver as the rig's output
+// says and the phase patterns exactly as ever by default, that its parts are drawn anew for
+// another output, and that the diagram shows a pulse of microseconds and draws nothing where the
+// writes are lost.
 #include "platform/FileIO.h"
+#include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "tests/support/FakeLinuxSystem.h"
@@ -25,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -53,6 +58,14 @@ private slots:
     void pictureFromSpritesLooksAsDrawnDirectly();
     void looksAtThePortAsAPauseBegins();
     void exportFailuresAreShownInTheBox();
+    void backToThePhasesLooksAsEver();
+    void partsDrawnAnewForAnotherOutput();
+    void halfStepsTurnTheShaftByHalfSteps();
+    void stepDirTurnsOnTheRisingEdgesOfStep();
+    void stepDirDriverLetsGoWhenDisabled();
+    void stepDirDrawnPieceByPieceLooksAsDrawnWhole();
+    void aPulseOfMicrosecondsShowsInTheDiagram();
+    void timeBeforeTheOldestWriteHeldStaysBlank();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -449,6 +462,510 @@ void TestVirtualMotor::exportFailuresAreShownInTheBox()
     m_port->host().keepWriteHistory(false);
     button->click();
     QCOMPARE(boxes, QStringList{"La porta virtuale non è in funzione: nulla da esportare."});
+}
+
+namespace {
+
+// The line of the figures that starts with `label`, or nothing.
+QString figure(const VirtualMotorWindow &motor, const QString &label)
+{
+    const QString text = motor.findChild<TextLines *>(QStringLiteral("figures"))->text();
+    for (const QString &line : text.split(u'\n'))
+        if (line.startsWith(label))
+            return line;
+    return {};
+}
+
+QString labelText(const VirtualMotorWindow &motor, const char *name)
+{
+    return motor.findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+QString italian(double value, int decimals)
+{
+    return QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', decimals);
+}
+
+platform::OutputConfig stepDirConfig(int enable = 2, bool activeLow = true)
+{
+    platform::OutputConfig config;
+    config.mode = platform::OutputMode::StepDir;
+    config.lines = {0, 1, enable, activeLow};
+    return config;
+}
+
+QImage drawnWhole(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window's frames left on screen of `part`.
+QImage onScreen(QWidget &window, QWidget &part)
+{
+    const auto *store = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+    if (!store)
+        return {};
+    return store->copy(QRect(part.mapTo(&window, QPoint(0, 0)), part.size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void frame(VirtualMotorWindow &motor)
+{
+    motor.poll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// The columns of `image` in which `colour` fills at least `pixels` pixels.
+QList<int> columnsWith(const QImage &image, const QColor &colour, int pixels)
+{
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            count += image.pixel(x, y) == colour.rgb();
+        if (count >= pixels)
+            columns << x;
+    }
+    return columns;
+}
+
+} // namespace
+
+void TestVirtualMotor::backToThePhasesLooksAsEver()
+{
+    // A window told the default output, and one told other outputs as it ran and then the default
+    // again, look like the one told nothing, text for text and pixel for pixel, as the motor
+    // turns, jumps and stands.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &today = *own.motor;
+    VirtualMotorWindow told(*own.host);
+    told.setOutputConfig({});
+    VirtualMotorWindow back(*own.host);
+    VirtualMotorWindow *const windows[] = {&today, &told, &back};
+    for (VirtualMotorWindow *window : windows) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    platform::OutputConfig halves;
+    halves.mode = platform::OutputMode::HalfSteps;
+    halves.stepsPerTurn = 2048;
+    // Lines that these writes never move too early: a warning once shown leaves its label a
+    // pixel taller, in the phase mode too.
+    platform::OutputConfig driver = stepDirConfig();
+    driver.lines = {6, 3, platform::NoLine, true};
+    const int values[] = {0x01, 0x02, 0x04, 0x08, 0x03, 0x06, 0x0C, 0x09, 0x03, 0x00, 0xF5};
+    for (int i = 0; i < 40; ++i) {
+        own.system.now += i == 30 ? 3'000'000 : 20'000;
+        tavrenio::PortWriteX(0x378, 0, values[i % std::size(values)]);
+        for (VirtualMotorWindow *window : windows)
+            frame(*window);
+        if (i == 5 || i == 15) {
+            for (const platform::OutputConfig &config :
+                 {driver, halves, platform::OutputConfig{}}) {
+                back.setOutputConfig(config);
+                frame(back);
+            }
+        }
+        if (i % 10 != 9)
+            continue;
+        for (VirtualMotorWindow *window : {&told, &back}) {
+            QCOMPARE(window->findChild<TextLines *>()->text(),
+                     today.findChild<TextLines *>()->text());
+            for (const char *label : {"legend", "warning", "note"})
+                QCOMPARE(labelText(*window, label), labelText(today, label));
+            QVERIFY2(drawnWhole(*window) == drawnWhole(today), qPrintable(QString::number(i)));
+        }
+    }
+    QCOMPARE(labelText(back, "legend"),
+             QStringLiteral("Bobine colorate: percorse da corrente. Freccia bianca: il campo. "
+                            "Segno giallo: l'albero (200 passi al giro, orario = avanti)."));
+}
+
+void TestVirtualMotor::partsDrawnAnewForAnotherOutput()
+{
+    // The lamps, the diagram and the picture keep what they drew once: told a STEP/DIR driver they
+    // look as parts made for it, and told the coils again as they did.
+    struct Parts
+    {
+        explicit Parts(bool driver)
+        {
+            lamps.resize(lamps.sizeHint());
+            diagram.resize(diagram.sizeHint());
+            picture.resize(190, 190);
+            show(driver);
+            // Shown: a widget never shown is resized again at each grab, which drops what it
+            // kept.
+            for (QWidget *part : std::initializer_list<QWidget *>{&lamps, &diagram, &picture}) {
+                part->show();
+                (void)QTest::qWaitForWindowExposed(part);
+            }
+        }
+        void show(bool driver)
+        {
+            const motorview::LineLooks looks =
+                motorview::lineLooks(driver ? stepDirConfig() : platform::OutputConfig{});
+            lamps.setLineLooks(looks);
+            lamps.setValue(0x378, 0x07);
+            diagram.setLineLooks(looks);
+            diagram.setWrites(nullptr, 1'000'000, 0x07);
+            picture.setDriver(driver);
+            if (driver)
+                picture.setDriverState(true, 0.0);
+            else
+                picture.setState(0x01, 0, 0.0);
+        }
+        std::vector<QImage> drawn()
+        {
+            return {drawnWhole(lamps), drawnWhole(diagram), drawnWhole(picture)};
+        }
+        DataLamps lamps;
+        TimingDiagram diagram;
+        MotorPicture picture;
+    };
+    Parts coils(false);
+    Parts driver(true);
+    Parts both(false);
+    const std::vector<QImage> before = both.drawn();
+    QVERIFY(before == coils.drawn());
+    both.show(true);
+    const std::vector<QImage> shown = both.drawn();
+    const std::vector<QImage> expected = driver.drawn();
+    for (std::size_t part = 0; part < before.size(); ++part) {
+        QVERIFY2(shown[part] == expected[part], qPrintable(QString::number(part)));
+        QVERIFY(shown[part] != before[part]);
+    }
+    both.show(false);
+    QVERIFY(both.drawn() == before);
+}
+
+void TestVirtualMotor::halfStepsTurnTheShaftByHalfSteps()
+{
+    // The eight patterns of half stepping, written every 10 ms: each turns the shaft by a half
+    // step, which the figures count as half steps only in half-step mode. Every other text stays.
+    const int walk[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
+    const struct
+    {
+        const char *name;
+        platform::OutputMode mode;
+        int stepsPerTurn;
+        QString forward, back, speed, turns;
+    } cases[] = {
+        {"fasi", platform::OutputMode::Phases, 200, "Passi: 8", "Passi: 10", "Velocità: 50 passi/s",
+         "       (15,0 giri/min)"},
+        {"mezzi passi", platform::OutputMode::HalfSteps, 200, "Mezzi passi: 16", "Mezzi passi: 20",
+         "Velocità: 100 mezzi passi/s", "       (15,0 giri/min)"},
+        {"mezzi passi, 28BYJ-48", platform::OutputMode::HalfSteps, 2048, "Mezzi passi: 16",
+         "Mezzi passi: 20", "Velocità: 100 mezzi passi/s", "       (1,5 giri/min)"},
+    };
+    for (const auto &c : cases) {
+        OwnClockMotor own(m_folder.path().toStdString());
+        VirtualMotorWindow &motor = *own.motor;
+        platform::OutputConfig config;
+        config.mode = c.mode;
+        config.stepsPerTurn = c.stepsPerTurn;
+        motor.setOutputConfig(config);
+        QVERIFY2(
+            labelText(motor, "legend")
+                .endsWith(
+                    QStringLiteral("(%1 passi al giro, orario = avanti).").arg(c.stepsPerTurn)),
+            c.name);
+        const double halfStep = 360.0 / (2 * c.stepsPerTurn);
+        const auto shaftAt = [&](int halfSteps) {
+            const QString expected =
+                QStringLiteral("Albero: %1°").arg(italian(halfSteps * halfStep, 1));
+            QVERIFY2(figure(motor, "Albero: ") == expected,
+                     qPrintable(QStringLiteral("%1: %2, not %3")
+                                    .arg(c.name, figure(motor, "Albero: "), expected)));
+        };
+        // The first pattern aligns the rotor; then a half step a pattern.
+        for (int k = 0; k <= 16; ++k) {
+            own.system.now += 10'000;
+            tavrenio::PortWriteX(0x378, 0, walk[k % 8]);
+            motor.poll();
+            shaftAt(k);
+        }
+        QCOMPARE(motor.model().position(), std::int64_t(16));
+        QCOMPARE(figure(motor, "Passi: ") + figure(motor, "Mezzi passi: "), c.forward);
+        QCOMPARE(figure(motor, "Velocità: "), c.speed);
+        QCOMPARE(figure(motor, "       ("), c.turns);
+        QCOMPARE(figure(motor, "Periodo di fase: "), QStringLiteral("Periodo di fase: 10,00 ms"));
+        QCOMPARE(figure(motor, "Verso: "), QStringLiteral("Verso: avanti (orario)"));
+        for (int k = 15; k >= 12; --k) {
+            own.system.now += 10'000;
+            tavrenio::PortWriteX(0x378, 0, walk[k % 8]);
+            motor.poll();
+            shaftAt(k);
+        }
+        QCOMPARE(figure(motor, "Passi: ") + figure(motor, "Mezzi passi: "), c.back);
+        QCOMPARE(figure(motor, "Verso: "), QStringLiteral("Verso: indietro (antiorario)"));
+        QCOMPARE(figure(motor, "Salti di 180°: "), QStringLiteral("Salti di 180°: 0"));
+    }
+}
+
+void TestVirtualMotor::stepDirTurnsOnTheRisingEdgesOfStep()
+{
+    // N steps forward (DIR high), then M back, as the output stage writes them: DIR in a write of
+    // its own, then STEP high for 5 µs and low, a step every 2 ms.
+    const struct
+    {
+        int forward;
+        int back;
+        int stepsPerTurn;
+        QString shaft;
+        QString turns;
+    } cases[] = {{30, 12, 200, "Albero: 32,4°", "       (150,0 giri/min)"},
+                 {5, 9, 200, "Albero: 352,8°", "       (150,0 giri/min)"},
+                 {16, 0, 3200, "Albero: 1,8°", "       (9,4 giri/min)"}};
+    for (const auto &c : cases) {
+        OwnClockMotor own(m_folder.path().toStdString());
+        VirtualMotorWindow &motor = *own.motor;
+        platform::OutputConfig config = stepDirConfig();
+        config.stepsPerTurn = c.stepsPerTurn;
+        motor.setOutputConfig(config);
+        const auto steps = [&](int count, std::uint8_t dir) {
+            own.system.now += 5;
+            tavrenio::PortWriteX(0x378, 0, dir);
+            for (int i = 0; i < count; ++i) {
+                own.system.now += 5;
+                tavrenio::PortWriteX(0x378, 0, dir | 0x01);
+                own.system.now += 5;
+                tavrenio::PortWriteX(0x378, 0, dir);
+                own.system.now += 1990;
+                if (i % 7 == 0)
+                    motor.poll(); // the window looks at the port now and then
+            }
+        };
+        steps(c.forward, 0x02);
+        steps(c.back, 0x00);
+        motor.poll();
+        const motorview::StepDirMotor &driver = motor.stepDir();
+        QCOMPARE(driver.steps(), std::uint64_t(c.forward + c.back));
+        QCOMPARE(driver.position(), std::int64_t(c.forward - c.back));
+        QCOMPARE(driver.earlyEdges(), std::uint64_t(0));
+        QCOMPARE(motor.model().halfStepsMoved(), std::uint64_t(0));
+        QCOMPARE(figure(motor, "Passi: "), QStringLiteral("Passi: %1").arg(c.forward + c.back));
+        QCOMPARE(figure(motor, "Albero: "), c.shaft);
+        QCOMPARE(figure(motor, "Verso: "), c.back ? QStringLiteral("Verso: indietro (antiorario)")
+                                                  : QStringLiteral("Verso: avanti (orario)"));
+        QCOMPARE(figure(motor, "Velocità: "), QStringLiteral("Velocità: 500 passi/s"));
+        QCOMPARE(figure(motor, "       ("), c.turns);
+        QCOMPARE(figure(motor, "Periodo di fase: "), QStringLiteral("Periodo di fase: 2,00 ms"));
+        QCOMPARE(figure(motor, "Fronti in anticipo: "), QStringLiteral("Fronti in anticipo: 0"));
+        QCOMPARE(labelText(motor, "warning"), QString());
+        QVERIFY(labelText(motor, "legend")
+                    .contains(QStringLiteral(
+                                  "(%1 passi al giro, uno per fronte di salita di STEP; DIR alto = "
+                                  "avanti = orario)")
+                                  .arg(c.stepsPerTurn)));
+    }
+
+    // The lamps and the diagram name the driver's lines, and the unused ones as data lines.
+    const struct
+    {
+        platform::StepDirLines lines;
+        QStringList lamps;
+        QStringList rows;
+    } named[] = {
+        {{0, 1, 2, true},
+         {"STEP", "DIR", "EN", "", "", "", "", ""},
+         {"STEP", "DIR", "EN", "D3", "D4", "D5", "D6", "D7"}},
+        {{5, 3, platform::NoLine, true},
+         {"", "", "", "DIR", "", "STEP", "", ""},
+         {"D0", "D1", "D2", "DIR", "D4", "STEP", "D6", "D7"}},
+    };
+    OwnClockMotor own(m_folder.path().toStdString());
+    for (const auto &n : named) {
+        platform::OutputConfig config = stepDirConfig();
+        config.lines = n.lines;
+        own.motor->setOutputConfig(config);
+        QStringList lamps;
+        for (const motorview::LineLook &look : own.motor->findChild<DataLamps *>()->lineLooks())
+            lamps << look.name;
+        QStringList rows;
+        for (const motorview::LineLook &look : own.motor->findChild<TimingDiagram *>()->lineLooks())
+            rows << look.label;
+        QCOMPARE(lamps, n.lamps);
+        QCOMPARE(rows, n.rows);
+    }
+}
+
+void TestVirtualMotor::stepDirDriverLetsGoWhenDisabled()
+{
+    const QString disabled = QStringLiteral("Driver disabilitato (EN): il rotore è libero.");
+    const struct
+    {
+        int enable;
+        bool activeLow;
+        std::uint8_t value;
+        bool enabled;
+        QString note;
+    } cases[] = {
+        {2, true, 0x04, false, disabled},
+        {2, false, 0x00, false, disabled},
+        {2, true, 0x00, true,
+         "Motore fermo con il driver abilitato: un motore vero assorbe corrente e si scalda. "
+         "\"Azzera porta\" disabilita il driver (EN)."},
+        {2, false, 0x04, true,
+         "Motore fermo con il driver abilitato: un motore vero assorbe corrente e si scalda. "
+         "\"Azzera porta\" disabilita il driver (EN)."},
+        {platform::NoLine, true, 0xFC, true,
+         "Motore fermo con il driver abilitato (senza linea EN, sempre): un motore vero "
+         "assorbe corrente e si scalda."},
+    };
+    const QColor lit(40, 160, 40); // the driver's block, enabled
+    for (const auto &c : cases) {
+        OwnClockMotor own(m_folder.path().toStdString());
+        VirtualMotorWindow &motor = *own.motor;
+        motor.setOutputConfig(stepDirConfig(c.enable, c.activeLow));
+        QVERIFY(QTest::qWaitForWindowExposed(&motor));
+        own.system.now += 10'000;
+        tavrenio::PortWriteX(0x378, 0, c.value);
+        own.system.now += 1'000'000;
+        motor.poll();
+        QCOMPARE(motor.stepDir().enabled(), c.enabled);
+        QCOMPARE(labelText(motor, "note"), c.note);
+        auto *picture = motor.findChild<MotorPicture *>();
+        QCOMPARE(columnsWith(drawnWhole(*picture), lit, 1).isEmpty(), !c.enabled);
+
+        // A rising edge: no step while disabled, and it is shown as a fault.
+        tavrenio::PortWriteX(0x378, 0, c.value | 0x01);
+        own.system.now += 10;
+        tavrenio::PortWriteX(0x378, 0, c.value);
+        motor.poll();
+        QCOMPARE(motor.stepDir().steps(), std::uint64_t(c.enabled ? 1 : 0));
+        QCOMPARE(motor.stepDir().earlyEdges(), std::uint64_t(c.enabled ? 0 : 1));
+        QCOMPARE(labelText(motor, "warning").isEmpty(), c.enabled);
+    }
+
+    // Pulses that the whole microseconds of their stamps prove shorter than the driver's steplen,
+    // and pulses that might be long enough.
+    const struct
+    {
+        std::int64_t stepHighNs;
+        std::uint64_t high; // µs between the stamps
+        std::uint64_t early;
+    } pulses[] = {{5000, 0, 1}, {5000, 3, 1}, {5000, 4, 1}, {5000, 5, 0}, {5000, 20, 0},
+                  {1900, 0, 1}, {1900, 1, 0}, {1000, 0, 1}, {1000, 1, 0}};
+    for (const auto &pulse : pulses) {
+        OwnClockMotor own(m_folder.path().toStdString());
+        VirtualMotorWindow &motor = *own.motor;
+        platform::OutputConfig config = stepDirConfig();
+        config.timing.stepHighNs = pulse.stepHighNs;
+        motor.setOutputConfig(config);
+        own.system.now += 10'000;
+        tavrenio::PortWriteX(0x378, 0, 0x01);
+        own.system.now += pulse.high;
+        tavrenio::PortWriteX(0x378, 0, 0x00);
+        motor.poll();
+        const QString which =
+            QStringLiteral("%1 µs for %2 ns").arg(pulse.high).arg(pulse.stepHighNs);
+        QCOMPARE(motor.stepDir().steps(), std::uint64_t(1));
+        QVERIFY2(motor.stepDir().earlyEdges() == pulse.early, qPrintable(which));
+        QCOMPARE(figure(motor, "Fronti in anticipo: "),
+                 QStringLiteral("Fronti in anticipo: %1").arg(pulse.early));
+        QCOMPARE(labelText(motor, "warning").startsWith("Fronte in anticipo"), pulse.early > 0);
+        own.system.now += 3'000'000;
+        motor.poll();
+        QCOMPARE(labelText(motor, "warning"), QString());
+    }
+}
+
+void TestVirtualMotor::stepDirDrawnPieceByPieceLooksAsDrawnWhole()
+{
+    // A STEP/DIR driver stepped both ways, enabled and disabled at uneven moments, a frame after
+    // each look at the port: what the frames leave on screen equals each part drawn whole.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    motor.setOutputConfig(stepDirConfig());
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    QWidget *const parts[] = {motor.findChild<TimingDiagram *>(), motor.findChild<DataLamps *>(),
+                              motor.findChild<MotorPicture *>(), motor.findChild<TextLines *>()};
+    std::uint8_t lines = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int pick = i * 7919 % 31;
+        if (pick == 0)
+            lines ^= 0x04; // EN
+        else if (pick < 4)
+            lines ^= 0x02; // DIR
+        own.system.now += 1'000 + std::uint64_t(i * 104'729 % 30'000);
+        tavrenio::PortWriteX(0x378, 0, lines);
+        own.system.now += 5;
+        tavrenio::PortWriteX(0x378, 0, lines | 0x01);
+        own.system.now += 5;
+        tavrenio::PortWriteX(0x378, 0, lines);
+        motor.poll(i % 6 == 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (i % 25 != 24)
+            continue;
+        for (QWidget *part : parts) {
+            QVERIFY(part);
+            QVERIFY2(onScreen(motor, *part) == drawnWhole(*part),
+                     qPrintable(QStringLiteral("%1 after step %2")
+                                    .arg(part->metaObject()->className())
+                                    .arg(i)));
+        }
+    }
+    QVERIFY(motor.stepDir().steps() > 100);
+    QVERIFY(motor.stepDir().earlyEdges() > 10); // steps while disabled
+}
+
+void TestVirtualMotor::aPulseOfMicrosecondsShowsInTheDiagram()
+{
+    // One pulse of 3 µs on STEP, in a span of 4 s: a column of the diagram stands for some 13 ms,
+    // and the pulse still fills one from low to high, on screen and drawn whole, as it scrolls.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    motor.setOutputConfig(stepDirConfig());
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    auto *diagram = motor.findChild<TimingDiagram *>();
+    const QColor step = diagram->lineLooks()[0].trace;
+    own.system.now += 5'000'000;
+    frame(motor);
+    QCOMPARE(columnsWith(drawnWhole(*diagram), step, 4), QList<int>{});
+
+    own.system.now += 1'000;
+    tavrenio::PortWriteX(0x378, 0, 0x01);
+    own.system.now += 3;
+    tavrenio::PortWriteX(0x378, 0, 0x00);
+    QList<int> last;
+    for (const std::uint64_t later : {0, 20'000, 1'000'000, 2'900'000}) {
+        own.system.now += later;
+        frame(motor);
+        const QList<int> whole = columnsWith(drawnWhole(*diagram), step, 8);
+        QCOMPARE(whole.size(), 1);
+        QCOMPARE(columnsWith(onScreen(motor, *diagram), step, 8), whole);
+        if (!last.isEmpty())
+            QVERIFY(whole[0] <= last[0]);
+        last = whole;
+    }
+    QVERIFY(last[0] < diagram->width() / 2);
+}
+
+void TestVirtualMotor::timeBeforeTheOldestWriteHeldStaysBlank()
+{
+    // D4 high from the start, then a second of writes more than the port keeps: what the lines
+    // did before the oldest write held is not known, and no trace is drawn there.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    QVERIFY(QTest::qWaitForWindowExposed(&motor));
+    own.system.now += 1'000;
+    tavrenio::PortWriteX(0x378, 0, 0x10);
+    own.system.now += 3'000'000;
+    frame(motor);
+    for (int i = 0; i < 20'000; ++i) {
+        own.system.now += 50;
+        tavrenio::PortWriteX(0x378, 0, 0x10 | (i & 1));
+    }
+    frame(motor);
+    auto *diagram = motor.findChild<TimingDiagram *>();
+    const QColor plain(90, 210, 90); // the traces of D4 to D7
+    const QList<int> traced = columnsWith(drawnWhole(*diagram), plain, 1);
+    QVERIFY(!traced.isEmpty());
+    // The oldest write held came some 3.2 s into the span of 4.
+    QVERIFY2(traced.first() > diagram->width() * 3 / 4 - 20,
+             qPrintable(QString::number(traced.first())));
+    QVERIFY(traced.last() > diagram->width() - 10);
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

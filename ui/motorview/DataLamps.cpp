@@ -2,7 +2,6 @@
 #include "ui/motorview/DataLamps.h"
 
 #include "ui/Fonts.h"
-#include "ui/motorview/Coils.h"
 
 #include <QPainter>
 
@@ -18,6 +17,7 @@ constexpr int Left = 4;
 
 DataLamps::DataLamps(QWidget *parent)
     : QWidget(parent)
+    , m_looks(motorview::lineLooks({}))
 {
     setFont(fonts::sans(11));
     // Its height is its labels': squeezed by a longer note below, it would cut them.
@@ -38,6 +38,15 @@ void DataLamps::setValue(std::uint16_t port, std::uint8_t value)
     update(QRect(QPoint(Left + leftmost * LampPitch, 0), valueRect().bottomRight()));
     m_port = port;
     m_value = value;
+}
+
+void DataLamps::setLineLooks(const motorview::LineLooks &looks)
+{
+    if (looks == m_looks)
+        return;
+    m_looks = looks;
+    m_faces = {};
+    update();
 }
 
 QRect DataLamps::valueRect()
@@ -86,8 +95,10 @@ void DataLamps::draw(QPainter &p) const
     for (int line = 7; line >= 0; --line) {
         const int x = Left + (7 - line) * LampPitch;
         p.drawText(QRect(x, 20, LampPitch, 13), Qt::AlignCenter, QStringLiteral("D%1").arg(line));
-        if (line < 4)
-            p.drawText(QRect(x, 33, LampPitch, 13), Qt::AlignCenter, motorview::coilName(line));
+        const QString &name = m_looks[std::size_t(line)].name;
+        // A driver's line name may be a little wider than its lamp.
+        if (!name.isEmpty())
+            p.drawText(QRect(x - 4, 33, LampPitch + 8, 13), Qt::AlignCenter, name);
     }
     p.drawText(QRect(Left + 8 * LampPitch + 8, 30, 110, 14), Qt::AlignLeft | Qt::AlignVCenter,
                tr("porta = valore (hex)"));
@@ -98,8 +109,7 @@ void DataLamps::draw(QPainter &p) const
     for (int line = 7; line >= 0; --line) {
         const int x = Left + (7 - line) * LampPitch;
         const bool on = (m_value >> line) & 1;
-        const QColor colour = line < 4 ? motorview::coilColour(line) : QColor(40, 160, 40);
-        p.setBrush(on ? colour : QColor(70, 70, 70));
+        p.setBrush(on ? m_looks[std::size_t(line)].lamp : QColor(70, 70, 70));
         p.drawEllipse(QRectF(x + (LampPitch - LampSize) / 2.0, 2, LampSize, LampSize));
     }
     p.restore();

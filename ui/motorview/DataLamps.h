@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ui/motorview/LineLooks.h"
+
 #include <QFont>
 #include <QPixmap>
 #include <QWidget>
@@ -9,7 +11,7 @@
 #include <cstdint>
 
 // The eight data lines of the port as lamps, D7 on the left as in the value's hex digits, with
-// the coil that each of D0 to D3 drives, and the value itself.
+// what each drives (the coils on D0 to D3, or a STEP/DIR driver's lines), and the value itself.
 class DataLamps : public QWidget
 {
     Q_OBJECT
@@ -18,6 +20,9 @@ public:
     explicit DataLamps(QWidget *parent = nullptr);
 
     void setValue(std::uint16_t port, std::uint8_t value);
+    // The lines' names and colours; the coils' on D0 to D3 until set.
+    void setLineLooks(const motorview::LineLooks &looks);
+    const motorview::LineLooks &lineLooks() const { return m_looks; }
     std::uint8_t value() const { return m_value; }
     QSize sizeHint() const override;
 
@@ -41,6 +46,7 @@ private:
         QPixmap pixmap;
     };
 
+    motorview::LineLooks m_looks;
     QFont m_valueFont;
     std::array<Face, 16> m_faces;
     std::size_t m_nextFace = 0;

@@ -32,16 +32,14 @@ void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
         return;
     // Only what changed: the coils whose current changed, the rotor with the field's arrow. One
     // update() for all: each costs more than the drawing of a coil.
-    const QTransform toWidget = drawing();
     QRegion changed;
-    for (int coil = 0; coil < 4; ++coil) {
-        if (((coils ^ m_coils) >> coil) & 1) {
-            QTransform around;
-            around.rotate(90.0 * coil);
-            changed += toWidget.mapRect(around.mapRect(QRectF(-16, -97, 32, 26)))
-                           .toAlignedRect()
-                           .adjusted(-2, -2, 2, 2);
-        }
+    if (m_driver) {
+        if ((coils ^ m_coils) & 1)
+            changed += driverRect();
+    } else {
+        for (int coil = 0; coil < 4; ++coil)
+            if (((coils ^ m_coils) >> coil) & 1)
+                changed += coilRect(coil);
     }
     if (field != m_field || rotorDegrees != m_rotor)
         changed += rotorRect();
@@ -49,6 +47,36 @@ void MotorPicture::setState(std::uint8_t coils, int field, double rotorDegrees)
     m_coils = coils;
     m_field = field;
     m_rotor = rotorDegrees;
+}
+
+void MotorPicture::setDriver(bool driver)
+{
+    if (driver == m_driver)
+        return;
+    m_driver = driver;
+    m_coils = 0;
+    m_field = -1;
+    dropSprites();
+    update();
+}
+
+namespace {
+
+const QRectF CoilBox(-16, -97, 32, 26);
+const QRectF DriverBox(-46, -99, 92, 24);
+
+} // namespace
+
+QRect MotorPicture::coilRect(int coil) const
+{
+    QTransform around;
+    around.rotate(90.0 * coil);
+    return drawing().mapRect(around.mapRect(CoilBox)).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+QRect MotorPicture::driverRect() const
+{
+    return drawing().mapRect(DriverBox).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 QTransform MotorPicture::drawing() const
@@ -68,6 +96,11 @@ QRect MotorPicture::rotorRect() const
 void MotorPicture::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    dropSprites();
+}
+
+void MotorPicture::dropSprites()
+{
     m_stators = {};
     m_arrows = {};
     m_rings = {};
@@ -234,14 +267,27 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
     p.setPen(QPen(QColor(60, 60, 60), 2));
     p.setBrush(QColor(200, 200, 205));
     p.drawEllipse(QPointF(0, 0), 78, 78);
-    // Coils: A at the top, then clockwise.
+    if (m_driver)
+        drawDriver(p, coils & 1);
+    else
+        drawCoils(p, coils);
+    // The rotor's body looks the same at every angle.
+    p.setPen(QPen(QColor(50, 50, 50), 1.5));
+    p.setBrush(QColor(120, 120, 125));
+    p.drawEllipse(QPointF(0, 0), 52, 52);
+    return cached;
+}
+
+void MotorPicture::drawCoils(QPainter &p, std::uint8_t coils)
+{
+    // A at the top, then clockwise.
     for (int coil = 0; coil < 4; ++coil) {
         p.save();
         p.rotate(90.0 * coil);
         const bool on = (coils >> coil) & 1;
         p.setPen(QPen(QColor(40, 40, 40), 1.5));
         p.setBrush(on ? motorview::coilColour(coil) : QColor(235, 235, 235));
-        p.drawRoundedRect(QRectF(-16, -97, 32, 26), 4, 4);
+        p.drawRoundedRect(CoilBox, 4, 4);
         p.setBrush(QColor(150, 150, 155));
         p.drawRect(QRectF(-9, -71, 18, 16)); // the pole piece
         p.setPen(on ? Qt::white : Qt::black);
@@ -251,11 +297,24 @@ const QPixmap &MotorPicture::stator(std::uint8_t coils)
         p.drawText(QRectF(-16, -10, 32, 20), Qt::AlignCenter, motorview::coilName(coil));
         p.restore();
     }
-    // The rotor's body looks the same at every angle.
-    p.setPen(QPen(QColor(50, 50, 50), 1.5));
-    p.setBrush(QColor(120, 120, 125));
-    p.drawEllipse(QPointF(0, 0), 52, 52);
-    return cached;
+}
+
+void MotorPicture::drawDriver(QPainter &p, bool enabled)
+{
+    // The driver feeds the windings behind the stator's poles: only the poles show.
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(QColor(150, 150, 155));
+    for (int pole = 0; pole < 4; ++pole) {
+        p.save();
+        p.rotate(90.0 * pole);
+        p.drawRect(QRectF(-9, -71, 18, 16));
+        p.restore();
+    }
+    p.setBrush(enabled ? QColor(40, 160, 40) : QColor(235, 235, 235));
+    p.drawRoundedRect(DriverBox, 4, 4);
+    p.setPen(enabled ? Qt::white : Qt::black);
+    p.setFont(fonts::sans(15, true));
+    p.drawText(DriverBox, Qt::AlignCenter, QStringLiteral("DRIVER"));
 }
 
 void MotorPicture::paintEvent(QPaintEvent *event)

@@ -13,7 +13,8 @@
 // A unipolar stepper motor seen from the shaft's end: the four coils A, B, A', B' around it,
 // lit while they carry current, the stator's field as an arrow, and the rotor with a mark on it
 // at its angle. The field and the coils go round once per four full steps; the rotor once per
-// 200. Clockwise is forward (A, B, A', B').
+// 200. Clockwise is forward (A, B, A', B'). With a STEP/DIR driver, the driver's block takes the
+// coils' place, lit while the driver is enabled, and there is no field to show.
 class QPainter;
 class QPainterPath;
 
@@ -26,6 +27,13 @@ public:
 
     // field: in eighths of the electrical turn from A, or negative for none.
     void setState(std::uint8_t coils, int field, double rotorDegrees);
+    // The driver's block in place of the coils, or the coils again.
+    void setDriver(bool driver);
+    bool driver() const { return m_driver; }
+    void setDriverState(bool enabled, double rotorDegrees)
+    {
+        setState(enabled ? 1 : 0, -1, rotorDegrees);
+    }
     QSize sizeHint() const override { return {190, 190}; }
     static constexpr int MarkSpritesUpTo = 320; // pixels a side
 
@@ -38,10 +46,17 @@ private:
     QTransform drawing() const;
     // Where the rotor and the field's arrow are drawn.
     QRect rotorRect() const;
-    // The stator with its coils lit as `coils` says, and the rotor's body: drawn once per pattern
-    // and size.
+    // The stator with its coils lit as `coils` says (or the driver's block, lit as its bit 0
+    // says), and the rotor's body: drawn once per pattern and size.
     const QPixmap &stator(std::uint8_t coils);
+    static void drawCoils(QPainter &p, std::uint8_t coils);
+    static void drawDriver(QPainter &p, bool enabled);
+    // Where a coil (0 for A) or the driver's block lies on the widget.
+    QRect coilRect(int coil) const;
+    QRect driverRect() const;
+    void dropSprites();
 
+    bool m_driver = false;
     std::uint8_t m_coils = 0;
     int m_field = -1;
     double m_rotor = 0;

@@ -18,6 +18,14 @@ TextLines::TextLines(int lines, const QString &widest, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TextLines::setWidest(const QString &widest)
+{
+    if (widest == m_widest)
+        return;
+    m_widest = widest;
+    updateGeometry();
+}
+
 void TextLines::setText(const QString &text)
 {
     if (text == m_text)

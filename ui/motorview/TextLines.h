@@ -15,6 +15,7 @@ public:
     // `widest` is a line as wide as any the text will hold.
     TextLines(int lines, const QString &widest, QWidget *parent = nullptr);
 
+    void setWidest(const QString &widest);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
     QSize sizeHint() const override;

@@ -3,7 +3,6 @@
 
 #include "ui/Fonts.h"
 #include "ui/motorview/Bands.h"
-#include "ui/motorview/Coils.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,6 +12,7 @@
 
 TimingDiagram::TimingDiagram(QWidget *parent)
     : QWidget(parent)
+    , m_looks(motorview::lineLooks({}))
 {
     setMinimumSize(200, 8 * RowHeight + 20);
     // Opaque, so that Qt scrolls it by copying what is on screen.
@@ -52,6 +52,15 @@ std::vector<int> TimingDiagram::markXs() const
         xs.push_back(LabelWidth + columns() - 1 -
                      int(double(second) * 1e6 / double(SpanMicroseconds) * (columns() - 1)));
     return xs;
+}
+
+void TimingDiagram::setLineLooks(const motorview::LineLooks &looks)
+{
+    if (looks == m_looks)
+        return;
+    m_looks = looks;
+    m_background = QPixmap();
+    update();
 }
 
 void TimingDiagram::resizeEvent(QResizeEvent *event)
@@ -208,6 +217,10 @@ void TimingDiagram::findLevels(std::int64_t from, std::int64_t to)
                 high = middle;
         }
         value = low > m_history->first() ? m_history->at(low - 1).data : m_history->before();
+        // Before the oldest write held, the writes are lost when there were any: what the lines
+        // did then is not known, and stays blank.
+        if (low == m_history->first() && low > 0)
+            column = std::max(column, std::min(columnOf(m_history->at(low).microseconds), to + 1));
         for (std::uint64_t number = low; number < m_count; ++number) {
             const backends::WriteHistory::Entry &entry = m_history->at(number);
             if (entry.microseconds >= end)
@@ -228,17 +241,10 @@ void TimingDiagram::drawTraces(QPainter &p, std::int64_t from, std::int64_t to)
         return;
     const auto first = std::size_t(from - m_levelsFrom);
     const auto last = std::min(std::size_t(to - m_levelsFrom), m_high.size() - 1);
-    static const std::array<QColor, 8> colours = [] {
-        std::array<QColor, 8> all;
-        for (int line = 0; line < 8; ++line)
-            all[std::size_t(line)] =
-                line < 4 ? motorview::coilColour(line).lighter(130) : QColor(90, 210, 90);
-        return all;
-    }();
     const int left = xOf(m_levelsFrom);
     for (int line = 0; line < 8; ++line) {
         const int y = Top + line * RowHeight;
-        const QColor &colour = colours[std::size_t(line)];
+        const QColor &colour = m_looks[std::size_t(line)].trace;
         const int highY = y + 3;
         const int lowY = y + RowHeight - 4;
         const std::uint8_t bit = std::uint8_t(1u << line);
@@ -289,8 +295,7 @@ const QPixmap &TimingDiagram::background()
         const int y = Top + line * RowHeight;
         p.setPen(QColor(200, 200, 200));
         p.drawText(QRect(2, y, LabelWidth, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   line < 4 ? QStringLiteral("D%1 %2").arg(line).arg(motorview::coilName(line))
-                            : QStringLiteral("D%1").arg(line));
+                   m_looks[std::size_t(line)].label);
         p.setPen(QColor(45, 45, 52));
         p.drawLine(LabelWidth, y + RowHeight - 1, width(), y + RowHeight - 1);
     }

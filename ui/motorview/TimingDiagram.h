@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/linux/driver/WriteHistory.h"
+#include "ui/motorview/LineLooks.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -27,6 +28,9 @@ public:
     // history may be null: then the lines show `current` for the whole span. False once the span
     // has held no change since it was last drawn: nothing would change on screen.
     bool setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
+    // The rows' labels and colours; the coils' on D0 to D3 until set.
+    void setLineLooks(const motorview::LineLooks &looks);
+    const motorview::LineLooks &lineLooks() const { return m_looks; }
     QSize sizeHint() const override { return {340, 8 * RowHeight + 20}; }
 
 protected:
@@ -60,6 +64,7 @@ private:
     // The labels, the lines between the rows and the time axis, drawn once per size.
     const QPixmap &background();
 
+    motorview::LineLooks m_looks;
     const backends::WriteHistory *m_history = nullptr;
     std::uint64_t m_count = 0;
     bool m_drawnStill = false;

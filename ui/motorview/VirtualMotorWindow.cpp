@@ -10,12 +10,14 @@
 #include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
+#include "ui/motorview/LineLooks.h"
 #include "ui/motorview/MotorPicture.h"
 #include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -50,6 +52,7 @@ QLabel *wrappingLabel(QWidget *parent)
 VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_host(host)
+    , m_stepDir(m_config)
     , m_lamps(new DataLamps(this))
     , m_picture(new MotorPicture(this))
     , m_figures(new TextLines(8, tr("Periodo di fase: 000,00 ms"), this))
@@ -74,10 +77,10 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     m_export->setObjectName(QStringLiteral("esportaVcd"));
     m_export->setToolTip(tr("Salva in un file VCD (PulseView, GTKWave) le scritture degli "
                             "ultimi secondi"));
-    auto *legend = wrappingLabel(this);
-    legend->setText(tr("Bobine colorate: percorse da corrente. Freccia bianca: il campo. "
-                       "Segno giallo: l'albero (200 passi al giro, orario = avanti)."));
-    legend->setStyleSheet(QStringLiteral("color: #555555;"));
+    m_legend = wrappingLabel(this);
+    m_legend->setObjectName(QStringLiteral("legend"));
+    m_legend->setText(legendText());
+    m_legend->setStyleSheet(QStringLiteral("color: #555555;"));
     auto *diagramTitle = new QLabel(tr("Linee D0-D7 negli ultimi 4 secondi"), this);
 
     auto *layout = new QGridLayout(this);
@@ -86,7 +89,7 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     layout->addWidget(m_lamps, 0, 0, 1, 2);
     layout->addWidget(m_picture, 1, 0);
     layout->addWidget(m_figures, 1, 1, Qt::AlignTop);
-    layout->addWidget(legend, 2, 0, 1, 2);
+    layout->addWidget(m_legend, 2, 0, 1, 2);
     layout->addWidget(m_warning, 3, 0, 1, 2);
     layout->addWidget(m_note, 4, 0, 1, 2);
     layout->addWidget(diagramTitle, 5, 0, 1, 2);
@@ -120,13 +123,15 @@ void VirtualMotorWindow::pauseBegins()
     m_inPause = false;
 }
 
-std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host,
-                                                                      TMain &main)
+std::unique_ptr<VirtualMotorWindow>
+VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host, TMain &main,
+                                  const platform::OutputConfig &config)
 {
     if (!host.virtualPortState())
         return nullptr;
     host.keepWriteHistory(true);
     auto window = std::make_unique<VirtualMotorWindow>(host);
+    window->setOutputConfig(config);
     window->setReport(main.report());
     // The main window keeps the keyboard: Enter and Esc are its keys.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -135,6 +140,67 @@ std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::
             [shown, &main] { shown->showBeside(main); });
     window->showBeside(main);
     return window;
+}
+
+void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
+{
+    if (config == m_config)
+        return;
+    m_config = config;
+    m_model = motion::StepperModel();
+    m_stepDir = motorview::StepDirMotor(config);
+    // The counts start again from what the port still holds.
+    m_seen = 0;
+    m_missed = 0;
+    const motorview::LineLooks looks = motorview::lineLooks(config);
+    m_lamps->setLineLooks(looks);
+    m_diagram->setLineLooks(looks);
+    m_picture->setDriver(config.mode == platform::OutputMode::StepDir);
+    m_legend->setText(legendText());
+    m_figures->setWidest(widestFigure());
+    poll();
+}
+
+QString VirtualMotorWindow::legendText() const
+{
+    if (m_config.mode == platform::OutputMode::StepDir)
+        return tr("Driver verde: abilitato. Segno giallo: l'albero (%1 passi al giro, uno per "
+                  "fronte di salita di STEP; DIR alto = avanti = orario).")
+            .arg(stepsPerTurn());
+    return tr("Bobine colorate: percorse da corrente. Freccia bianca: il campo. "
+              "Segno giallo: l'albero (%1 passi al giro, orario = avanti).")
+        .arg(stepsPerTurn());
+}
+
+QString VirtualMotorWindow::widestFigure() const
+{
+    QStringList lines = {tr("Periodo di fase: 000,00 ms")};
+    if (m_config.mode == platform::OutputMode::HalfSteps)
+        lines << tr("Velocità: 0000 mezzi passi/s");
+    const QFontMetrics metrics = m_figures->fontMetrics();
+    return *std::max_element(lines.cbegin(), lines.cend(), [&](const QString &a, const QString &b) {
+        return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+    });
+}
+
+int VirtualMotorWindow::stepsPerTurn() const
+{
+    return m_config.stepsPerTurn > 0 ? m_config.stepsPerTurn : motion::StepperModel::StepsPerTurn;
+}
+
+double VirtualMotorWindow::shaftDegrees() const
+{
+    const std::int64_t turn = 2 * std::int64_t(stepsPerTurn());
+    const std::int64_t inTurn = ((m_model.position() % turn) + turn) % turn;
+    return double(inTurn) * 360.0 / double(turn);
+}
+
+void VirtualMotorWindow::apply(std::uint8_t value, std::uint64_t microseconds)
+{
+    if (m_config.mode == platform::OutputMode::StepDir)
+        m_stepDir.apply(value, microseconds);
+    else
+        m_model.apply(value, microseconds);
 }
 
 QRect VirtualMotorWindow::placeBeside(const QRect &main, const QSize &size, const QRect &area)
@@ -197,10 +263,10 @@ void VirtualMotorWindow::poll(bool withTexts)
         const std::uint64_t from = std::max(m_seen, history->first());
         m_missed += from - m_seen;
         for (std::uint64_t number = from; number < history->count(); ++number)
-            m_model.apply(history->at(number).data, history->at(number).microseconds);
+            apply(history->at(number).data, history->at(number).microseconds);
         m_seen = history->count();
     } else {
-        m_model.apply(state->registers[0], state->now);
+        apply(state->registers[0], state->now);
     }
     if (!isVisible())
         return;
@@ -212,7 +278,10 @@ void VirtualMotorWindow::poll(bool withTexts)
         return;
     }
     m_lamps->setValue(state->base, state->registers[0]);
-    m_picture->setState(m_model.coils(), m_model.field(), m_model.angleDegrees());
+    if (m_picture->driver())
+        m_picture->setDriverState(m_stepDir.enabled(), m_stepDir.angleDegrees());
+    else
+        m_picture->setState(m_model.coils(), m_model.field(), shaftDegrees());
     const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
     m_lastLookNs = platform::monotonicNs();
     if (withTexts || !moving) {
@@ -270,26 +339,53 @@ bool VirtualMotorWindow::event(QEvent *event)
 
 void VirtualMotorWindow::showState(std::uint64_t now)
 {
+    if (m_config.mode == platform::OutputMode::StepDir)
+        showDriverState(now);
+    else
+        showCoilsState(now);
+}
+
+namespace {
+
+QString directionText(bool standing, int direction)
+{
+    if (!standing && direction > 0)
+        return VirtualMotorWindow::tr("avanti (orario)");
+    if (!standing && direction < 0)
+        return VirtualMotorWindow::tr("indietro (antiorario)");
+    return VirtualMotorWindow::tr("fermo");
+}
+
+QString periodText(std::uint64_t microseconds)
+{
+    return microseconds ? decimal(double(microseconds) / 1000.0, 2) + QStringLiteral(" ms")
+                        : QStringLiteral("-");
+}
+
+} // namespace
+
+void VirtualMotorWindow::showCoilsState(std::uint64_t now)
+{
     const motion::StepperModel &motor = m_model;
     const bool standing = motor.standing(now);
-    QString direction = tr("fermo");
-    if (!standing && motor.lastDirection() > 0)
-        direction = tr("avanti (orario)");
-    else if (!standing && motor.lastDirection() < 0)
-        direction = tr("indietro (antiorario)");
+    const QString direction = directionText(standing, motor.lastDirection());
     const double rate = motor.stepRate(now);
-    QString figures =
-        tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
-           "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7")
-            .arg(decimal(double(motor.halfStepsMoved()) / 2.0, motor.halfStepsMoved() % 2 ? 1 : 0))
-            .arg(direction)
-            .arg(decimal(rate, 0))
-            .arg(decimal(rate * 60.0 / motion::StepperModel::StepsPerTurn, 1))
-            .arg(motor.lastPhasePeriod()
-                     ? decimal(double(motor.lastPhasePeriod()) / 1000.0, 2) + QStringLiteral(" ms")
-                     : QStringLiteral("-"))
-            .arg(decimal(motor.angleDegrees(), 1))
-            .arg(motor.jumps());
+    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
+    const QString format =
+        halves ? tr("Mezzi passi: %1\nVerso: %2\nVelocità: %3 mezzi passi/s\n       (%4 giri/min)\n"
+                    "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7")
+               : tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
+                    "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7");
+    const std::uint64_t halfSteps = motor.halfStepsMoved();
+    QString figures = format
+                          .arg(halves ? decimal(double(halfSteps), 0)
+                                      : decimal(double(halfSteps) / 2.0, halfSteps % 2 ? 1 : 0))
+                          .arg(direction)
+                          .arg(decimal(halves ? 2.0 * rate : rate, 0))
+                          .arg(decimal(rate * 60.0 / stepsPerTurn(), 1))
+                          .arg(periodText(motor.lastPhasePeriod()))
+                          .arg(decimal(shaftDegrees(), 1))
+                          .arg(motor.jumps());
     if (m_missed > 0)
         figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
     m_figures->setText(figures);
@@ -311,6 +407,46 @@ void VirtualMotorWindow::showState(std::uint64_t now)
                   "le bobine.");
     else if (!motor.energised() && standing)
         note = tr("Nessuna bobina alimentata: il rotore è libero.");
+    if (m_note->text() != note)
+        m_note->setText(note);
+}
+
+void VirtualMotorWindow::showDriverState(std::uint64_t now)
+{
+    const motorview::StepDirMotor &motor = m_stepDir;
+    const bool standing = motor.standing(now);
+    const double rate = motor.stepRate(now);
+    QString figures = tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
+                         "Periodo di fase: %5\nAlbero: %6°\nFronti in anticipo: %7")
+                          .arg(decimal(double(motor.steps()), 0))
+                          .arg(directionText(standing, motor.lastDirection()))
+                          .arg(decimal(rate, 0))
+                          .arg(decimal(rate * 60.0 / stepsPerTurn(), 1))
+                          .arg(periodText(motor.lastStepPeriod()))
+                          .arg(decimal(motor.angleDegrees(), 1))
+                          .arg(motor.earlyEdges());
+    if (m_missed > 0)
+        figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
+    m_figures->setText(figures);
+
+    QString warning;
+    if (motor.earlyEdges() > 0 && now - std::min(now, motor.lastEarlyEdgeTime()) < JumpShownFor)
+        warning = tr("Fronte in anticipo: STEP o DIR è cambiato prima dei tempi minimi del "
+                     "driver, o STEP è salito a driver disabilitato. Un driver vero può perdere "
+                     "il passo o farlo nel verso sbagliato.");
+    if (m_warning->text() != warning)
+        m_warning->setText(warning);
+
+    QString note;
+    const bool enableLine = m_config.lines.enable != platform::NoLine;
+    if (motor.enabled() && standing && enableLine)
+        note = tr("Motore fermo con il driver abilitato: un motore vero assorbe corrente e si "
+                  "scalda. \"Azzera porta\" disabilita il driver (EN).");
+    else if (motor.enabled() && standing)
+        note = tr("Motore fermo con il driver abilitato (senza linea EN, sempre): un motore "
+                  "vero assorbe corrente e si scalda.");
+    else if (!motor.enabled() && standing)
+        note = tr("Driver disabilitato (EN): il rotore è libero.");
     if (m_note->text() != note)
         m_note->setText(note);
 }

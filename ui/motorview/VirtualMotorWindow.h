@@ -2,6 +2,8 @@
 #pragma once
 
 #include "motion/StepperModel.h"
+#include "platform/OutputConfig.h"
+#include "ui/motorview/StepDirMotor.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,7 +30,8 @@ class LinuxHost;
 }
 
 // "Motore virtuale": what the virtual port drives, made visible. A stepper motor on D0 to D3
-// turns as the writes drive it, with its data lines, counters, warnings and a timing diagram.
+// turns as the writes drive it, with its data lines, counters, warnings and a timing diagram; or,
+// as the rig's output says, counted in half steps, or behind a STEP/DIR driver board.
 // It polls the port's state on a timer, never per write: the writes and the polling both run on
 // the main thread, the polling between two writes, so nothing is locked.
 class VirtualMotorWindow : public QWidget
@@ -48,11 +51,19 @@ public:
     explicit VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent = nullptr);
     ~VirtualMotorWindow() override;
 
-    // At start-up: keeps the port's recent writes and opens the window beside `main`, when the
-    // running driver drives the virtual port; otherwise nothing, and null. A double click on the
-    // main window's status bar shows the window again once closed.
-    static std::unique_ptr<VirtualMotorWindow> openAtStartUp(platform::LinuxHost &host,
-                                                             TMain &main);
+    // At start-up: keeps the port's recent writes and opens the window beside `main`, showing
+    // the rig's output as `config` says, when the running driver drives the virtual port;
+    // otherwise nothing, and null. A double click on the main window's status bar shows the
+    // window again once closed.
+    static std::unique_ptr<VirtualMotorWindow>
+    openAtStartUp(platform::LinuxHost &host, TMain &main,
+                  const platform::OutputConfig &config = {});
+
+    // What the port's lines drive, from the settings file's [Uscita]: the coils of the phase
+    // patterns (the default), counted in half steps, or a STEP/DIR driver. Another output starts
+    // the counts again from the writes the port still holds.
+    void setOutputConfig(const platform::OutputConfig &config);
+    const platform::OutputConfig &outputConfig() const { return m_config; }
 
     // The report that shows what fails in the window's handlers, the export's failures among
     // them: the main window's once the window opens beside it, until then one of its own.
@@ -76,6 +87,8 @@ public:
     static constexpr int Gap = 8;
 
     const motion::StepperModel &model() const { return m_model; }
+    // The driver and its motor in step/dir mode.
+    const motorview::StepDirMotor &stepDir() const { return m_stepDir; }
     // Reads what the port received since the last poll and shows it; texts too when asked (the
     // timer and the pauses ask every TextInterval: figures that change faster cannot be read).
     void poll(bool withTexts = true);
@@ -93,6 +106,14 @@ private:
     // Throws what fails, for the report to show.
     void exportVcd();
     void showState(std::uint64_t now);
+    void showCoilsState(std::uint64_t now);
+    void showDriverState(std::uint64_t now);
+    // The shaft's angle within the turn, from the rig's steps of a turn.
+    double shaftDegrees() const;
+    int stepsPerTurn() const;
+    void apply(std::uint8_t value, std::uint64_t microseconds);
+    QString legendText() const;
+    QString widestFigure() const;
     // How long before a pause's deadline a frame may still start.
     std::int64_t frameBudgetNs() const;
     void setPollInterval(int ms);
@@ -101,7 +122,9 @@ private:
     void pauseBegins();
 
     const platform::LinuxHost &m_host;
+    platform::OutputConfig m_config;
     motion::StepperModel m_model;
+    motorview::StepDirMotor m_stepDir;
     std::uint64_t m_seen = 0;   // writes of the history read so far
     std::uint64_t m_missed = 0; // writes the history no longer held when polled
     std::int64_t m_frames = 0;
@@ -114,6 +137,7 @@ private:
     DataLamps *m_lamps;
     MotorPicture *m_picture;
     TextLines *m_figures;
+    QLabel *m_legend = nullptr;
     QLabel *m_warning;
     QLabel *m_note;
     TimingDiagram *m_diagram;
