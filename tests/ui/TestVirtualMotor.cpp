@@ -62,6 +62,7 @@ private slots:
     void partsDrawnAnewForAnotherOutput();
     void halfStepsTurnTheShaftByHalfSteps();
     void stepDirTurnsOnTheRisingEdgesOfStep();
+    void stepDirExportNamesItsLines();
     void stepDirDriverLetsGoWhenDisabled();
     void stepDirDrawnPieceByPieceLooksAsDrawnWhole();
     void aPulseOfMicrosecondsShowsInTheDiagram();
@@ -531,6 +532,33 @@ QList<int> columnsWith(const QImage &image, const QColor &colour, int pixels)
 }
 
 } // namespace
+
+// The dump names the lines as the rig uses them; the phase patterns keep D0 to D7.
+void TestVirtualMotor::stepDirExportNamesItsLines()
+{
+    startDriver("port = virtual\n");
+    const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
+    QVERIFY(motor);
+    tavrenio::PortWriteX(0x378, 0, 0x01);
+    std::string written;
+    motor->setExportSeams([](QFileDialog &dialog) { return dialog.selectFile("x.vcd"), true; },
+                          [&](const std::string &, std::string_view bytes) {
+                              written = bytes;
+                              return 0;
+                          });
+    auto *button = motor->findChild<QPushButton *>(QStringLiteral("esportaVcd"));
+    QVERIFY(button);
+    for (const bool stepDir : {false, true}) {
+        motor->setOutputConfig(stepDir ? stepDirConfig() : platform::OutputConfig{});
+        button->click();
+        const auto has = [&written](const char *name) {
+            return written.find(std::string(" ") + name + " $end") != std::string::npos;
+        };
+        QCOMPARE(has("STEP") && has("DIR") && has("EN"), stepDir);
+        QCOMPARE(has("D0"), !stepDir);
+        QVERIFY(has("D3"));
+    }
+}
 
 void TestVirtualMotor::backToThePhasesLooksAsEver()
 {

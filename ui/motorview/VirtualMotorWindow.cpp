@@ -483,8 +483,8 @@ void VirtualMotorWindow::exportVcd()
     if (!state || !state->history)
         throw std::runtime_error(
             tr("La porta virtuale non è in funzione: nulla da esportare.").toStdString());
-    const std::string text =
-        backends::dumpHistory(*state->history, state->base, state->now, withVector);
+    const std::string text = backends::dumpHistory(*state->history, state->base, state->now,
+                                                   withVector, platform::LineNames(m_config));
     const int failure = m_exportWriter ? m_exportWriter(path.toStdString(), text)
                                        : platform::WriteFileSafely(path.toStdString(), text);
     if (failure != 0)
