@@ -89,6 +89,11 @@ void LinuxHost::setProgramFiles(const std::string &settingsFile,
                                  {workingSequenceFile, "il file di lavoro della sequenza"}});
 }
 
+void LinuxHost::setLineNames(const backends::VcdLineNames &names)
+{
+    d->services.setLineNames(names);
+}
+
 std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const
 {
     const backends::PortDriver *driver = d->services.runningDriver();

@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/DriverFile.h"
 #include "platform/linux/driver/PortObserver.h"
+#include "platform/linux/driver/VcdEncoder.h"
 #include "platform/linux/driver/WriteHistory.h"
 
 #include <array>
@@ -52,6 +53,9 @@ public:
     // The program's own files, which the driver file's outputs may never write over: set before
     // the driver starts, so that it leaves such an output off and says why.
     void setProgramFiles(const std::string &settingsFile, const std::string &workingSequenceFile);
+    // What the driver's Value Change Dump calls the data lines (D0 to D7 unless the rig says
+    // otherwise): set before the driver starts.
+    void setLineNames(const backends::VcdLineNames &names);
     // Whether the running driver has granted direct access (driver function 3).
     bool directAccessGranted() const;
 

@@ -201,7 +201,7 @@ DWORD ServiceTable::start(SC_HANDLE handle)
     backends::DriverError error;
     service.driver = backends::PortDriver::start(
         m_system, m_driverFileLocator ? m_driverFileLocator(service.imagePath) : service.imagePath,
-        error, m_programFiles);
+        error, m_programFiles, m_lineNames);
     if (!service.driver) {
         m_failure = error.reason;
         return error.code;

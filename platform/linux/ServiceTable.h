@@ -5,6 +5,7 @@
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/DriverFile.h"
 #include "platform/linux/driver/PortObserver.h"
+#include "platform/linux/driver/VcdEncoder.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,8 @@ public:
         m_driverFileLocator = std::move(locator);
     }
     // The program's own files, which a driver's outputs may never write over; for later starts.
+    // The data lines' names in the driver's Value Change Dump.
+    void setLineNames(const backends::VcdLineNames &names) { m_lineNames = names; }
     void setProgramFiles(std::vector<backends::ProgramFile> files)
     {
         m_programFiles = std::move(files);
@@ -90,6 +93,7 @@ private:
     backends::PortObserver m_observer;
     bool m_keepHistory = false;
     std::vector<backends::ProgramFile> m_programFiles;
+    backends::VcdLineNames m_lineNames = backends::DataLineNames;
     std::function<std::string(const std::string &)> m_driverFileLocator;
 };
 

@@ -64,7 +64,8 @@ std::string refusedOutput(const char *output, const char *key, const std::string
 
 std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
                                               const std::string &imagePath, DriverError &error,
-                                              const std::vector<ProgramFile> &programFiles)
+                                              const std::vector<ProgramFile> &programFiles,
+                                              const VcdLineNames &lineNames)
 {
     std::string text;
     if (const int failure = system.readFile(imagePath, MaxDriverFileSize, text); failure != 0) {
@@ -154,7 +155,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
         else if (config.port == PortKind::Direct)
             port = config.allow->first;
         driver->m_vcd = VcdDump::open(system, vcdPath, startTime, port, initial, config.vcdBus,
-                                      driver->m_backend->description(), error);
+                                      driver->m_backend->description(), error, lineNames);
         if (!driver->m_vcd)
             return nullptr;
     }

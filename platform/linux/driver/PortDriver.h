@@ -23,10 +23,11 @@ public:
     // Reads the driver file at imagePath and opens what it chooses. On failure returns null and
     // fills error with the system code and the reason. An output (trace, vcd) that would write
     // over the driver file, one of programFiles or the other output is left off, and the
-    // description says why.
+    // description says why. A Value Change Dump names the data lines lineNames.
     static std::unique_ptr<PortDriver> start(platform::LinuxSystem &system,
                                              const std::string &imagePath, DriverError &error,
-                                             const std::vector<ProgramFile> &programFiles = {});
+                                             const std::vector<ProgramFile> &programFiles = {},
+                                             const VcdLineNames &lineNames = DataLineNames);
     ~PortDriver();
     PortDriver(const PortDriver &) = delete;
     PortDriver &operator=(const PortDriver &) = delete;

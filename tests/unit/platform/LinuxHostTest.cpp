@@ -21,6 +21,7 @@ using namespace platform;
 using support::FakeLinuxSystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const char *const DriverFilePath = "/opt/moradel/tavrenio.sys";
 const char *const Device = "\\\\.\\TAVRENIO";
@@ -366,6 +367,18 @@ TEST_F(LinuxHostTest, TheProgramsOwnFilesAreNoDriverOutput)
     EXPECT_EQ(system.files[workingFile], "STOP 100\r\n");
     EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file delle impostazioni"));
     EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file di lavoro della sequenza"));
+}
+
+TEST_F(LinuxHostTest, TheDriversDumpNamesTheLinesAsTheRigUsesThem)
+{
+    system.files[DriverFilePath] = "port = virtual\nvcd = dump.vcd\n";
+    host.setLineNames({"STEP", "DIR", "EN", "D3", "D4", "D5", "D6", "D7"});
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const std::string &dump = system.files["/opt/moradel/dump.vcd"];
+    EXPECT_THAT(dump, HasSubstr(" STEP $end"));
+    EXPECT_THAT(dump, HasSubstr(" EN $end"));
+    EXPECT_THAT(dump, Not(HasSubstr(" D0 $end")));
 }
 
 TEST_F(LinuxHostTest, OnlyOneDriverHoldsTheDevice)
