@@ -26,6 +26,8 @@ private slots:
     void avviaTurnsTheMotorAndStopEndsTheRun();
     void altSStopsAtOnce();
     void plusShowsTheNewPhase();
+    void quitDuringAStepMoveEndsItAtItsPause_data();
+    void quitDuringAStepMoveEndsItAtItsPause();
 
 private:
     template<typename W>
@@ -121,6 +123,40 @@ void TestMotion::plusShowsTheNewPhase()
     QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
     QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
     QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(2));
+}
+
+void TestMotion::quitDuringAStepMoveEndsItAtItsPause_data()
+{
+    QTest::addColumn<bool>("saveAndExit");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("close box, 200000 steps") << false << "200000";
+    QTest::newRow("Salva ed Esci, 2000000 steps") << true << "2000000";
+}
+
+void TestMotion::quitDuringAStepMoveEndsItAtItsPause()
+{
+    QFETCH(bool, saveAndExit);
+    QFETCH(QString, steps);
+    m_main->show();
+    QSignalSpy closed(m_main.get(), &TMain::closed);
+    m_main->Edit5.setText("20000");
+    m_main->Edit8.setText(steps.toStdString());
+    QTimer::singleShot(30, m_main.get(), [&] {
+        if (saveAndExit)
+            widget<QPushButton>("BitBtn2")->click();
+        else
+            m_main->close();
+    });
+    QElapsedTimer took;
+    took.start();
+
+    widget<QPushButton>("Button3")->click(); // returns when the step run has ended
+
+    // The close ended the first step's pause of 20 s, and no step followed.
+    QVERIFY2(took.elapsed() < 10'000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
+    QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
+    QCOMPARE(closed.count(), 1);
 }
 
 MORADEL_TEST_MAIN(TestMotion)
