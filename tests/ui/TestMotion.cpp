@@ -4,6 +4,7 @@
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@ private slots:
     void plusShowsTheNewPhase();
     void quitDuringAStepMoveEndsItAtItsPause_data();
     void quitDuringAStepMoveEndsItAtItsPause();
+    void pauseKeepsItsLengthOnTheRealLoop();
 
 private:
     template<typename W>
@@ -157,6 +159,43 @@ void TestMotion::quitDuringAStepMoveEndsItAtItsPause()
     QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
     QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
     QCOMPARE(closed.count(), 1);
+}
+
+// The real pause on Qt's own loop keeps its length, quiet or with a timer ticking inside it every
+// 2 ms: a few generous bounds on the real clock.
+void TestMotion::pauseKeepsItsLengthOnTheRealLoop()
+{
+    QtMessagePump pump;
+    const auto lengthMs = [&pump](int units) {
+        QElapsedTimer took;
+        took.start();
+        pump.pause(units, [] { return false; });
+        return double(took.nsecsElapsed()) / 1e6;
+    };
+
+    // Only the pause's own deadline ends it: should it not wake the loop, the watchdog does.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.start(300);
+    const double quiet = lengthMs(20);
+    watchdog.stop();
+    QVERIFY2(quiet >= 18 && quiet < 120, qPrintable(QString::number(quiet)));
+
+    // Each tick is handled inside the pause as it comes, and the units it interrupts still count.
+    // The ticks stop after 300 ms, should the pause not end by itself.
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    int ticked = 0;
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        if (++ticked == 150)
+            ticks.stop();
+    });
+    ticks.start(2);
+    const double busy = lengthMs(40);
+    ticks.stop();
+    QVERIFY2(busy >= 36 && busy < 140, qPrintable(QString::number(busy)));
+    QVERIFY2(ticked >= 5, qPrintable(QString::number(ticked)));
+    qInfo("pause(20) quiet: %.2f ms; pause(40) with %d ticks inside: %.2f ms", quiet, ticked, busy);
 }
 
 MORADEL_TEST_MAIN(TestMotion)
