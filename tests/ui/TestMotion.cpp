@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,8 @@ private slots:
     void avviaTurnsTheMotorAndStopEndsTheRun();
     void altSStopsAtOnce();
     void plusShowsTheNewPhase();
+    void closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds_data();
+    void closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds();
     void quitDuringAStepMoveEndsItAtItsPause_data();
     void quitDuringAStepMoveEndsItAtItsPause();
     void pauseKeepsItsLengthOnTheRealLoop();
@@ -44,12 +48,17 @@ private:
     std::unique_ptr<support::VirtualPortHost> m_port;
     std::unique_ptr<TMain> m_main;
     std::vector<platform::DWORD> m_writes;
+    // Runs after each write is recorded, inside the routine that wrote.
+    std::function<void()> m_afterWrite;
 };
 
 void TestMotion::written(void *context, platform::WORD /*port*/, platform::DWORD /*width*/,
                          platform::DWORD value)
 {
-    static_cast<TestMotion *>(context)->m_writes.push_back(value);
+    auto *test = static_cast<TestMotion *>(context);
+    test->m_writes.push_back(value);
+    if (test->m_afterWrite)
+        test->m_afterWrite();
 }
 
 void TestMotion::init()
@@ -68,6 +77,7 @@ void TestMotion::init()
 
 void TestMotion::cleanup()
 {
+    m_afterWrite = nullptr;
     m_main.reset();
     m_port.reset();
 }
@@ -125,6 +135,108 @@ void TestMotion::plusShowsTheNewPhase()
     QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
     QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
     QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(2));
+}
+
+void TestMotion::closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds_data()
+{
+    // The window system's close reaches the window as a close event on its QWindow, either at
+    // once from inside the routine that wrote (sent), or queued and delivered at the next turn of
+    // the loop (posted); "&Salva ed Esci" closes from its own click.
+    QTest::addColumn<QString>("how");
+    // At which write the close comes: 0 before "&Avvia", 1 after the run's first write and so
+    // on; -1 with the 0 of "&STOP", -2 with the run's last write after it.
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("nested"); // "&Avvia" again at the 3rd write
+
+    QTest::newRow("posted before the first write") << "posted" << 0 << false;
+    QTest::newRow("sent after the first write") << "sent" << 1 << false;
+    QTest::newRow("posted inside a pause") << "posted" << 3 << false;
+    QTest::newRow("sent at the last write of a cycle") << "sent" << 4 << false;
+    QTest::newRow("Salva ed Esci inside a pause") << "Salva ed Esci" << 5 << false;
+    QTest::newRow("sent inside the STOP handler") << "sent" << -1 << false;
+    QTest::newRow("posted inside the STOP handler") << "posted" << -1 << false;
+    QTest::newRow("sent between the last pause and the handler's end") << "sent" << -2 << false;
+    QTest::newRow("posted after the last write") << "posted" << -2 << false;
+    QTest::newRow("nested runs, posted inside the inner run") << "posted" << 5 << true;
+    QTest::newRow("nested runs, sent as the inner run ends") << "sent" << -2 << true;
+}
+
+// Wherever in a run the close comes, the window stays open and the run goes on until "&STOP";
+// the program ends as soon as the outermost handler has returned, once.
+void TestMotion::closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(int, at);
+    QFETCH(bool, nested);
+    m_main->Edit7.setText("10");
+    m_main->show();
+    QSignalSpy closed(m_main.get(), &TMain::closed);
+    std::size_t writesAtClose = 0;
+    bool closedTwice = false;
+    connect(m_main.get(), &TMain::closed, this, [&] {
+        closedTwice = writesAtClose != 0;
+        writesAtClose = m_writes.size();
+    });
+    bool stopped = false;
+    bool requested = false;
+    const auto requestClose = [&] {
+        requested = true;
+        if (how == "posted")
+            QCoreApplication::postEvent(m_main->windowHandle(), new QCloseEvent);
+        else if (how == "sent") {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(m_main->windowHandle(), &close);
+        } else {
+            widget<QPushButton>("BitBtn2")->click();
+        }
+    };
+    int lastWrites = 0; // the writes after the 0 of "&STOP"
+    int deepest = 0;
+    m_afterWrite = [&] {
+        deepest = std::max(deepest, m_main->motorPanel().continuous().depth());
+        if (stopped && m_writes.back() != 0)
+            ++lastWrites;
+        const bool due = at > 0     ? !stopped && m_writes.size() == std::size_t(at)
+                         : at == -1 ? stopped && m_writes.back() == 0
+                                    : lastWrites == (nested ? 2 : 1);
+        if (due && !requested)
+            requestClose();
+    };
+    widget<QCheckBox>("CheckBox1")->click();
+    if (at == 0)
+        requestClose();
+    // "&STOP" at the 9th write, a nested "&Avvia" at the 3rd, from the loop inside the pauses.
+    QTimer again;
+    connect(&again, &QTimer::timeout, this, [&] {
+        if (m_writes.size() < 3)
+            return;
+        again.stop();
+        widget<QPushButton>("BitBtn1")->click(); // returns when the inner run has ended
+    });
+    if (nested)
+        again.start(1);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_writes.size() < 9)
+            return;
+        watch.stop();
+        stopped = true;
+        widget<QPushButton>("BitBtn3")->click();
+    });
+    watch.start(1);
+
+    widget<QPushButton>("BitBtn1")->click(); // returns when the runs have ended
+    QVERIFY(requested);
+    // The window stayed open until the end of the run, and no write followed the close.
+    QVERIFY2(closed.count() <= 1, qPrintable(QString::number(closed.count())));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+    QVERIFY(!closedTwice);
+    QVERIFY(stopped);
+    QCOMPARE(deepest, nested ? 2 : 1);
+    QVERIFY(std::find(m_writes.begin(), m_writes.end(), 0u) != m_writes.end());
+    QCOMPARE(writesAtClose, m_writes.size());
+    QVERIFY(!m_main->isVisible());
+    QCOMPARE(m_main->motorPanel().continuous().depth(), 0);
 }
 
 void TestMotion::quitDuringAStepMoveEndsItAtItsPause_data()
