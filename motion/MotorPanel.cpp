@@ -35,13 +35,15 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     m_p.cbDirect.clicked.setHandler([this] { cbDirectClick(); });
 }
 
-void MotorPanel::Pause(int count)
+void MotorPanel::Pause(int count, Pauser pauser)
 {
     if (count <= 0)
         return;
-    // Once the window is to close and ON is unticked, the runs unwind without waiting, whatever
-    // their delay.
-    const auto cut = [this] { return m_p.pump.closePending() && !m_p.CheckBox1.checked(); };
+    // Once the window is to close (and, for a continuous run, ON is unticked), the routines unwind
+    // without waiting, whatever their delay.
+    const auto cut = [this, pauser] {
+        return m_p.pump.closePending() && (pauser == Pauser::Step || !m_p.CheckBox1.checked());
+    };
     if (cut())
         return;
     m_p.pump.pause(count, cut);

@@ -68,9 +68,17 @@ public:
     SequenceRunner &sequence() { return m_sequence; }
     SequenceEditor &editor() { return m_editor; }
 
-    // count times: sleep one unit, then deliver the pending messages. Once a close of the window
-    // is pending and ON is unticked, returns at once.
-    void Pause(int count);
+    // Which routine pauses, for what a pending close of the window does to its pause.
+    enum class Pauser {
+        // A continuous run ends only when it finds ON unticked: its pause returns at once once a
+        // close is pending and ON is unticked, whatever its delay.
+        Run,
+        // A step run ends at its next pause once a close is pending: its pause returns at once.
+        Step,
+    };
+    // count times: sleep one unit, then deliver the pending messages; returns early as `pauser`
+    // says.
+    void Pause(int count, Pauser pauser = Pauser::Run);
     // Raises the main thread to the time-critical priority, as the motion loops do after each
     // cycle or step.
     void raisePriority();

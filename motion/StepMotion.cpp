@@ -40,17 +40,20 @@ void StepMotion::btnbackClick()
     backpassi();
 }
 
-void StepMotion::step(std::int32_t port, std::int32_t value, int phase)
+bool StepMotion::step(std::int32_t port, std::int32_t value, int phase)
 {
     const Panel &p = m_panel.panel();
     tavrenio::PortWriteX(port, p.coDataType.itemIndex(), value);
     const std::int32_t delay = StrToInt(p.Edit5.text());
-    m_panel.Pause(delay);
+    m_panel.Pause(delay, MotorPanel::Pauser::Step);
     // Without a pause the steps follow each other at once; N can be two thousand million.
     if (delay <= 0)
         p.pump.keepResponsive();
     m_panel.raisePriority();
     p.Edit9.setText(std::to_string(phase));
+    // With a close pending the pauses end at once: the steps still to come would reach the motor
+    // as a burst it cannot follow, and the window would stay open for as long as they took.
+    return !p.pump.closePending();
 }
 
 // Counts are 64 bits wide here: N - done and first + N - 1 must not overflow for any N.
@@ -68,7 +71,8 @@ void StepMotion::ePortKeyDownpassi()
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d <= last; ++d) {
-            step(port, PhaseTable[std::size_t(d)], int(d));
+            if (!step(port, PhaseTable[std::size_t(d)], int(d)))
+                return;
             ++done;
         }
         first = 0;
@@ -91,7 +95,8 @@ void StepMotion::backpassi()
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d >= last; --d) {
-            step(port, PhaseTable[std::size_t(7 - d)], int(d));
+            if (!step(port, PhaseTable[std::size_t(7 - d)], int(d)))
+                return;
             ++done;
         }
         first = 3;

@@ -10,7 +10,8 @@ class MotorPanel;
 
 // Step-by-step motion: "+" and "-" move the motor by Edit8 steps forward or backward from the
 // phase that Edit9 shows, pausing Edit5 units after each step. Steps are planned in passes that
-// end at the end of the phase cycle; a new Edit8 takes effect when a pass ends.
+// end at the end of the phase cycle; a new Edit8 takes effect when a pass ends. Once a close of
+// the window is pending, a run ends at its next pause.
 class StepMotion
 {
 public:
@@ -28,8 +29,9 @@ public:
     std::array<std::int32_t, 8> PhaseTable = {};
 
 private:
-    // One step: the write, the pause, the priority, the phase shown.
-    void step(std::int32_t port, std::int32_t value, int phase);
+    // One step: the write, the pause, the priority, the phase shown. False when the run is to end
+    // there: a close of the window is pending.
+    bool step(std::int32_t port, std::int32_t value, int phase);
 
     MotorPanel &m_panel;
 };

@@ -4,6 +4,7 @@
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,11 @@ private slots:
     void avviaTurnsTheMotorAndStopEndsTheRun();
     void altSStopsAtOnce();
     void plusShowsTheNewPhase();
+    void closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds_data();
+    void closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds();
+    void quitDuringAStepMoveEndsItAtItsPause_data();
+    void quitDuringAStepMoveEndsItAtItsPause();
+    void pauseKeepsItsLengthOnTheRealLoop();
 
 private:
     template<typename W>
@@ -40,12 +48,17 @@ private:
     std::unique_ptr<support::VirtualPortHost> m_port;
     std::unique_ptr<TMain> m_main;
     std::vector<platform::DWORD> m_writes;
+    // Runs after each write is recorded, inside the routine that wrote.
+    std::function<void()> m_afterWrite;
 };
 
 void TestMotion::written(void *context, platform::WORD /*port*/, platform::DWORD /*width*/,
                          platform::DWORD value)
 {
-    static_cast<TestMotion *>(context)->m_writes.push_back(value);
+    auto *test = static_cast<TestMotion *>(context);
+    test->m_writes.push_back(value);
+    if (test->m_afterWrite)
+        test->m_afterWrite();
 }
 
 void TestMotion::init()
@@ -64,6 +77,7 @@ void TestMotion::init()
 
 void TestMotion::cleanup()
 {
+    m_afterWrite = nullptr;
     m_main.reset();
     m_port.reset();
 }
@@ -121,6 +135,179 @@ void TestMotion::plusShowsTheNewPhase()
     QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
     QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
     QCOMPARE(m_port->host().virtualPortState()->registers[0], platform::BYTE(2));
+}
+
+void TestMotion::closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds_data()
+{
+    // The window system's close reaches the window as a close event on its QWindow, either at
+    // once from inside the routine that wrote (sent), or queued and delivered at the next turn of
+    // the loop (posted); "&Salva ed Esci" closes from its own click.
+    QTest::addColumn<QString>("how");
+    // At which write the close comes: 0 before "&Avvia", 1 after the run's first write and so
+    // on; -1 with the 0 of "&STOP", -2 with the run's last write after it.
+    QTest::addColumn<int>("at");
+    QTest::addColumn<bool>("nested"); // "&Avvia" again at the 3rd write
+
+    QTest::newRow("posted before the first write") << "posted" << 0 << false;
+    QTest::newRow("sent after the first write") << "sent" << 1 << false;
+    QTest::newRow("posted inside a pause") << "posted" << 3 << false;
+    QTest::newRow("sent at the last write of a cycle") << "sent" << 4 << false;
+    QTest::newRow("Salva ed Esci inside a pause") << "Salva ed Esci" << 5 << false;
+    QTest::newRow("sent inside the STOP handler") << "sent" << -1 << false;
+    QTest::newRow("posted inside the STOP handler") << "posted" << -1 << false;
+    QTest::newRow("sent between the last pause and the handler's end") << "sent" << -2 << false;
+    QTest::newRow("posted after the last write") << "posted" << -2 << false;
+    QTest::newRow("nested runs, posted inside the inner run") << "posted" << 5 << true;
+    QTest::newRow("nested runs, sent as the inner run ends") << "sent" << -2 << true;
+}
+
+// Wherever in a run the close comes, the window stays open and the run goes on until "&STOP";
+// the program ends as soon as the outermost handler has returned, once.
+void TestMotion::closeAtAnyPointOfARunEndsTheProgramWhenTheRunEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(int, at);
+    QFETCH(bool, nested);
+    m_main->Edit7.setText("10");
+    m_main->show();
+    QSignalSpy closed(m_main.get(), &TMain::closed);
+    std::size_t writesAtClose = 0;
+    bool closedTwice = false;
+    connect(m_main.get(), &TMain::closed, this, [&] {
+        closedTwice = writesAtClose != 0;
+        writesAtClose = m_writes.size();
+    });
+    bool stopped = false;
+    bool requested = false;
+    const auto requestClose = [&] {
+        requested = true;
+        if (how == "posted")
+            QCoreApplication::postEvent(m_main->windowHandle(), new QCloseEvent);
+        else if (how == "sent") {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(m_main->windowHandle(), &close);
+        } else {
+            widget<QPushButton>("BitBtn2")->click();
+        }
+    };
+    int lastWrites = 0; // the writes after the 0 of "&STOP"
+    int deepest = 0;
+    m_afterWrite = [&] {
+        deepest = std::max(deepest, m_main->motorPanel().continuous().depth());
+        if (stopped && m_writes.back() != 0)
+            ++lastWrites;
+        const bool due = at > 0     ? !stopped && m_writes.size() == std::size_t(at)
+                         : at == -1 ? stopped && m_writes.back() == 0
+                                    : lastWrites == (nested ? 2 : 1);
+        if (due && !requested)
+            requestClose();
+    };
+    widget<QCheckBox>("CheckBox1")->click();
+    if (at == 0)
+        requestClose();
+    // "&STOP" at the 9th write, a nested "&Avvia" at the 3rd, from the loop inside the pauses.
+    QTimer again;
+    connect(&again, &QTimer::timeout, this, [&] {
+        if (m_writes.size() < 3)
+            return;
+        again.stop();
+        widget<QPushButton>("BitBtn1")->click(); // returns when the inner run has ended
+    });
+    if (nested)
+        again.start(1);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_writes.size() < 9)
+            return;
+        watch.stop();
+        stopped = true;
+        widget<QPushButton>("BitBtn3")->click();
+    });
+    watch.start(1);
+
+    widget<QPushButton>("BitBtn1")->click(); // returns when the runs have ended
+    QVERIFY(requested);
+    // The window stayed open until the end of the run, and no write followed the close.
+    QVERIFY2(closed.count() <= 1, qPrintable(QString::number(closed.count())));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 2000);
+    QVERIFY(!closedTwice);
+    QVERIFY(stopped);
+    QCOMPARE(deepest, nested ? 2 : 1);
+    QVERIFY(std::find(m_writes.begin(), m_writes.end(), 0u) != m_writes.end());
+    QCOMPARE(writesAtClose, m_writes.size());
+    QVERIFY(!m_main->isVisible());
+    QCOMPARE(m_main->motorPanel().continuous().depth(), 0);
+}
+
+void TestMotion::quitDuringAStepMoveEndsItAtItsPause_data()
+{
+    QTest::addColumn<bool>("saveAndExit");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("close box, 200000 steps") << false << "200000";
+    QTest::newRow("Salva ed Esci, 2000000 steps") << true << "2000000";
+}
+
+void TestMotion::quitDuringAStepMoveEndsItAtItsPause()
+{
+    QFETCH(bool, saveAndExit);
+    QFETCH(QString, steps);
+    m_main->show();
+    QSignalSpy closed(m_main.get(), &TMain::closed);
+    m_main->Edit5.setText("20000");
+    m_main->Edit8.setText(steps.toStdString());
+    QTimer::singleShot(30, m_main.get(), [&] {
+        if (saveAndExit)
+            widget<QPushButton>("BitBtn2")->click();
+        else
+            m_main->close();
+    });
+    QElapsedTimer took;
+    took.start();
+
+    widget<QPushButton>("Button3")->click(); // returns when the step run has ended
+
+    // The close ended the first step's pause of 20 s, and no step followed.
+    QVERIFY2(took.elapsed() < 10'000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(m_writes, std::vector<platform::DWORD>{2});
+    QCOMPARE(widget<QLineEdit>("Edit9")->text(), QStringLiteral("1"));
+    QCOMPARE(closed.count(), 1);
+}
+
+// The real pause on Qt's own loop keeps its length, quiet or with a timer ticking inside it every
+// 2 ms: a few generous bounds on the real clock.
+void TestMotion::pauseKeepsItsLengthOnTheRealLoop()
+{
+    QtMessagePump pump;
+    const auto lengthMs = [&pump](int units) {
+        QElapsedTimer took;
+        took.start();
+        pump.pause(units, [] { return false; });
+        return double(took.nsecsElapsed()) / 1e6;
+    };
+
+    // Only the pause's own deadline ends it: should it not wake the loop, the watchdog does.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.start(300);
+    const double quiet = lengthMs(20);
+    watchdog.stop();
+    QVERIFY2(quiet >= 18 && quiet < 120, qPrintable(QString::number(quiet)));
+
+    // Each tick is handled inside the pause as it comes, and the units it interrupts still count.
+    // The ticks stop after 300 ms, should the pause not end by itself.
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    int ticked = 0;
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        if (++ticked == 150)
+            ticks.stop();
+    });
+    ticks.start(2);
+    const double busy = lengthMs(40);
+    ticks.stop();
+    QVERIFY2(busy >= 36 && busy < 140, qPrintable(QString::number(busy)));
+    QVERIFY2(ticked >= 5, qPrintable(QString::number(ticked)));
+    qInfo("pause(20) quiet: %.2f ms; pause(40) with %d ticks inside: %.2f ms", quiet, ticked, busy);
 }
 
 MORADEL_TEST_MAIN(TestMotion)

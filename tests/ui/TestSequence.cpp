@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,23 +51,22 @@ struct Event
     double lateMs = 0; // a tick's: from its due time until its handler ran
 };
 
-// The window's pause, recording where its pauses begin and end.
+// The window's own pause, waiting on Qt's loop, recording where its pauses begin and end.
 class RecordingPump final : public motion::MessagePump
 {
 public:
     explicit RecordingPump(std::vector<Event> &events)
         : m_events(events)
     {}
-    void pauseBegins() override
+    void pause(int count, const std::function<bool()> &cut) override
     {
         m_events.push_back({Event::PauseBegins, Clock::now()});
-        m_pump.pauseBegins();
-    }
-    void pauseEnds() override
-    {
-        m_pump.pauseEnds();
+        m_pump.pause(count, cut);
         m_events.push_back({Event::PauseEnds, Clock::now()});
     }
+    // Everything else goes to the window's pump as it is.
+    void pauseBegins() override { m_pump.pauseBegins(); }
+    void pauseEnds() override { m_pump.pauseEnds(); }
     void sleepUnit() override { m_pump.sleepUnit(); }
     void deliverPending() override { m_pump.deliverPending(); }
     void keepResponsive() override { m_pump.keepResponsive(); }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/sim/SimPanel.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,4 +108,82 @@ TEST(Closing, QuittingDuringThe2147483647PauseAfterStop)
     p.loop.at(50, [&p] { p.loop.click(p.BitBtn3); });
     EXPECT_THROW(p.loop.runUntil(5000), sim::SimTimeLimitExceeded);
     EXPECT_FALSE(p.loop.closed);
+}
+
+// Once a close is pending, a step run ends at its next pause, whatever ON says and whatever is
+// left of N; the remaining steps never go out as a burst. A continuous run nested in the step's
+// pause goes on until ON is unticked, as it always does.
+TEST(Closing, AStepRunEndsAtItsNextPauseOnceACloseIsPending)
+{
+    struct Case
+    {
+        const char *name;
+        const char *delay;
+        const char *steps;
+        bool on;
+        bool runInside;
+        std::uint64_t closeAt;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;
+        const char *shown;
+        std::uint64_t closedAt;
+    };
+    const Case cases[] = {
+        {"inside the first pause", "1000", "200000", false, false, 500, {{0, 2}}, "1", 500},
+        {"inside the third pause",
+         "1000",
+         "200000",
+         false,
+         false,
+         2500,
+         {{0, 2}, {1000, 4}, {2000, 8}},
+         "3",
+         2500},
+        {"ON ticked", "1000", "200000", true, false, 1500, {{0, 2}, {1000, 4}}, "2", 1500},
+        {"N of two thousand million", "1000", "2000000000", false, false, 1, {{0, 2}}, "1", 1},
+        // The run is kept responsive every 20 ms of its steps, and the close comes then.
+        {"no delay", "0", "2000000000", false, false, 0, {}, nullptr, 0},
+        // "&Avvia" inside the first step's pause; the close, then "&STOP" at 275.
+        {"a continuous run inside the pause",
+         "1000",
+         "200000",
+         true,
+         true,
+         100,
+         {{0, 2}, {50, 1}, {100, 2}, {150, 4}, {200, 8}, {250, 1}, {275, 0}, {275, 2}},
+         "1",
+         275},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimPanel p;
+        p.Edit1.setText("01");
+        p.Edit2.setText("02");
+        p.Edit3.setText("04");
+        p.Edit4.setText("08");
+        p.Edit5.setText(c.delay);
+        p.Edit7.setText("50");
+        p.Edit8.setText(c.steps);
+        if (c.on)
+            p.loop.tick(p.CheckBox1);
+        p.loop.at(0, [&p] { p.loop.click(p.Button3); });
+        if (c.runInside) {
+            p.loop.at(50, [&p] { p.loop.click(p.BitBtn1); });
+            p.loop.at(275, [&p] { p.loop.click(p.BitBtn3); });
+        }
+        p.loop.at(c.closeAt, [&p] { p.loop.closeWindow(); });
+        p.loop.runUntil(c.closeAt + 5000);
+        EXPECT_TRUE(p.loop.closed);
+        EXPECT_THAT(p.loop.errors, testing::IsEmpty());
+        if (!c.shown) {
+            // Steps without a pause until the first delivery of messages, then none.
+            const auto writes = p.writes();
+            ASSERT_FALSE(writes.empty());
+            EXPECT_LT(writes.size(), 100'000u);
+            EXPECT_EQ(p.Edit9.text(), std::to_string(writes.size() % 4));
+            continue;
+        }
+        EXPECT_EQ(p.writes(), c.writes);
+        EXPECT_EQ(p.Edit9.text(), c.shown);
+        EXPECT_EQ(p.loop.closedAt, c.closedAt);
+    }
 }
