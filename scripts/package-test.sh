@@ -135,7 +135,8 @@ expected=$'[Indirizzo porta]\r\nIndirizzo=378\r\n[Sequenza passi]\r\nPasso1=00\r
 expected+=$'Passo3=00\r\nPasso4=00\r\n[Ritardo a Vmax]\r\nTempo=2\r\n'
 [[ -f "$settings" ]] || fail "no $settings"
 cmp -s <(printf '%s' "$expected") "$settings" || fail "$settings holds: $(cat -A "$settings")"
-[[ -f "$home/sequenza_temp.txt" ]] || fail "no sequenza_temp.txt in the folder it started in"
+[[ -f "$home/.local/state/moradel/sequenza_temp.txt" ]] || fail "no sequenza_temp.txt in the state folder"
+[[ ! -e "$home/sequenza_temp.txt" ]] || fail "sequenza_temp.txt dropped into the folder it started in"
 
 written=$(find /usr /etc -xdev \( -newer "$stamp" -o -cnewer "$stamp" \) -print)
 [[ -z "$written" ]] || fail "written under /usr or /etc: $written"

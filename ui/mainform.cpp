@@ -9,15 +9,14 @@
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Help.h"
+#include "ui/HelpBrowser.h"
 #include "ui/JpegPicture.h"
 #include "ui/MemoEdit.h"
 #include "ui/Shape.h"
-#include "ui/ShellOpen.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -450,7 +449,7 @@ void TMain::btnExitClick()
 {
     settings::SaveSettings(settingsPath(), {ePort.text(), Edit1.text(), Edit2.text(), Edit3.text(),
                                             Edit4.text(), Edit6.text()});
-    motion::SaveMemoToFile(Memo1, motion::WorkingSequenceFile);
+    m_motorPanel->sequence().saveWorkingFile();
     close();
 }
 
@@ -464,10 +463,7 @@ void TMain::Button1Click()
 
 void TMain::BitBtn6Click()
 {
-    // The page in the current folder; an installed program's own when there is none there.
-    const QString here = QDir::current().absoluteFilePath(QLatin1String(HelpPage));
-    ShellOpen(QUrl::fromLocalFile(
-        QString::fromStdString(platform::DataFileLocation(here.toStdString(), HelpPage))));
+    ShowHelp(this, modulePath());
 }
 
 bool TMain::eventFilter(QObject *watched, QEvent *event)

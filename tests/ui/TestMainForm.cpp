@@ -4,6 +4,7 @@
 #include "port/tavrenio.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/Help.h"
+#include "ui/HelpBrowser.h"
 #include "ui/ShellOpen.h"
 #include "ui/mainform.h"
 
@@ -631,11 +632,24 @@ void TestMainForm::linksAndHelp()
     widget<QPushButton>("Button1")->click();
     QTest::mouseClick(m_form1->findChild<QLabel *>("Label7"), Qt::LeftButton);
     QTest::mouseClick(m_form1->findChild<QLabel *>("Label2"), Qt::LeftButton);
-    widget<QPushButton>("BitBtn6")->click();
+    QCOMPARE(m_opened, (QList<QUrl>{QUrl(web::HomePage), QUrl(web::InterfaceCircuit)}));
 
-    QCOMPARE(m_opened, (QList<QUrl>{QUrl(web::HomePage), QUrl(web::InterfaceCircuit),
-                                    QUrl::fromLocalFile(m_work->filePath("help.htm"))}));
-    QVERIFY(m_reports.isEmpty()); // nothing to report, whether the viewer opened or not
+    // The program's own page, in a window of the program's own, whatever the current folder.
+    writeFile(m_program->filePath("help.htm"), "<html><body>guida</body></html>");
+    widget<QPushButton>("BitBtn6")->click();
+    HelpBrowser *help = m_main->findChild<HelpBrowser *>();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->source(), QUrl::fromLocalFile(m_program->filePath("help.htm")));
+
+    // A page in the current folder comes first.
+    writeFile(m_work->filePath("help.htm"), "<html><body>guida della cartella</body></html>");
+    widget<QPushButton>("BitBtn6")->click();
+    QCOMPARE(m_main->findChild<HelpBrowser *>(), help);
+    QCOMPARE(help->source(), QUrl::fromLocalFile(m_work->filePath("help.htm")));
+
+    QCOMPARE(m_opened.size(), 2); // the desktop's viewer is never asked for the page
+    QVERIFY(m_reports.isEmpty());
 }
 
 MORADEL_TEST_MAIN(TestMainForm)
