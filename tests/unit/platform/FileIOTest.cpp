@@ -802,6 +802,9 @@ TEST(WriteFileSafely, ABindMountedFileIsWrittenInPlace)
 // memory the process may take, with several names, is saved.
 TEST(WriteFileSafely, AHugeSparseFileWithSeveralNamesIsSavedInLittleMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory takes more address space than the cap";
+#endif
     support::TempDir dir;
     const std::string path = dir.file("a.vcd");
     constexpr off_t Huge = off_t(100) << 30;
