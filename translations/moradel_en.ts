@@ -610,7 +610,8 @@
     <name>VirtualMotorWindow</name>
     <message>
         <source>Periodo di fase: 000,00 ms</source>
-        <translation>Phase period: 000.00 ms</translation>
+        <translatorcomment>Only its width counts: the widest line of the figures, which is the direction in English.</translatorcomment>
+        <translation>Direction: backward (CCW)</translation>
     </message>
     <message>
         <source>Esporta VCD...</source>
@@ -642,11 +643,11 @@
     </message>
     <message>
         <source>avanti (orario)</source>
-        <translation>forward (clockwise)</translation>
+        <translation>forward (CW)</translation>
     </message>
     <message>
         <source>indietro (antiorario)</source>
-        <translation>backward (anticlockwise)</translation>
+        <translation>backward (CCW)</translation>
     </message>
     <message>
         <source>Passi: %1
