@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` (and so the Debian package) puts where: the same GNUInstallDirs folders
-# that the program is told to look in (cmake/Core.cmake), DATADIR/moradel for the help page and
+# that the program is told to look in (cmake/Core.cmake), DATADIR/moradel for the help pages and
 # picture, SYSCONFDIR/moradel for the default driver file.
 if(NOT TARGET moradel)
     return()
@@ -12,7 +12,8 @@ set(desktop ${PROJECT_SOURCE_DIR}/data/desktop)
 set(app_id org.example.moradel)
 
 install(TARGETS moradel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm ${PROJECT_SOURCE_DIR}/data/motore.jpg
+install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm ${PROJECT_SOURCE_DIR}/data/help_en.htm
+              ${PROJECT_SOURCE_DIR}/data/motore.jpg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/moradel)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tavrenio.sys
         DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/moradel)

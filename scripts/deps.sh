@@ -9,8 +9,11 @@
 #   deps.sh fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 set -euo pipefail
 
+# qt6-tools-dev has CMake's Qt6LinguistTools, qt6-l10n-tools lupdate and lrelease (the
+# translations); qt6-translations-l10n is Qt's own, for its dialogs' buttons in Italian.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg62-turbo-dev libftdi1-dev fonts-liberation)
+          libbenchmark-dev libjpeg62-turbo-dev libftdi1-dev fonts-liberation qt6-tools-dev
+          qt6-l10n-tools qt6-translations-l10n)
 case "${1:-}" in
 test)
     packages+=(sigrok-cli gtkwave)

@@ -66,7 +66,7 @@ TForm1::TForm1(ErrorReport &report, QWidget *parent)
     , m_report(report)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(362, 204);
     setFont(fonts::sans(11));
     QPalette palette = this->palette();
@@ -86,15 +86,16 @@ TForm1::TForm1(ErrorReport &report, QWidget *parent)
     Image1->setPixmap(QPixmap(QStringLiteral(":/moradel.png")));
 
     Label1 = label(this, "Label1", QStringLiteral("Moradel v" MORADEL_VERSION), 144, 20, 86, 13);
-    Label9 = label(this, "Label9", QStringLiteral("© 2026 Progetto Moradel"), 128, 40, 113, 13);
-    Label3 = label(this, "Label3", QStringLiteral("Accesso alla porta I/O: driver tavrenio"), 72,
-                   76, 238, 13);
-    Label6 = label(this, "Label6", QStringLiteral("Aggiornamenti sul sito: "), 56, 96, 108, 13);
+    //: The About window's labels are as wide as their Italian texts: no English text wider.
+    Label9 = label(this, "Label9", tr("© 2026 Progetto Moradel"), 128, 40, 113, 13);
+    Label3 = label(this, "Label3", tr("Accesso alla porta I/O: driver tavrenio"), 72, 76, 238, 13);
+    //: Followed by the link to the home page.
+    Label6 = label(this, "Label6", tr("Aggiornamenti sul sito: "), 56, 96, 108, 13);
     Label7 = link(this, "Label7", QStringLiteral("moradel.example.org"), 160, 93, 161, 17);
-    Label4 = label(this, "Label4",
-                   QStringLiteral("Per il circuito di interfaccia consiglio il sito di "), 24, 120,
-                   207, 13);
-    Label2 = link(this, "Label2", QStringLiteral("Circuiti LPT"), 232, 117, 105, 17);
+    //: Followed by the link to the interface circuit's site, "Circuiti LPT".
+    Label4 = label(this, "Label4", tr("Per il circuito di interfaccia consiglio il sito di "), 24,
+                   120, 207, 13);
+    Label2 = link(this, "Label2", tr("Circuiti LPT"), 232, 117, 105, 17);
 
     // The texts that lead to the links stay readable where the links' boxes reach under them.
     Label6->raise();

@@ -85,16 +85,27 @@ void HelpBrowser::followLink(const QUrl &link)
         setSource(url);
 }
 
-QString HelpPageLocation(const QString &currentFolder, const std::string &executablePath,
-                         const platform::InstallFolders &folders)
+const char *HelpPageName(language::Language language)
 {
-    const QString here = QDir(currentFolder).absoluteFilePath(QLatin1String(HelpPage));
+    return language == language::Language::English ? HelpPageEnglish : HelpPage;
+}
+
+QString HelpPageLocation(const QString &currentFolder, const std::string &executablePath,
+                         const platform::InstallFolders &folders, language::Language language)
+{
+    const char *name = HelpPageName(language);
+    const QString here = QDir(currentFolder).absoluteFilePath(QLatin1String(name));
     if (QFileInfo(here).isFile())
         return here;
-    const std::string beside = platform::FolderOf(executablePath) + "/" + HelpPage;
+    const std::string beside = platform::FolderOf(executablePath) + "/" + name;
     const QString own =
-        QFile::decodeName(platform::DataFileLocation(beside, HelpPage, folders).c_str());
-    return QFileInfo(own).isFile() ? own : QString();
+        QFile::decodeName(platform::DataFileLocation(beside, name, folders).c_str());
+    if (QFileInfo(own).isFile())
+        return own;
+    return language == language::Language::Italian
+               ? QString()
+               : HelpPageLocation(currentFolder, executablePath, folders,
+                                  language::Language::Italian);
 }
 
 HelpBrowser *ShowHelp(QWidget *parent, const std::string &executablePath,

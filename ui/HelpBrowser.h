@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileLocations.h"
+#include "ui/Language.h"
 
 #include <QTextBrowser>
 
@@ -29,13 +30,18 @@ private:
     void followLink(const QUrl &link);
 };
 
-// The help page to show: "help.htm" in `currentFolder` when it is there, else the program's own,
-// beside the executable, else the installed one. Empty when there is none.
-QString HelpPageLocation(const QString &currentFolder, const std::string &executablePath,
-                         const platform::InstallFolders &folders = platform::InstalledFolders());
+// The name of the help page in `language`: "help.htm", or "help_en.htm".
+const char *HelpPageName(language::Language language);
 
-// Shows the page that HelpPageLocation chooses for the process's current folder in the one help
-// window of `parent`, raised, and returns that window; when there is no page, nothing happens and
-// nothing is returned.
+// The help page to show in `language`: its page in `currentFolder` when it is there, else the
+// program's own, beside the executable, else the installed one; a language whose page is in none
+// of these gets the Italian "help.htm", found the same way. Empty when there is none.
+QString HelpPageLocation(const QString &currentFolder, const std::string &executablePath,
+                         const platform::InstallFolders &folders = platform::InstalledFolders(),
+                         language::Language language = language::Current());
+
+// Shows the page that HelpPageLocation chooses for the process's current folder and the language
+// installed in the one help window of `parent`, raised, and returns that window; when there is no
+// page, nothing happens and nothing is returned.
 HelpBrowser *ShowHelp(QWidget *parent, const std::string &executablePath,
                       const platform::InstallFolders &folders = platform::InstalledFolders());

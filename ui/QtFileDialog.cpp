@@ -48,7 +48,8 @@ std::optional<std::string> QtFileDialog::execute()
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("File di testo (*.txt)"));
+    // The pattern stays whatever the language: it is the files' own.
+    dialog.setNameFilter(tr("File di testo (*.txt)"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);

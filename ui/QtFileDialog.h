@@ -4,6 +4,7 @@
 #include "motion/Controls.h"
 #include "platform/FileLocations.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,8 @@ class QWidget;
 // example sequences, where the dialog draws a sidebar of its own.
 class QtFileDialog : public motion::FileDialog
 {
+    Q_DECLARE_TR_FUNCTIONS(QtFileDialog)
+
 public:
     enum class Kind { Open, Save };
 

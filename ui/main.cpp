@@ -7,6 +7,7 @@
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "ui/Help.h"
+#include "ui/Language.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
@@ -186,6 +187,8 @@ int main(int argc, char **argv)
     int result = 0;
     {
         QApplication application(argc, argv);
+        // Before any window: each takes its texts as it is made.
+        language::InstallFromSystem();
         QApplication::setApplicationName(QStringLiteral("Moradel"));
         QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopFileName));
 

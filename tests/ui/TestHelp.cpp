@@ -4,6 +4,7 @@
 #include "platform/linux/driver/DriverFile.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/HelpBrowser.h"
+#include "ui/Language.h"
 #include "ui/QtFileDialog.h"
 #include "ui/ShellOpen.h"
 
@@ -17,6 +18,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+using language::Language;
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -25,6 +28,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// A page of data/, which must be UTF-8 and say so.
+QString shippedPage(const QString &name)
+{
+    QFile file(QStringLiteral(MORADEL_DATA_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    if (!bytes.contains("<meta charset=\"utf-8\">") || text.contains(QChar::ReplacementCharacter))
+        return {};
+    return text;
 }
 
 QByteArray page(const QByteArray &title, const QByteArray &body = {})
@@ -64,11 +80,14 @@ private slots:
     void pageChosen_data();
     void pageChosen();
     void pageFollowsTheCurrentFolderNotTheLastOne();
+    void pageInTheLanguageInstalled();
     void oneWindowRaisedAgain();
     void noPageNoWindow();
     void links();
     void readsNeverWait();
+    void shippedPageNamesEveryKeyAndOutput_data();
     void shippedPageNamesEveryKeyAndOutput();
+    void shippedPagesHaveTheSameParts();
 
     void examplesFolder();
     void openDialogOffersTheExamples();
@@ -111,23 +130,40 @@ void TestHelp::cleanup()
 
 void TestHelp::pageChosen_data()
 {
+    QTest::addColumn<Language>("language");
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<QString>("chosen");
     const QString here = "work/help.htm", beside = "program/help.htm",
                   installed = "usr/share/moradel/help.htm";
-    QTest::newRow("the current folder's first") << QStringList{here, beside, installed} << here;
-    QTest::newRow("else the one beside the program") << QStringList{beside, installed} << beside;
-    QTest::newRow("else the installed one") << QStringList{installed} << installed;
-    QTest::newRow("none") << QStringList{} << QString();
+    const QString hereEn = "work/help_en.htm", besideEn = "program/help_en.htm",
+                  installedEn = "usr/share/moradel/help_en.htm";
+    const auto add = [](const char *name, Language language, const QStringList &pages,
+                        const QString &chosen) {
+        QTest::newRow(name) << language << pages << chosen;
+    };
+    const Language it = Language::Italian, en = Language::English;
+    const QStringList all = {here, beside, installed, hereEn, besideEn, installedEn};
+    add("the current folder's first", it, all, here);
+    add("else the one beside the program", it, {beside, installed, besideEn}, beside);
+    add("else the installed one", it, {installed, hereEn}, installed);
+    add("none", it, {hereEn, besideEn, installedEn}, QString());
     // Neither a folder nor a FIFO of that name is a page; the FIFO would hang the read.
-    QTest::newRow("a folder in the current folder")
-        << QStringList{"work/help.htm/", beside} << beside;
-    QTest::newRow("a FIFO in the current folder")
-        << QStringList{"work/help.htm|", installed} << installed;
+    add("a folder in the current folder", it, {"work/help.htm/", beside}, beside);
+    add("a FIFO in the current folder", it, {"work/help.htm|", installed}, installed);
+
+    add("English: the current folder's first", en, all, hereEn);
+    add("English: else the one beside the program", en, {here, besideEn, installedEn}, besideEn);
+    add("English: else the installed one", en, {here, beside, installedEn}, installedEn);
+    add("English: not a folder", en, {"work/help_en.htm/", installedEn}, installedEn);
+    // No English page anywhere: the Italian one, found as in Italian.
+    add("English: else the Italian page", en, {here, beside, installed}, here);
+    add("English: else the Italian page beside", en, {beside, installed}, beside);
+    add("English: none", en, {}, QString());
 }
 
 void TestHelp::pageChosen()
 {
+    QFETCH(Language, language);
     QFETCH(QStringList, pages);
     QFETCH(QString, chosen);
     for (const QString &page : pages) {
@@ -139,7 +175,23 @@ void TestHelp::pageChosen()
             writeFile(path(page), page.toUtf8());
     }
     const QString expected = chosen.isEmpty() ? QString() : path(chosen);
-    QCOMPARE(HelpPageLocation(path("work"), executable(), installed()), expected);
+    QCOMPARE(HelpPageLocation(path("work"), executable(), installed(), language), expected);
+}
+
+// The language installed chooses the page that the help button shows.
+void TestHelp::pageInTheLanguageInstalled()
+{
+    writeFile(path("program/help.htm"), page("Guida"));
+    writeFile(path("usr/share/moradel/help_en.htm"), page("Help"));
+    QCOMPARE(language::Install(Language::English), Language::English);
+    HelpBrowser *window = show();
+    QVERIFY(window);
+    QCOMPARE(window->source(), QUrl::fromLocalFile(path("usr/share/moradel/help_en.htm")));
+    QCOMPARE(window->windowTitle(), QString("Help"));
+    language::Install(Language::Italian);
+    QCOMPARE(show(), window);
+    QCOMPARE(window->source(), QUrl::fromLocalFile(path("program/help.htm")));
+    QCOMPARE(window->windowTitle(), QString("Guida"));
 }
 
 // A " Load" makes the chosen file's folder current: the program's own page is still found, and a
@@ -274,14 +326,22 @@ void TestHelp::readsNeverWait()
 
 // The driver file's reasons list its keys and outputs: the shipped page explains each of them, and
 // each example sequence.
+void TestHelp::shippedPageNamesEveryKeyAndOutput_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Italian") << "help.htm"
+                             << "it";
+    QTest::newRow("English") << "help_en.htm"
+                             << "en";
+}
+
 void TestHelp::shippedPageNamesEveryKeyAndOutput()
 {
-    QFile file(MORADEL_DATA_DIR "/help.htm");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.contains("<meta charset=\"utf-8\">"));
-    const QString text = QString::fromUtf8(bytes);
-    QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    QFETCH(QString, page);
+    QFETCH(QString, language);
+    const QString text = shippedPage(page);
+    QVERIFY(text.contains("<html lang=\"" + language + "\">"));
 
     const auto listed = [](std::string_view driverFile, const QString &before,
                            const QString &after) {
@@ -305,6 +365,23 @@ void TestHelp::shippedPageNamesEveryKeyAndOutput()
     QVERIFY(!examples.isEmpty());
     for (const QString &example : examples)
         QVERIFY2(text.contains("<code>" + example + "</code>"), qPrintable(example));
+}
+
+// The English page is the Italian one translated: the same sections and anchors, the same links
+// between them.
+void TestHelp::shippedPagesHaveTheSameParts()
+{
+    const auto parts = [](const QString &text) {
+        static const QRegularExpression part(
+            QStringLiteral("<(h1|h2|table|tr|pre|a (?:name|href)=\"[^\"]*\")"));
+        QStringList found;
+        for (auto it = part.globalMatch(text); it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    };
+    const QStringList italian = parts(shippedPage("help.htm"));
+    QVERIFY(italian.size() > 50);
+    QCOMPARE(parts(shippedPage("help_en.htm")), italian);
 }
 
 void TestHelp::examplesFolder()

@@ -1,0 +1,711 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="it">
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>operazione non permessa</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>file o cartella inesistente</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>operazione interrotta</source>
+        <translation>operation interrupted</translation>
+    </message>
+    <message>
+        <source>errore di lettura o scrittura del dispositivo</source>
+        <translation>device read or write error</translation>
+    </message>
+    <message>
+        <source>dispositivo non presente</source>
+        <translation>device not present</translation>
+    </message>
+    <message>
+        <source>risorsa momentaneamente non disponibile</source>
+        <translation>resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>memoria insufficiente</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>permesso negato</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>dispositivo occupato</source>
+        <translation>device busy</translation>
+    </message>
+    <message>
+        <source>esiste già</source>
+        <translation>already exists</translation>
+    </message>
+    <message>
+        <source>dispositivo inesistente</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>una parte del percorso non è una cartella</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>è una cartella</source>
+        <translation>is a folder</translation>
+    </message>
+    <message>
+        <source>argomento non valido</source>
+        <translation>invalid argument</translation>
+    </message>
+    <message>
+        <source>troppi file aperti nel sistema</source>
+        <translation>too many files open in the system</translation>
+    </message>
+    <message>
+        <source>troppi file aperti dal programma</source>
+        <translation>too many files open in the program</translation>
+    </message>
+    <message>
+        <source>il dispositivo non accetta questa richiesta</source>
+        <translation>the device does not take this request</translation>
+    </message>
+    <message>
+        <source>file in uso</source>
+        <translation>file in use</translation>
+    </message>
+    <message>
+        <source>file troppo grande</source>
+        <translation>file too large</translation>
+    </message>
+    <message>
+        <source>disco pieno</source>
+        <translation>disk full</translation>
+    </message>
+    <message>
+        <source>file system in sola lettura</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>troppi collegamenti simbolici</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>percorso troppo lungo</source>
+        <translation>path too long</translation>
+    </message>
+    <message>
+        <source>funzione non offerta dal kernel</source>
+        <translation>function not offered by the kernel</translation>
+    </message>
+    <message>
+        <source>operazione non supportata</source>
+        <translation>operation not supported</translation>
+    </message>
+    <message>
+        <source>quota del disco esaurita</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>errore di sistema sconosciuto</source>
+        <translation>unknown system error</translation>
+    </message>
+    <message>
+        <source>errore di sistema %1 (%2)</source>
+        <extracomment>%1 is the error&apos;s name (EREMOTEIO), %2 the system&apos;s own English words for it.</extracomment>
+        <translation>system error %1 (%2)</translation>
+    </message>
+    <message>
+        <source>file di traccia</source>
+        <translation>trace file</translation>
+    </message>
+    <message>
+        <source>file VCD</source>
+        <translation>VCD file</translation>
+    </message>
+    <message>
+        <source>il file del driver</source>
+        <translation>the driver file</translation>
+    </message>
+    <message>
+        <source>il file della traccia</source>
+        <translation>the trace file</translation>
+    </message>
+    <message>
+        <source>il file delle impostazioni</source>
+        <translation>the settings file</translation>
+    </message>
+    <message>
+        <source>il file di lavoro della sequenza</source>
+        <translation>the working sequence file</translation>
+    </message>
+    <message>
+        <source>al chip %1</source>
+        <translation>the chip %1</translation>
+    </message>
+    <message>
+        <source>alla porta %1</source>
+        <translation>the port %1</translation>
+    </message>
+    <message>
+        <source>all&apos;adattatore %1</source>
+        <translation>the adapter %1</translation>
+    </message>
+    <message>
+        <source>se il chip è stato scollegato, ricollegarlo e riavviare Moradel.</source>
+        <translation>if the chip was disconnected, connect it again and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>se la scheda è stata tolta, rimetterla e riavviare Moradel.</source>
+        <translation>if the card was taken out, put it back and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>se è stato scollegato, ricollegarlo e riavviare Moradel.</source>
+        <translation>if it was unplugged, plug it in again and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>contiene caratteri che non sono testo: riscriverlo con righe chiave = valore, come il tavrenio.sys fornito</source>
+        <translation>holds characters that are not text: write it again as lines of key = value, like the tavrenio.sys supplied</translation>
+    </message>
+    <message>
+        <source>manca la chiave port: aggiungere port = virtual, ppdev, direct, gpio o ftdi</source>
+        <translation>the key port is missing: add port = virtual, ppdev, direct, gpio or ftdi</translation>
+    </message>
+    <message>
+        <source>con port = direct serve allow, l&apos;intervallo di porte consentito (per esempio allow = 378-37A)</source>
+        <translation>port = direct needs allow, the range of ports allowed (for example allow = 378-37A)</translation>
+    </message>
+    <message>
+        <source>con port = gpio il chip si indica con chip, non con device (per esempio chip = /dev/gpiochip0)</source>
+        <translation>with port = gpio the chip is given with chip, not with device (for example chip = /dev/gpiochip0)</translation>
+    </message>
+    <message>
+        <source>con port = gpio serve lines, le linee del chip che D0, D1, ... comandano (per esempio lines = 17 18 27 22)</source>
+        <translation>port = gpio needs lines, the chip&apos;s lines that D0, D1, ... drive (for example lines = 17 18 27 22)</translation>
+    </message>
+    <message>
+        <source>manca &apos;=&apos; (le righe sono chiave = valore)</source>
+        <translation>&apos;=&apos; is missing (the lines are key = value)</translation>
+    </message>
+    <message>
+        <source>device %1 non valido: con port = ftdi serve la descrizione di libftdi dell&apos;adattatore, come i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE</source>
+        <translation>device %1 is not valid: port = ftdi needs libftdi&apos;s description of the adapter, such as i:0x0403:0x6001 or s:0x0403:0x6001:SERIAL</translation>
+    </message>
+    <message>
+        <source>device %1 non valido: serve un percorso completo come /dev/parport0</source>
+        <translation>device %1 is not valid: it needs a full path such as /dev/parport0</translation>
+    </message>
+    <message>
+        <source>chiave sconosciuta %1 (le chiavi sono port, device, base, allow, chip, lines, trace, vcd, vcdbus)</source>
+        <translation>unknown key %1 (the keys are port, device, base, allow, chip, lines, trace, vcd, vcdbus)</translation>
+    </message>
+    <message>
+        <source>la chiave %1 compare due volte: lasciarne una</source>
+        <translation>the key %1 appears twice: keep one of them</translation>
+    </message>
+    <message>
+        <source>manca il valore di %1</source>
+        <translation>the value of %1 is missing</translation>
+    </message>
+    <message>
+        <source>port %1 non valido: usare virtual, ppdev, direct, gpio o ftdi</source>
+        <translation>port %1 is not valid: use virtual, ppdev, direct, gpio or ftdi</translation>
+    </message>
+    <message>
+        <source>base %1 non valido: serve un indirizzo esadecimale da 0 a FFFF, come 378</source>
+        <translation>base %1 is not valid: it needs a hexadecimal address from 0 to FFFF, such as 378</translation>
+    </message>
+    <message>
+        <source>vcdbus %1 non valido: usare yes o no</source>
+        <translation>vcdbus %1 is not valid: use yes or no</translation>
+    </message>
+    <message>
+        <source>allow %1 non valido: serve un intervallo esadecimale come 378-37A</source>
+        <translation>allow %1 is not valid: it needs a hexadecimal range such as 378-37A</translation>
+    </message>
+    <message>
+        <source>lines %1 non valido: servono da 1 a 8 numeri di linea decimali, come 17 18 27 22</source>
+        <translation>lines %1 is not valid: it needs 1 to 8 decimal line numbers, such as 17 18 27 22</translation>
+    </message>
+    <message>
+        <source>la linea %1 compare due volte in lines: ogni linea comanda un solo bit</source>
+        <translation>line %1 appears twice in lines: each line drives one bit only</translation>
+    </message>
+    <message>
+        <source>da D0 a D7, ogni linea una volta sola</source>
+        <translation>D0 to D7, each line once only</translation>
+    </message>
+    <message>
+        <source>nanosecondi, da 0 a 1000000</source>
+        <translation>nanoseconds, 0 to 1000000</translation>
+    </message>
+    <message>
+        <source>microsecondi, da 0 a 100000</source>
+        <translation>microseconds, 0 to 100000</translation>
+    </message>
+    <message>
+        <source>microsecondi, da 100 a 1000</source>
+        <translation>microseconds, 100 to 1000</translation>
+    </message>
+    <message>
+        <source>da 1 a 1000000</source>
+        <translation>1 to 1000000</translation>
+    </message>
+    <message>
+        <source>Porta virtuale a %1: nessun hardware collegato, i valori scritti restano in memoria.</source>
+        <translation>Virtual port at %1: no hardware connected, the values written stay in memory.</translation>
+    </message>
+    <message>
+        <source>Porta parallela %1 a %2 (ppdev): registri dati (%3) e controllo (%4).</source>
+        <translation>Parallel port %1 at %2 (ppdev): data (%3) and control (%4) registers.</translation>
+    </message>
+    <message>
+        <source>Accesso diretto (ioperm) alle porte %1: le scritture fuori da questo intervallo sono scartate.</source>
+        <translation>Direct access (ioperm) to the ports %1: writes outside this range are dropped.</translation>
+    </message>
+    <message>
+        <source>Linee GPIO %1 del chip %2 come %3 del registro dati a %4; gli altri registri sono scartati.</source>
+        <extracomment>%1 the lines&apos; numbers, %2 the chip, %3 the data lines (D0-D3), %4 the port.</extracomment>
+        <translation>GPIO lines %1 of the chip %2 as %3 of the data register at %4; the other registers are dropped.</translation>
+    </message>
+    <message>
+        <source>Adattatore FTDI %1 in bit-bang: i suoi otto piedini sono D0-D7 del registro dati a %2; gli altri registri sono scartati.</source>
+        <translation>FTDI adapter %1 in bit-bang mode: its eight pins are D0-D7 of the data register at %2; the other registers are dropped.</translation>
+    </message>
+    <message>
+        <source>Traccia in %1.</source>
+        <translation>Trace in %1.</translation>
+    </message>
+    <message>
+        <source>VCD in %1.</source>
+        <translation>VCD in %1.</translation>
+    </message>
+    <message>
+        <source>Traccia disattivata: trace in tavrenio.sys indica %1, che è %2: indicare un altro file.</source>
+        <extracomment>%1 the file, %2 which of the program&apos;s files it is.</extracomment>
+        <translation>Trace left off: trace in tavrenio.sys names %1, which is %2: name another file.</translation>
+    </message>
+    <message>
+        <source>VCD disattivato: vcd in tavrenio.sys indica %1, che è %2: indicare un altro file.</source>
+        <translation>VCD left off: vcd in tavrenio.sys names %1, which is %2: name another file.</translation>
+    </message>
+    <message>
+        <source>Attenzione: 1 scrittura non è arrivata %1 (%2): %3</source>
+        <extracomment>%1 where the writes were going, %2 why they failed, %3 what to do.</extracomment>
+        <translation>Warning: 1 write did not reach %1 (%2): %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Attenzione: %n scritture non sono arrivate %1 (%2): %3</source>
+        <translation>
+            <numerusform>Warning: %n write did not reach %1 (%2): %3</numerusform>
+            <numerusform>Warning: %n writes did not reach %1 (%2): %3</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Il driver non è stato avviato: tavrenio.sys deve stare accanto al programma, in una cartella il cui percorso non superi 241 caratteri.</source>
+        <translation>The driver was not started: tavrenio.sys must lie beside the program, in a folder whose path is at most 241 characters long.</translation>
+    </message>
+    <message>
+        <source>Il servizio %1 tiene già il dispositivo del driver: fermarlo prima di avviare %2.</source>
+        <translation>The service %1 already holds the driver&apos;s device: stop it before starting %2.</translation>
+    </message>
+    <message>
+        <source>La cartella del driver %1 non esiste: avviare il programma dalla sua cartella di compilazione.</source>
+        <translation>The driver&apos;s folder %1 does not exist: start the program from its build folder.</translation>
+    </message>
+    <message>
+        <source>File del driver %1 mancante: ricompilare (cmake --build build) o copiarvi data/tavrenio.sys.</source>
+        <translation>Driver file %1 missing: build again (cmake --build build) or copy data/tavrenio.sys there.</translation>
+    </message>
+    <message>
+        <source>Permesso negato leggendo %1: renderlo leggibile (chmod a+r).</source>
+        <translation>Permission denied reading %1: make it readable (chmod a+r).</translation>
+    </message>
+    <message>
+        <source>%1 è una cartella: al suo posto serve il file del driver (data/tavrenio.sys).</source>
+        <translation>%1 is a folder: the driver file (data/tavrenio.sys) belongs in its place.</translation>
+    </message>
+    <message>
+        <source>%1 è troppo grande per essere il file del driver: rimettere data/tavrenio.sys.</source>
+        <translation>%1 is too large to be the driver file: put data/tavrenio.sys back.</translation>
+    </message>
+    <message>
+        <source>%1 non è un file normale: rimettere al suo posto data/tavrenio.sys.</source>
+        <translation>%1 is not a regular file: put data/tavrenio.sys in its place.</translation>
+    </message>
+    <message>
+        <source>La cartella del %1 %2 non esiste: crearla o correggere %3 in tavrenio.sys.</source>
+        <extracomment>%1 which file, %2 its path, %3 its key in the driver file.</extracomment>
+        <translation>The folder of the %1 %2 does not exist: create it or correct %3 in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Permesso negato sul %1 %2: scegliere in %3 un file in una cartella scrivibile.</source>
+        <translation>Permission denied on the %1 %2: choose for %3 a file in a writable folder.</translation>
+    </message>
+    <message>
+        <source>Il %1 %2 è su un file system in sola lettura: scegliere in %3 un file altrove.</source>
+        <translation>The %1 %2 is on a read-only file system: choose for %3 a file elsewhere.</translation>
+    </message>
+    <message>
+        <source>Il %1 %2 è una cartella: indicare in %3 il nome di un file.</source>
+        <translation>The %1 %2 is a folder: give %3 the name of a file.</translation>
+    </message>
+    <message>
+        <source>Nessun programma sta leggendo la FIFO %1 (%2): avviare prima il lettore o togliere %3 da tavrenio.sys.</source>
+        <translation>No program is reading the FIFO %1 (%2): start the reader first or remove %3 from tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Impossibile creare il %1 %2: %3. Liberare spazio o togliere %4 da tavrenio.sys.</source>
+        <translation>Cannot create the %1 %2: %3. Free some space or remove %4 from tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Impossibile aprire il %1 %2: %3.</source>
+        <translation>Cannot open the %1 %2: %3.</translation>
+    </message>
+    <message>
+        <source>Dispositivo %1 assente: caricare il modulo ppdev (sudo modprobe ppdev) o correggere device in tavrenio.sys.</source>
+        <translation>Device %1 absent: load the module ppdev (sudo modprobe ppdev) or correct device in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Permesso negato su %1: aggiungere l&apos;utente al gruppo lp (sudo usermod -aG lp $USER) e rientrare nella sessione.</source>
+        <translation>Permission denied on %1: add the user to the group lp (sudo usermod -aG lp $USER) and log in again.</translation>
+    </message>
+    <message>
+        <source>%1 è occupato: liberarlo dal modulo lp (sudo rmmod lp).</source>
+        <translation>%1 is busy: free it from the module lp (sudo rmmod lp).</translation>
+    </message>
+    <message>
+        <source>Nessuna porta parallela risponde a %1: controllare la porta nel BIOS e il modulo parport_pc (sudo modprobe parport_pc).</source>
+        <translation>No parallel port answers at %1: check the port in the BIOS and the module parport_pc (sudo modprobe parport_pc).</translation>
+    </message>
+    <message>
+        <source>%1 non è una porta parallela (ppdev): correggere device in tavrenio.sys.</source>
+        <translation>%1 is not a parallel port (ppdev): correct device in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Impossibile riservare %1: %2.</source>
+        <translation>Cannot claim %1: %2.</translation>
+    </message>
+    <message>
+        <source>Impossibile mettere in uscita %1: %2.</source>
+        <translation>Cannot make %1 an output: %2.</translation>
+    </message>
+    <message>
+        <source>Indirizzo base di %1 sconosciuto (%2 illeggibile): aggiungere base = 378, o l&apos;indirizzo della porta, a tavrenio.sys.</source>
+        <extracomment>%1 the device, %2 the file in /proc that gives its address.</extracomment>
+        <translation>Base address of %1 unknown (%2 unreadable): add base = 378, or the port&apos;s address, to tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Indirizzo base di %1 sconosciuto: aggiungere base = 378, o l&apos;indirizzo della porta, a tavrenio.sys.</source>
+        <translation>Base address of %1 unknown: add base = 378, or the port&apos;s address, to tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>%1 è già in uso (%2): chiudere il programma che lo tiene e riavviare Moradel.</source>
+        <extracomment>%1 the device, %2 the kernel&apos;s name for whoever holds it (lp0).</extracomment>
+        <translation>%1 is already in use (%2): close the program that holds it and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>Il kernel è in lockdown (Secure Boot) e rifiuta l&apos;accesso diretto alle porte %1 anche a root: usare port = ppdev.</source>
+        <translation>The kernel is in lockdown (Secure Boot) and refuses direct access to the ports %1 even to root: use port = ppdev.</translation>
+    </message>
+    <message>
+        <source>Il kernel rifiuta l&apos;accesso diretto alle porte %1: serve la capacità CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep %2, di nuovo dopo ogni compilazione) e un kernel senza lockdown (Secure Boot); altrimenti usare port = ppdev.</source>
+        <extracomment>%1 the ports, %2 the program&apos;s file.</extracomment>
+        <translation>The kernel refuses direct access to the ports %1: it needs the capability CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep %2, again after each build) and a kernel without lockdown (Secure Boot); otherwise use port = ppdev.</translation>
+    </message>
+    <message>
+        <source>Il kernel non offre l&apos;accesso diretto alle porte (ioperm): è stato compilato senza CONFIG_X86_IOPL_IOPERM; usare port = ppdev o virtual.</source>
+        <translation>The kernel offers no direct access to the ports (ioperm): it was built without CONFIG_X86_IOPL_IOPERM; use port = ppdev or virtual.</translation>
+    </message>
+    <message>
+        <source>Questo processore non ha istruzioni di porta: usare port = ppdev o virtual.</source>
+        <translation>This processor has no port instructions: use port = ppdev or virtual.</translation>
+    </message>
+    <message>
+        <source>Il kernel rifiuta l&apos;accesso diretto alle porte %1 (ioperm): %2.</source>
+        <translation>The kernel refuses direct access to the ports %1 (ioperm): %2.</translation>
+    </message>
+    <message>
+        <source>Permesso negato su %1: su Debian i chip GPIO sono solo di root. Creare la regola udev del README (gruppo gpio), aggiungervi l&apos;utente (sudo usermod -aG gpio $USER) e rientrare nella sessione.</source>
+        <translation>Permission denied on %1: on Debian the GPIO chips are root&apos;s alone. Create the README&apos;s udev rule (group gpio), add the user to the group (sudo usermod -aG gpio $USER) and log in again.</translation>
+    </message>
+    <message>
+        <source>Senza permesso non si leggono i nomi.</source>
+        <translation>Without permission their names cannot be read.</translation>
+    </message>
+    <message>
+        <source>Chip GPIO %1 assente: correggere chip in tavrenio.sys (ls /dev/gpiochip* mostra i chip).</source>
+        <translation>GPIO chip %1 absent: correct chip in tavrenio.sys (ls /dev/gpiochip* shows the chips).</translation>
+    </message>
+    <message>
+        <source>Il chip GPIO %1 non risponde: è stato rimosso? Ricollegarlo.</source>
+        <translation>The GPIO chip %1 does not answer: was it removed? Connect it again.</translation>
+    </message>
+    <message>
+        <source>Impossibile aprire il chip GPIO %1: %2.</source>
+        <translation>Cannot open the GPIO chip %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 non è un chip GPIO: correggere chip in tavrenio.sys.</source>
+        <translation>%1 is not a GPIO chip: correct chip in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Impossibile leggere il chip GPIO %1: %2.</source>
+        <translation>Cannot read the GPIO chip %1: %2.</translation>
+    </message>
+    <message>
+        <source>Nessun chip GPIO in /dev: questo computer non ne ha o il loro driver non è caricato; correggere port o chip in tavrenio.sys.</source>
+        <translation>No GPIO chip in /dev: this computer has none, or their driver is not loaded; correct port or chip in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Nessun chip GPIO si chiama &apos;%1&apos;: ci sono %2. Correggere chip in tavrenio.sys.</source>
+        <extracomment>%1 the chip asked for, %2 the chips there are.</extracomment>
+        <translation>No GPIO chip is called &apos;%1&apos;: there are %2. Correct chip in tavrenio.sys.</translation>
+    </message>
+    <message numerus="yes">
+        <source>La linea %1 non esiste: %2 ha %n linee, da 0 a %3. Correggere lines in tavrenio.sys.</source>
+        <extracomment>%1 the line, %2 the chip, %n how many lines it has, %3 the last of them.</extracomment>
+        <translation>
+            <numerusform>Line %1 does not exist: %2 has %n line, 0 to %3. Correct lines in tavrenio.sys.</numerusform>
+            <numerusform>Line %1 does not exist: %2 has %n lines, 0 to %3. Correct lines in tavrenio.sys.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>La linea %1 non esiste: %2 ha %n linee. Correggere lines in tavrenio.sys.</source>
+        <translation>
+            <numerusform>Line %1 does not exist: %2 has %n line. Correct lines in tavrenio.sys.</numerusform>
+            <numerusform>Line %1 does not exist: %2 has %n lines. Correct lines in tavrenio.sys.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Linee di %1 già in uso: %2. Chiudere il programma che le tiene (gpioinfo dice chi) o scegliere altre linee, e riavviare Moradel.</source>
+        <extracomment>%1 the chip, %2 the lines that others hold, with who holds them.</extracomment>
+        <translation>Lines of %1 already in use: %2. Close the program that holds them (gpioinfo tells which) or choose other lines, and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>Linee di %1 già in uso. Chiudere il programma che le tiene (gpioinfo dice chi) o scegliere altre linee, e riavviare Moradel.</source>
+        <translation>Lines of %1 already in use. Close the program that holds them (gpioinfo tells which) or choose other lines, and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>Il chip %1 non dà le linee %2 come uscite: %3.</source>
+        <extracomment>%1 the chip, %2 the lines&apos; numbers, %3 why.</extracomment>
+        <translation>The chip %1 does not give the lines %2 as outputs: %3.</translation>
+    </message>
+    <message>
+        <source>Nessun adattatore FTDI risponde a %1: collegarlo, o correggere device in tavrenio.sys (lsusb mostra fabbricante:prodotto).</source>
+        <translation>No FTDI adapter answers at %1: plug it in, or correct device in tavrenio.sys (lsusb shows vendor:product).</translation>
+    </message>
+    <message>
+        <source>Permesso negato sull&apos;adattatore FTDI %1: creare la regola udev del README per %2 (gruppo plugdev), esserne membri, poi scollegarlo e ricollegarlo.</source>
+        <extracomment>%1 the adapter, %2 its USB vendor and product (0403:6001).</extracomment>
+        <translation>Permission denied on the FTDI adapter %1: create the README&apos;s udev rule for %2 (group plugdev), be a member of the group, then unplug the adapter and plug it in again.</translation>
+    </message>
+    <message>
+        <source>L&apos;adattatore FTDI %1 è già in uso da un altro programma: chiuderlo e riavviare Moradel.</source>
+        <translation>The FTDI adapter %1 is already in use by another program: close that program and restart Moradel.</translation>
+    </message>
+    <message>
+        <source>libftdi non capisce device %1: usare i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE in tavrenio.sys.</source>
+        <translation>libftdi does not understand device %1: use i:0x0403:0x6001 or s:0x0403:0x6001:SERIAL in tavrenio.sys.</translation>
+    </message>
+    <message>
+        <source>Impossibile aprire l&apos;adattatore FTDI %1: %2.</source>
+        <extracomment>%2 is libftdi&apos;s own English words, or why the system refused.</extracomment>
+        <translation>Cannot open the FTDI adapter %1: %2.</translation>
+    </message>
+    <message>
+        <source>L&apos;adattatore FTDI %1 non passa al modo bit-bang (%2): serve un chip che lo offra, come FT232R o FT245R.</source>
+        <extracomment>%2 is libftdi&apos;s own English words.</extracomment>
+        <translation>The FTDI adapter %1 does not go into bit-bang mode (%2): it needs a chip that has it, such as FT232R or FT245R.</translation>
+    </message>
+    <message>
+        <source>Impossibile leggere %1: %2.</source>
+        <translation>Cannot read %1: %2.</translation>
+    </message>
+    <message>
+        <source>Impossibile aprire %1: %2.</source>
+        <translation>Cannot open %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1, riga %2: %3.</source>
+        <extracomment>A line of the driver file: %1 the file, %2 the line&apos;s number, %3 what is wrong.</extracomment>
+        <translation>%1, line %2: %3.</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <extracomment>The driver file, %1, and what is wrong with it, %2.</extracomment>
+        <translation>%1: %2.</translation>
+    </message>
+    <message>
+        <source>[Uscita] %1: valore &quot;%2&quot; non valido; ammessi: %3</source>
+        <extracomment>%1 the key, %2 its value, %3 what it takes.</extracomment>
+        <translation>[Uscita] %1: value &quot;%2&quot; is not valid; accepted: %3</translation>
+    </message>
+    <message>
+        <source>[Uscita] %1: manca (modo = step/dir); ammessi: %2</source>
+        <translation>[Uscita] %1: missing (modo = step/dir); accepted: %2</translation>
+    </message>
+    <message>
+        <source>Le impostazioni di [Uscita] non sono applicate: il pannello scrive le quattro fasi come le ha, con ritardi in millisecondi.</source>
+        <translation>The settings of [Uscita] are not applied: the panel writes the four phases as it has them, with delays in milliseconds.</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>DataLamps</name>
+    <message>
+        <source>porta = valore (hex)</source>
+        <translation>port = value (hex)</translation>
+    </message>
+</context>
+<context>
+    <name>QtFileDialog</name>
+    <message>
+        <source>File di testo (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>© 2026 Progetto Moradel</source>
+        <extracomment>The About window&apos;s labels are as wide as their Italian texts: no English text wider.</extracomment>
+        <translation>© 2026 Moradel Project</translation>
+    </message>
+    <message>
+        <source>Accesso alla porta I/O: driver tavrenio</source>
+        <translation>I/O port access: tavrenio driver</translation>
+    </message>
+    <message>
+        <source>Aggiornamenti sul sito: </source>
+        <extracomment>Followed by the link to the home page.</extracomment>
+        <translation>Updates on the site: </translation>
+    </message>
+    <message>
+        <source>Per il circuito di interfaccia consiglio il sito di </source>
+        <extracomment>Followed by the link to the interface circuit&apos;s site, &quot;Circuiti LPT&quot;.</extracomment>
+        <translation>For the interface circuit, I recommend </translation>
+    </message>
+    <message>
+        <source>Circuiti LPT</source>
+        <translation>LPT circuits</translation>
+    </message>
+</context>
+<context>
+    <name>TimingDiagram</name>
+    <message>
+        <source>ora</source>
+        <translation>now</translation>
+    </message>
+</context>
+<context>
+    <name>VirtualMotorWindow</name>
+    <message>
+        <source>Periodo di fase: 000,00 ms</source>
+        <translatorcomment>Only its width counts: the widest line of the figures, which is the direction in English.</translatorcomment>
+        <translation>Direction: backward (CCW)</translation>
+    </message>
+    <message>
+        <source>Esporta VCD...</source>
+        <translation>Export VCD...</translation>
+    </message>
+    <message>
+        <source>Motore virtuale</source>
+        <translation>Virtual motor</translation>
+    </message>
+    <message>
+        <source>Salva in un file VCD (PulseView, GTKWave) le scritture degli ultimi secondi</source>
+        <translation>Saves the writes of the last seconds to a VCD file (PulseView, GTKWave)</translation>
+    </message>
+    <message>
+        <source>Bobine colorate: percorse da corrente. Freccia bianca: il campo. Segno giallo: l&apos;albero (200 passi al giro, orario = avanti).</source>
+        <translation>Coloured coils: carrying current. White arrow: the field. Yellow mark: the shaft (200 steps a turn, clockwise = forward).</translation>
+    </message>
+    <message>
+        <source>Linee D0-D7 negli ultimi 4 secondi</source>
+        <translation>Lines D0-D7 over the last 4 seconds</translation>
+    </message>
+    <message>
+        <source>Il driver della porta virtuale non è in funzione.</source>
+        <translation>The virtual port&apos;s driver is not running.</translation>
+    </message>
+    <message>
+        <source>fermo</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>avanti (orario)</source>
+        <translation>forward (CW)</translation>
+    </message>
+    <message>
+        <source>indietro (antiorario)</source>
+        <translation>backward (CCW)</translation>
+    </message>
+    <message>
+        <source>Passi: %1
+Verso: %2
+Velocità: %3 passi/s
+       (%4 giri/min)
+Periodo di fase: %5
+Albero: %6°
+Salti di 180°: %7</source>
+        <translation>Steps: %1
+Direction: %2
+Speed: %3 steps/s
+       (%4 rpm)
+Phase period: %5
+Shaft: %6°
+180° jumps: %7</translation>
+    </message>
+    <message>
+        <source>
+Non disegnate: %1 scritture</source>
+        <translation>
+Not drawn: %1 writes</translation>
+    </message>
+    <message>
+        <source>Salto di 180°: il campo ha fatto mezzo giro in una volta e il rotore può andare da una parte o dall&apos;altra. Controllare l&apos;ordine delle fasi.</source>
+        <translation>A 180° jump: the field turned by half a turn at once, and the rotor may go either way. Check the order of the phases.</translation>
+    </message>
+    <message>
+        <source>Bobine opposte alimentate insieme: il campo si annulla, ma un motore vero assorbe corrente e si scalda.</source>
+        <translation>Opposite coils energised together: the field cancels out, but a real motor draws current and warms up.</translation>
+    </message>
+    <message>
+        <source>Motore fermo con le bobine alimentate: un motore vero assorbe corrente e si scalda. Dopo STOP la porta tiene l&apos;ultimo valore; &quot;Azzera porta&quot; spegne le bobine.</source>
+        <translation>Motor stopped with its coils energised: a real motor draws current and warms up. After STOP the port keeps its last value; &quot;Zero port&quot; switches the coils off.</translation>
+    </message>
+    <message>
+        <source>Nessuna bobina alimentata: il rotore è libero.</source>
+        <translation>No coil energised: the rotor is free.</translation>
+    </message>
+    <message>
+        <source>Esporta VCD</source>
+        <translation>Export VCD</translation>
+    </message>
+    <message>
+        <source>Value Change Dump, linee D0-D7 (*.vcd)</source>
+        <translation>Value Change Dump, lines D0-D7 (*.vcd)</translation>
+    </message>
+    <message>
+        <source>Value Change Dump, linee D0-D7 e bus a 8 bit per GTKWave (*.vcd)</source>
+        <translation>Value Change Dump, lines D0-D7 and an 8-bit bus for GTKWave (*.vcd)</translation>
+    </message>
+    <message>
+        <source>La porta virtuale non è in funzione: nulla da esportare.</source>
+        <translation>The virtual port is not running: nothing to export.</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare %1: %2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+</TS>
