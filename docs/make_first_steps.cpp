@@ -9,6 +9,7 @@
 //   cd build/bin && DISPLAY=:57 ./make_first_steps ../../docs
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "ui/Language.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Moradel"));
+        language::InstallFromSystem();
         folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
         TMain main(host, {host.driverDescription(), host.driverFailure()});
         main.show();

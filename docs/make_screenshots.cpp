@@ -8,8 +8,9 @@
 //   cd build/bin && DISPLAY=:57 ./make_screenshots ../../docs
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "ui/motorview/VirtualMotorWindow.h"
+#include "ui/Language.h"
 #include "ui/mainform.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     {
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Moradel"));
+        language::InstallFromSystem();
         const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
         TMain main(host, {host.driverDescription(), host.driverFailure()});
         main.show();

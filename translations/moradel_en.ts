@@ -197,8 +197,8 @@
         <translation>device %1 is not valid: it needs a full path such as /dev/parport0</translation>
     </message>
     <message>
-        <source>chiave sconosciuta %1 (le chiavi sono port, device, base, allow, chip, lines, trace, vcd, vcdbus)</source>
-        <translation>unknown key %1 (the keys are port, device, base, allow, chip, lines, trace, vcd, vcdbus)</translation>
+        <source>chiave sconosciuta %1 (le chiavi sono port, device, base, allow, chip, lines, trace, tracens, vcd, vcdbus)</source>
+        <translation>unknown key %1 (the keys are port, device, base, allow, chip, lines, trace, tracens, vcd, vcdbus)</translation>
     </message>
     <message>
         <source>la chiave %1 compare due volte: lasciarne una</source>
@@ -219,6 +219,10 @@
     <message>
         <source>vcdbus %1 non valido: usare yes o no</source>
         <translation>vcdbus %1 is not valid: use yes or no</translation>
+    </message>
+    <message>
+        <source>tracens %1 non valido: usare yes o no</source>
+        <translation>tracens %1 is not valid: use yes or no</translation>
     </message>
     <message>
         <source>allow %1 non valido: serve un intervallo esadecimale come 378-37A</source>
@@ -626,10 +630,6 @@
         <translation>Saves the writes of the last seconds to a VCD file (PulseView, GTKWave)</translation>
     </message>
     <message>
-        <source>Bobine colorate: percorse da corrente. Freccia bianca: il campo. Segno giallo: l&apos;albero (200 passi al giro, orario = avanti).</source>
-        <translation>Coloured coils: carrying current. White arrow: the field. Yellow mark: the shaft (200 steps a turn, clockwise = forward).</translation>
-    </message>
-    <message>
         <source>Linee D0-D7 negli ultimi 4 secondi</source>
         <translation>Lines D0-D7 over the last 4 seconds</translation>
     </message>
@@ -706,6 +706,66 @@ Not drawn: %1 writes</translation>
     <message>
         <source>Impossibile salvare %1: %2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>Driver verde: abilitato. Segno giallo: l&apos;albero (%1 passi al giro, uno per fronte di salita di STEP; DIR alto = avanti = orario).</source>
+        <translation>Green driver: enabled. Yellow mark: the shaft (%1 steps a turn, one per rising edge of STEP; DIR high = forward = clockwise).</translation>
+    </message>
+    <message>
+        <source>Bobine colorate: percorse da corrente. Freccia bianca: il campo. Segno giallo: l&apos;albero (%1 passi al giro, orario = avanti).</source>
+        <translation>Coloured coils: carrying current. White arrow: the field. Yellow mark: the shaft (%1 steps a turn, clockwise = forward).</translation>
+    </message>
+    <message>
+        <source>Velocità: 0000 mezzi passi/s</source>
+        <translation>Speed: 0000 half steps/s</translation>
+    </message>
+    <message>
+        <source>Mezzi passi: %1
+Verso: %2
+Velocità: %3 mezzi passi/s
+       (%4 giri/min)
+Periodo di fase: %5
+Albero: %6°
+Salti di 180°: %7</source>
+        <translation>Half steps: %1
+Direction: %2
+Speed: %3 half steps/s
+       (%4 rpm)
+Phase period: %5
+Shaft: %6°
+180° jumps: %7</translation>
+    </message>
+    <message>
+        <source>Passi: %1
+Verso: %2
+Velocità: %3 passi/s
+       (%4 giri/min)
+Periodo di fase: %5
+Albero: %6°
+Fronti in anticipo: %7</source>
+        <translation>Steps: %1
+Direction: %2
+Speed: %3 steps/s
+       (%4 rpm)
+Phase period: %5
+Shaft: %6°
+Early edges: %7</translation>
+    </message>
+    <message>
+        <source>Fronte in anticipo: STEP o DIR è cambiato prima dei tempi minimi del driver, o STEP è salito a driver disabilitato. Un driver vero può perdere il passo o farlo nel verso sbagliato.</source>
+        <translation>Early edge: STEP or DIR changed before the driver's minimum times, or STEP rose while the driver was disabled. A real driver may lose the step or take it the wrong way.</translation>
+    </message>
+    <message>
+        <source>Motore fermo con il driver abilitato: un motore vero assorbe corrente e si scalda. &quot;Azzera porta&quot; disabilita il driver (EN).</source>
+        <translation>Motor stopped with the driver enabled: a real motor draws current and warms up. &quot;Zero port&quot; disables the driver (EN).</translation>
+    </message>
+    <message>
+        <source>Motore fermo con il driver abilitato (senza linea EN, sempre): un motore vero assorbe corrente e si scalda.</source>
+        <translation>Motor stopped with the driver enabled (no EN line: always): a real motor draws current and warms up.</translation>
+    </message>
+    <message>
+        <source>Driver disabilitato (EN): il rotore è libero.</source>
+        <translation>Driver disabled (EN): the rotor is free.</translation>
     </message>
 </context>
 </TS>

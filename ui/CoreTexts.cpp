@@ -108,7 +108,7 @@ const Entry Table[] = {
      "n"},
     {'f',
      QT_TRANSLATE_NOOP("CoreTexts", "chiave sconosciuta %1 (le chiavi sono port, device, base, "
-                                    "allow, chip, lines, trace, vcd, vcdbus)"),
+                                    "allow, chip, lines, trace, tracens, vcd, vcdbus)"),
      "n"},
     {'f', QT_TRANSLATE_NOOP("CoreTexts", "la chiave %1 compare due volte: lasciarne una"), "n"},
     {'f', QT_TRANSLATE_NOOP("CoreTexts", "manca il valore di %1"), "n"},
@@ -121,6 +121,7 @@ const Entry Table[] = {
                                     "FFFF, come 378"),
      "n"},
     {'f', QT_TRANSLATE_NOOP("CoreTexts", "vcdbus %1 non valido: usare yes o no"), "n"},
+    {'f', QT_TRANSLATE_NOOP("CoreTexts", "tracens %1 non valido: usare yes o no"), "n"},
     {'f',
      QT_TRANSLATE_NOOP("CoreTexts",
                        "allow %1 non valido: serve un intervallo esadecimale come 378-37A"),

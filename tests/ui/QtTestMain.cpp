@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/ui/QtTestMain.h"
 
+#include "ui/Language.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -44,6 +46,7 @@ int main(int argc, char **argv)
     arguments.push_back(nullptr);
     int count = argc - 1;
     QApplication app(count, arguments.data());
+    language::InstallFromSystem();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     return found->second(count, arguments.data());
 }

@@ -316,7 +316,9 @@ void TestLanguage::coreTextsTranslated_data()
         "name another file.");
     add("unknown key", driverText(driverFileText("port = virtual\nsconosciuta = 1\n")),
         "tavrenio.sys, line 2: unknown key 'sconosciuta' (the keys are port, device, base, allow, "
-        "chip, lines, trace, vcd, vcdbus).");
+        "chip, lines, trace, tracens, vcd, vcdbus).");
+    add("finer stamps", driverText(driverFileText("port = virtual\ntracens = forse\n")),
+        "tavrenio.sys, line 2: tracens 'forse' is not valid: use yes or no.");
     add("no port", driverText(driverFileText("# vuoto\n")),
         "tavrenio.sys: the key port is missing: add port = virtual, ppdev, direct, gpio or ftdi.");
     add("unreadable driver file",

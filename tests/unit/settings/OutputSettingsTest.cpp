@@ -46,7 +46,7 @@ const StepDirTiming Dm542{5000, 5000, 5000, 5000, 1'000'000};
 
 std::string examples()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../data/esempi").string();
+    return std::string(MORADEL_DATA_DIR) + "/esempi";
 }
 
 } // namespace
