@@ -12,6 +12,16 @@ void SimPump::setUnitNs(std::int64_t unitNs)
     m_loop.unitNs = std::uint64_t(unitNs);
 }
 
+void SimPump::pauseBegins()
+{
+    m_loop.pauseBegins();
+}
+
+void SimPump::pauseEnds()
+{
+    m_loop.pauseEnds();
+}
+
 void SimPump::sleepUnit()
 {
     m_loop.sleepUnit();
@@ -62,7 +72,26 @@ void SimLoop::noteActivity()
 
 void SimLoop::sleepUnit()
 {
-    advanceNs(unitNs);
+    if (!pausesOnGrid) {
+        advanceNs(unitNs);
+        return;
+    }
+    m_grid.setUnitNs(std::int64_t(unitNs));
+    m_grid.sleepUnit();
+}
+
+void SimLoop::pauseBegins()
+{
+    if (pausesOnGrid) {
+        m_grid.setUnitNs(std::int64_t(unitNs));
+        m_grid.pauseBegins();
+    }
+}
+
+void SimLoop::pauseEnds()
+{
+    if (pausesOnGrid)
+        m_grid.pauseEnds();
 }
 
 void SimLoop::waitUntilNs(std::uint64_t ns)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "platform/UnitPauseGrid.h"
 #include "tests/sim/FakeControls.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
         : m_loop(loop)
     {}
     void setUnitNs(std::int64_t unitNs) override;
+    void pauseBegins() override;
+    void pauseEnds() override;
     void sleepUnit() override;
     void deliverPending() override;
     void keepResponsive() override;
@@ -64,6 +67,10 @@ public:
     static constexpr std::uint64_t MillisecondNs = 1'000'000;
     // The length of a unit of sleep: 1 ms unless the rig's unit is set.
     std::uint64_t unitNs = MillisecondNs;
+    // A unit of sleep ends exactly one unit after it began, unless the pauses keep the program's
+    // grid of absolute deadlines (PauseGrid's rules, at unitNs), as the window's pump does: then
+    // a pause ends on the grid, whatever the writes before it took.
+    bool pausesOnGrid = false;
 
     // Sleeping past this time throws SimTimeLimitExceeded.
     std::uint64_t timeLimit = 10 * 60 * 1000;
@@ -127,6 +134,8 @@ public:
 
     // --- for the pump and the timers ---
     void sleepUnit();
+    void pauseBegins();
+    void pauseEnds();
     // A wait that delivers nothing, as a busy wait does: the clock moves on to `ns` (at once when
     // it has passed).
     void waitUntilNs(std::uint64_t ns);
@@ -162,6 +171,9 @@ private:
     std::vector<FakeTimer *> m_timers;
     SimPump m_pump;
     motion::Closing m_closing{m_pump};
+    platform::UnitPauseGrid m_grid{
+        std::int64_t(MillisecondNs), [this] { return std::int64_t(m_nowNs); },
+        [this](std::int64_t deadline) { waitUntilNs(std::uint64_t(deadline)); }};
 };
 
 } // namespace sim
