@@ -3,7 +3,7 @@
 
 #include "motion/Convert.h"
 #include "motion/MotorPanel.h"
-#include "port/tavrenio.h"
+#include "motion/PhaseCycle.h"
 
 #include <array>
 #include <string>
@@ -59,10 +59,14 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
             } catch (const EConvertError &) {
                 port = 0;
             }
-            for (std::size_t k = 0; k < 4; ++k) {
-                const TextField &phase = *phases[reversed ? 3 - k : k];
-                tavrenio::PortWriteX(port, p.coDataType.itemIndex(),
-                                     ParseNumber(phase.text(), true));
+            PhaseOutput &output = m_panel.output();
+            const platform::OutputMode mode = output.mode();
+            for (int k = 0; k < phasesPerCycle(mode); ++k) {
+                const PhaseSource source = phaseSource(mode, phaseOfCycle(mode, k, reversed));
+                std::int32_t value = ParseNumber(phases[std::size_t(source.first)]->text(), true);
+                if (source.second != NoPattern)
+                    value |= ParseNumber(phases[std::size_t(source.second)]->text(), true);
+                output.writePhase(port, p.coDataType.itemIndex(), value, !reversed);
                 if (!p.CheckBox1.checked())
                     return;
                 const std::int32_t delay = StrToInt(p.Edit7.text());
@@ -84,7 +88,7 @@ void ContinuousMotion::UnCheckON()
     p.BitBtn1.setEnabled(true);
     if (p.CheckBox1.checked())
         return;
-    tavrenio::PortWriteX(ParseNumber(p.ePort.text(), true), p.coDataType.itemIndex(), 0);
+    m_panel.output().writeRest(ParseNumber(p.ePort.text(), true), p.coDataType.itemIndex());
     p.BitBtn1.setEnabled(false);
 }
 

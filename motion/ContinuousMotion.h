@@ -11,11 +11,11 @@ class MotorPanel;
 using ShiftState = unsigned;
 inline constexpr std::uint16_t VK_RETURN = 13;
 
-// Continuous motion: while ON is ticked, a run writes the four phases of the step pattern over
-// and over, in the order that "Inverti moto" chooses at each cycle's start, pausing Edit7 units
-// after each write. "&Avvia" starts a run, "&STOP" or unticking ON ends every run. A run is a
-// loop inside its caller's handler; handlers run inside its pauses, and can start runs of their
-// own, which nest.
+// Continuous motion: while ON is ticked, a run writes the phases of the step pattern over and
+// over (four, or eight in half steps; one step each for a STEP/DIR driver), in the order that
+// "Inverti moto" chooses at each cycle's start, pausing Edit7 units after each phase. "&Avvia"
+// starts a run, "&STOP" or unticking ON ends every run. A run is a loop inside its caller's
+// handler; handlers run inside its pauses, and can start runs of their own, which nest.
 class ContinuousMotion
 {
 public:

@@ -167,12 +167,15 @@ public:
     virtual std::optional<std::string> execute() = 0;
 };
 
-// How a routine that pauses lets the window live: sleep one unit of delay (1 ms), then deliver
-// every pending message, each handler running to its end (and possibly pausing itself).
+// How a routine that pauses lets the window live: sleep one unit of delay (1 ms, or the rig's
+// unit), then deliver every pending message, each handler running to its end (and possibly
+// pausing itself).
 class MessagePump
 {
 public:
     virtual ~MessagePump() = default;
+    // The length of a unit, from the next pause on; a pump that cannot change it keeps 1 ms.
+    virtual void setUnitNs(std::int64_t /*unitNs*/) {}
     // The sleeps between these two calls are the units of one pause. Pauses nest: a handler that
     // runs inside a pause can pause itself.
     virtual void pauseBegins() {}

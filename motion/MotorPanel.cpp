@@ -25,6 +25,7 @@ std::size_t offsetOfLast(const std::string &text, std::size_t count)
 MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     : m_p(panel)
     , m_api(api)
+    , m_output(platform::OutputConfig{}, m_p.output)
     , m_continuous(*this)
     , m_steps(*this)
     , m_sequence(*this)
@@ -33,6 +34,12 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     m_p.Button2.clicked.setHandler([this] { btnAzzeraClick(); });
     m_p.coDataType.changed.setHandler([this] { coDataTypeChange(); });
     m_p.cbDirect.clicked.setHandler([this] { cbDirectClick(); });
+}
+
+void MotorPanel::setOutputConfig(const platform::OutputConfig &config)
+{
+    m_output.setConfig(config);
+    m_p.pump.setUnitNs(std::int64_t(config.unitMicroseconds) * 1000);
 }
 
 void MotorPanel::Pause(int count, Pauser pauser)
@@ -57,7 +64,7 @@ void MotorPanel::raisePriority()
 void MotorPanel::btnAzzeraClick()
 {
     const std::int32_t port = ParseNumber(m_p.ePort.text(), true);
-    tavrenio::PortWriteX(port, m_p.coDataType.itemIndex(), 0);
+    m_output.writeRest(port, m_p.coDataType.itemIndex());
 }
 
 void MotorPanel::coDataTypeChange()

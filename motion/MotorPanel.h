@@ -3,6 +3,7 @@
 
 #include "motion/ContinuousMotion.h"
 #include "motion/Controls.h"
+#include "motion/PhaseOutput.h"
 #include "motion/SequenceEditor.h"
 #include "motion/SequenceRunner.h"
 #include "motion/StepMotion.h"
@@ -49,6 +50,8 @@ struct Panel
     FileDialog &OpenDialog1;
     FileDialog &SaveDialog1;
     MessagePump &pump;
+    // Where a phase's writes go, with the clock that times a STEP/DIR driver's pulses.
+    OutputPort &output;
 };
 
 // The motor panel's handlers, written against the controls above. The constructor wires each
@@ -68,6 +71,12 @@ public:
     SequenceRunner &sequence() { return m_sequence; }
     SequenceEditor &editor() { return m_editor; }
 
+    // What one phase writes, and where the panel writes 0.
+    PhaseOutput &output() { return m_output; }
+    const platform::OutputConfig &outputConfig() const { return m_output.config(); }
+    // The rig's output from [Uscita]: the output mode, and the unit of the pauses.
+    void setOutputConfig(const platform::OutputConfig &config);
+
     // Which routine pauses, for what a pending close of the window does to its pause.
     enum class Pauser {
         // A continuous run ends only when it finds ON unticked: its pause returns at once once a
@@ -76,8 +85,8 @@ public:
         // A step run ends at its next pause once a close is pending: its pause returns at once.
         Step,
     };
-    // count times: sleep one unit, then deliver the pending messages; returns early as `pauser`
-    // says.
+    // count times: sleep one unit (1 ms, or the rig's unit), then deliver the pending messages;
+    // returns early as `pauser` says.
     void Pause(int count, Pauser pauser = Pauser::Run);
     // Raises the main thread to the time-critical priority, as the motion loops do after each
     // cycle or step.
@@ -90,6 +99,7 @@ public:
 private:
     Panel m_p;
     platform::WinApi &m_api;
+    PhaseOutput m_output;
     ContinuousMotion m_continuous;
     StepMotion m_steps;
     SequenceRunner m_sequence;

@@ -3,8 +3,9 @@
 
 #include "motion/Convert.h"
 #include "motion/MotorPanel.h"
-#include "port/tavrenio.h"
+#include "motion/PhaseCycle.h"
 
+#include <array>
 #include <string>
 
 namespace motion {
@@ -40,10 +41,10 @@ void StepMotion::btnbackClick()
     backpassi();
 }
 
-bool StepMotion::step(std::int32_t port, std::int32_t value, int phase)
+bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool forward)
 {
     const Panel &p = m_panel.panel();
-    tavrenio::PortWriteX(port, p.coDataType.itemIndex(), value);
+    m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());
     m_panel.Pause(delay, MotorPanel::Pauser::Step);
     // Without a pause the steps follow each other at once; N can be two thousand million.
@@ -60,48 +61,58 @@ bool StepMotion::step(std::int32_t port, std::int32_t value, int phase)
 void StepMotion::ePortKeyDownpassi()
 {
     const Panel &p = m_panel.panel();
+    const platform::OutputMode mode = m_panel.output().mode();
+    const std::int64_t phases = phasesPerCycle(mode);
     const std::int64_t current = StrToInt(p.Edit9.text());
     const std::int64_t n = StrToInt(p.Edit8.text());
-    std::int64_t first = current == 3 ? 0 : current + 1;
-    std::int64_t last = n < 4 && first + n - 1 <= 3 ? first + n - 1 : 3;
+    std::int64_t first = current == phases - 1 ? 0 : current + 1;
+    std::int64_t last = n < phases && first + n - 1 <= phases - 1 ? first + n - 1 : phases - 1;
     const TextField *fields[4] = {&p.Edit1, &p.Edit2, &p.Edit3, &p.Edit4};
+    std::array<std::int32_t, 4> typed = {};
     for (std::size_t slot = 0; slot < 4; ++slot)
-        PhaseTable[slot] = ParseNumber(fields[slot]->text(), true);
+        typed[slot] = ParseNumber(fields[slot]->text(), true);
+    for (int d = 0; d < phases; ++d)
+        PhaseTable[std::size_t(d)] = phasePattern(mode, typed, d);
     const std::int32_t port = portOrZero(p.ePort);
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d <= last; ++d) {
-            if (!step(port, PhaseTable[std::size_t(d)], int(d)))
+            if (!step(port, PhaseTable[std::size_t(d)], int(d), true))
                 return;
             ++done;
         }
         first = 0;
         const std::int64_t remaining = StrToInt(p.Edit8.text()) - done;
-        last = double(remaining) / 4 > 1 ? 3 : remaining - 1;
+        last = double(remaining) / double(phases) > 1 ? phases - 1 : remaining - 1;
     }
 }
 
 void StepMotion::backpassi()
 {
     const Panel &p = m_panel.panel();
+    const platform::OutputMode mode = m_panel.output().mode();
+    const std::int64_t phases = phasesPerCycle(mode);
     const std::int64_t current = StrToInt(p.Edit9.text());
     const std::int64_t n = StrToInt(p.Edit8.text());
-    std::int64_t first = current == 0 ? 3 : current - 1;
-    std::int64_t last = n < 4 && first - n + 1 >= 0 ? first - n + 1 : 0;
+    std::int64_t first = current == 0 ? phases - 1 : current - 1;
+    std::int64_t last = n < phases && first - n + 1 >= 0 ? first - n + 1 : 0;
     const TextField *fields[4] = {&p.Edit4, &p.Edit3, &p.Edit2, &p.Edit1};
+    std::array<std::int32_t, 4> typed = {};
     for (std::size_t slot = 0; slot < 4; ++slot)
-        PhaseTable[4 + slot] = ParseNumber(fields[slot]->text(), true);
+        typed[3 - slot] = ParseNumber(fields[slot]->text(), true);
+    for (int d = 0; d < phases; ++d)
+        PhaseTable[std::size_t(2 * phases - 1 - d)] = phasePattern(mode, typed, d);
     const std::int32_t port = portOrZero(p.ePort);
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d >= last; --d) {
-            if (!step(port, PhaseTable[std::size_t(7 - d)], int(d)))
+            if (!step(port, PhaseTable[std::size_t(2 * phases - 1 - d)], int(d), false))
                 return;
             ++done;
         }
-        first = 3;
+        first = phases - 1;
         const std::int64_t remaining = StrToInt(p.Edit8.text()) - done;
-        last = double(remaining) / 4 > 1 ? 0 : 4 - remaining;
+        last = double(remaining) / double(phases) > 1 ? 0 : phases - remaining;
     }
 }
 

@@ -9,9 +9,9 @@ namespace motion {
 class MotorPanel;
 
 // Step-by-step motion: "+" and "-" move the motor by Edit8 steps forward or backward from the
-// phase that Edit9 shows, pausing Edit5 units after each step. Steps are planned in passes that
-// end at the end of the phase cycle; a new Edit8 takes effect when a pass ends. Once a close of
-// the window is pending, a run ends at its next pause.
+// phase that Edit9 shows (0 to 3, or 0 to 7 in half steps), pausing Edit5 units after each step.
+// Steps are planned in passes that end at the end of the phase cycle; a new Edit8 takes effect when
+// a pass ends. Once a close of the window is pending, a run ends at its next pause.
 class StepMotion
 {
 public:
@@ -24,14 +24,15 @@ public:
     void ePortKeyDownpassi();
     void backpassi();
 
-    // Slots 0-3: the phases of Edit1 to Edit4 for forward runs; slots 4-7: the same in reverse
-    // order for backward runs, so that slot 7 - d holds phase d. Shared by nested runs.
-    std::array<std::int32_t, 8> PhaseTable = {};
+    // With n phases a cycle (4, or 8 in half steps): slots 0 to n-1 hold the phases for forward
+    // runs, slots n to 2n-1 the same in reverse order for backward runs, so that slot 2n-1-d
+    // holds phase d. Shared by nested runs.
+    std::array<std::int32_t, 16> PhaseTable = {};
 
 private:
     // One step: the write, the pause, the priority, the phase shown. False when the run is to end
     // there: a close of the window is pending.
-    bool step(std::int32_t port, std::int32_t value, int phase);
+    bool step(std::int32_t port, std::int32_t value, int phase, bool forward);
 
     MotorPanel &m_panel;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "motion/Controls.h"
-#include "platform/PauseGrid.h"
+#include "platform/UnitPauseGrid.h"
 #include "ui/MonotonicAlarm.h"
 
 #include <QObject>
@@ -25,6 +25,10 @@ public:
     QtMessagePump(const QtMessagePump &) = delete;
     QtMessagePump &operator=(const QtMessagePump &) = delete;
 
+    // 1 ms unless the rig's unit is set; ignored while a pause is under way, whose units keep
+    // one length.
+    void setUnitNs(std::int64_t unitNs) override { m_grid.setUnitNs(unitNs); }
+    std::int64_t unitNs() const { return m_grid.unitNs(); }
     void pauseBegins() override { m_grid.pauseBegins(); }
     void pauseEnds() override { m_grid.pauseEnds(); }
     void sleepUnit() override { m_grid.sleepUnit(); }
@@ -55,7 +59,7 @@ private:
         std::int64_t booked = 0;  // when the last of them ends
     };
 
-    platform::PauseGrid m_grid;
+    platform::UnitPauseGrid m_grid;
     std::chrono::steady_clock::time_point m_lastDelivery;
     MonotonicAlarm m_alarm;
     Wait *m_wait = nullptr;

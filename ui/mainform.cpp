@@ -5,6 +5,7 @@
 #include "motion/SequenceRunner.h"
 #include "platform/FileLocations.h"
 #include "port/tavrenio.h"
+#include "settings/OutputSettings.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
@@ -27,8 +28,10 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -382,7 +385,8 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
                                                                       .Shape1 = Shape1,
                                                                       .OpenDialog1 = OpenDialog1,
                                                                       .SaveDialog1 = SaveDialog1,
-                                                                      .pump = pausesThrough},
+                                                                      .pump = pausesThrough,
+                                                                      .output = m_outputPort},
                                                         api);
     BitBtn2.clicked.setHandler([this] { btnExitClick(); });
     Button1.clicked.setHandler([this] { Button1Click(); });
@@ -428,6 +432,7 @@ void TMain::FormCreate()
     Edit3.setText(texts.Edit3);
     Edit4.setText(texts.Edit4);
     Edit6.setText(texts.Edit6);
+    loadOutputSettings();
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
@@ -435,6 +440,22 @@ void TMain::FormCreate()
                                         : QStringLiteral("Non è possibile avviare il driver. "
                                                          "Qualcosa è sbagliato !"));
     showDriverNotes();
+}
+
+void TMain::loadOutputSettings()
+{
+    const settings::OutputSettings output = settings::LoadOutputSettings(settingsPath());
+    m_motorPanel->setOutputConfig(output.config);
+    const int unit = output.config.unitMicroseconds;
+    if (unit != 1000)
+        m_d->Edit7->setToolTip(
+            QStringLiteral("Tempo di ritardo corrente in unità di %1 µs").arg(unit));
+    if (output.problems.empty())
+        return;
+    // Once the window shows, through the report's box, as any failure of the panel is shown.
+    QTimer::singleShot(0, this, [this, problems = output.problems] {
+        m_report.run([&problems] { throw std::runtime_error(problems); });
+    });
 }
 
 void TMain::showDriverNotes()

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "motion/MotorPanel.h"
+#include "motion/TavrenioOutputPort.h"
+#include "platform/OutputConfig.h"
 #include "platform/WinApi.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtControls.h"
@@ -58,6 +60,8 @@ public:
 
     ErrorReport &report() { return m_report; }
     motion::MotorPanel &motorPanel() { return *m_motorPanel; }
+    // The rig's output, from the settings file's [Uscita] as FormCreate found it.
+    const platform::OutputConfig &outputConfig() const { return m_motorPanel->outputConfig(); }
 
     void FormCreate();
     void btnExitClick();
@@ -143,5 +147,9 @@ public:
     QtMessagePump pump;
 
 private:
+    // [Uscita] of the settings file: the panel's output and unit, its problems reported once.
+    void loadOutputSettings();
+
+    motion::TavrenioOutputPort m_outputPort;
     std::unique_ptr<motion::MotorPanel> m_motorPanel;
 };

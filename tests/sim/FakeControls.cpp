@@ -9,7 +9,7 @@ FakeTimer::FakeTimer(SimLoop &loop, std::uint32_t interval, bool enabled)
     : m_loop(loop)
     , m_interval(interval)
     , m_enabled(enabled)
-    , m_due(loop.now() + interval)
+    , m_dueNs(loop.nowNs() + interval * SimLoop::MillisecondNs)
 {
     m_loop.addTimer(this);
 }
@@ -24,7 +24,7 @@ void FakeTimer::setInterval(std::uint32_t milliseconds)
     if (milliseconds == m_interval)
         return;
     m_interval = milliseconds;
-    m_due = m_loop.now() + milliseconds;
+    m_dueNs = m_loop.nowNs() + milliseconds * SimLoop::MillisecondNs;
 }
 
 void FakeTimer::setEnabled(bool enabled)
@@ -33,15 +33,15 @@ void FakeTimer::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     if (enabled)
-        m_due = m_loop.now() + m_interval;
+        m_dueNs = m_loop.nowNs() + m_interval * SimLoop::MillisecondNs;
 }
 
 void FakeTimer::takeTick()
 {
     ++ticks;
-    m_due += m_interval;
-    if (m_due <= m_loop.now())
-        m_due = m_loop.now() + m_interval;
+    m_dueNs += m_interval * SimLoop::MillisecondNs;
+    if (m_dueNs <= m_loop.nowNs())
+        m_dueNs = m_loop.nowNs() + m_interval * SimLoop::MillisecondNs;
 }
 
 FakeMemo::FakeMemo(const std::string &text)

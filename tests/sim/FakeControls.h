@@ -85,8 +85,10 @@ public:
     bool enabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override;
 
-    // When the next tick is due; meaningful only while the timer can fire.
-    std::uint64_t dueAt() const { return m_due; }
+    // When the next tick is due, in milliseconds (rounded down) and in nanoseconds; meaningful
+    // only while the timer can fire.
+    std::uint64_t dueAt() const { return m_dueNs / 1'000'000; }
+    std::uint64_t dueAtNs() const { return m_dueNs; }
     bool canFire() const { return m_enabled && m_interval != 0; }
     // How many ticks were delivered.
     int ticks = 0;
@@ -98,7 +100,7 @@ private:
     SimLoop &m_loop;
     std::uint32_t m_interval;
     bool m_enabled;
-    std::uint64_t m_due = 0;
+    std::uint64_t m_dueNs = 0;
 };
 
 // The memo's text with CR LF between lines; a lone CR or LF set into it becomes CR LF, as in the

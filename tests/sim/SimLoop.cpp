@@ -7,6 +7,21 @@
 
 namespace sim {
 
+void SimPump::setUnitNs(std::int64_t unitNs)
+{
+    m_loop.unitNs = std::uint64_t(unitNs);
+}
+
+void SimPump::pauseBegins()
+{
+    m_loop.pauseBegins();
+}
+
+void SimPump::pauseEnds()
+{
+    m_loop.pauseEnds();
+}
+
 void SimPump::sleepUnit()
 {
     m_loop.sleepUnit();
@@ -26,44 +41,69 @@ SimLoop::SimLoop()
     : m_pump(*this)
 {}
 
-void SimLoop::at(std::uint64_t ms, std::function<void()> action)
+void SimLoop::atNs(std::uint64_t ns, std::function<void()> action)
 {
-    m_actions.emplace(std::make_pair(ms, m_sequence++), std::move(action));
+    m_actions.emplace(std::make_pair(ns, m_sequence++), std::move(action));
 }
 
-void SimLoop::advance(std::uint64_t ms)
+void SimLoop::advanceNs(std::uint64_t ns)
 {
-    m_now += ms;
-    if (m_now > timeLimit) {
+    m_nowNs += ns;
+    if (now() > timeLimit) {
         std::fprintf(stderr, "simulated time passed its limit of %llu ms\n",
                      static_cast<unsigned long long>(timeLimit));
-        throw SimTimeLimitExceeded{m_now};
+        throw SimTimeLimitExceeded{now()};
     }
 }
 
 void SimLoop::noteActivity()
 {
-    if (m_now != m_activityMoment) {
-        m_activityMoment = m_now;
+    if (m_nowNs != m_activityMoment) {
+        m_activityMoment = m_nowNs;
         m_activity = 0;
     }
     if (++m_activity > activityLimit) {
-        std::fprintf(stderr, "more than %llu deliveries or writes at simulated time %llu ms\n",
+        std::fprintf(stderr, "more than %llu deliveries or writes at simulated time %llu ns\n",
                      static_cast<unsigned long long>(activityLimit),
-                     static_cast<unsigned long long>(m_now));
-        throw SimTimeLimitExceeded{m_now};
+                     static_cast<unsigned long long>(m_nowNs));
+        throw SimTimeLimitExceeded{now()};
     }
 }
 
 void SimLoop::sleepUnit()
 {
-    advance(1);
+    if (!pausesOnGrid) {
+        advanceNs(unitNs);
+        return;
+    }
+    m_grid.setUnitNs(std::int64_t(unitNs));
+    m_grid.sleepUnit();
+}
+
+void SimLoop::pauseBegins()
+{
+    if (pausesOnGrid) {
+        m_grid.setUnitNs(std::int64_t(unitNs));
+        m_grid.pauseBegins();
+    }
+}
+
+void SimLoop::pauseEnds()
+{
+    if (pausesOnGrid)
+        m_grid.pauseEnds();
+}
+
+void SimLoop::waitUntilNs(std::uint64_t ns)
+{
+    if (ns > m_nowNs)
+        advanceNs(ns - m_nowNs);
 }
 
 void SimLoop::deliverPending()
 {
     noteActivity();
-    m_lastDelivery = m_now;
+    m_lastDeliveryNs = m_nowNs;
     while (deliverOne()) {
     }
 }
@@ -75,20 +115,20 @@ void SimLoop::keepResponsive()
         advance(m_micros / 1000);
         m_micros %= 1000;
     }
-    if (m_now >= m_lastDelivery + motion::MessagePump::ResponsiveIntervalMs)
+    if (m_nowNs >= m_lastDeliveryNs + motion::MessagePump::ResponsiveIntervalMs * MillisecondNs)
         deliverPending();
 }
 
-void SimLoop::runUntil(std::uint64_t ms)
+void SimLoop::runUntilNs(std::uint64_t ns)
 {
     for (;;) {
         deliverPending();
         std::uint64_t next = 0;
-        if (!nextDue(next) || next > ms)
+        if (!nextDue(next) || next > ns)
             break;
-        m_now = std::max(m_now, next);
+        m_nowNs = std::max(m_nowNs, next);
     }
-    m_now = std::max(m_now, ms);
+    m_nowNs = std::max(m_nowNs, ns);
 }
 
 bool SimLoop::nextDue(std::uint64_t &time) const
@@ -99,8 +139,8 @@ bool SimLoop::nextDue(std::uint64_t &time) const
         found = true;
     }
     for (const FakeTimer *timer : m_timers) {
-        if (timer->canFire() && (!found || timer->dueAt() < time)) {
-            time = timer->dueAt();
+        if (timer->canFire() && (!found || timer->dueAtNs() < time)) {
+            time = timer->dueAtNs();
             found = true;
         }
     }
@@ -111,13 +151,13 @@ bool SimLoop::deliverOne(bool ticksOnly)
 {
     FakeTimer *timer = nullptr;
     for (FakeTimer *candidate : m_timers) {
-        if (candidate->canFire() && candidate->dueAt() <= m_now &&
-            (!timer || candidate->dueAt() < timer->dueAt()))
+        if (candidate->canFire() && candidate->dueAtNs() <= m_nowNs &&
+            (!timer || candidate->dueAtNs() < timer->dueAtNs()))
             timer = candidate;
     }
     const bool actionDue =
-        !ticksOnly && !m_actions.empty() && m_actions.begin()->first.first <= m_now;
-    if (actionDue && (!timer || m_actions.begin()->first.first <= timer->dueAt())) {
+        !ticksOnly && !m_actions.empty() && m_actions.begin()->first.first <= m_nowNs;
+    if (actionDue && (!timer || m_actions.begin()->first.first <= timer->dueAtNs())) {
         auto action = std::move(m_actions.begin()->second);
         m_actions.erase(m_actions.begin());
         // What a scheduled action does runs through the user actions below, counted there.
@@ -163,13 +203,13 @@ void SimLoop::takeClose()
     if (closed)
         return;
     closed = true;
-    closedAt = m_now;
+    closedAt = now();
 }
 
 void SimLoop::holdModal()
 {
-    const std::uint64_t until = m_now + errorBoxOpenMs;
-    while (m_now < until) {
+    const std::uint64_t until = m_nowNs + errorBoxOpenMs * MillisecondNs;
+    while (m_nowNs < until) {
         advance(1);
         while (deliverOne(true)) {
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "platform/UnitPauseGrid.h"
 #include "tests/sim/FakeControls.h"
 
 #include <cstdint>
@@ -24,13 +25,17 @@ struct SimTimeLimitExceeded
     std::uint64_t now;
 };
 
-// The message pump of the simulated loop: a unit of sleep is one simulated millisecond.
+// The message pump of the simulated loop: a unit of sleep is one simulated millisecond, or the
+// unit it is given.
 class SimPump final : public motion::MessagePump
 {
 public:
     explicit SimPump(SimLoop &loop)
         : m_loop(loop)
     {}
+    void setUnitNs(std::int64_t unitNs) override;
+    void pauseBegins() override;
+    void pauseEnds() override;
     void sleepUnit() override;
     void deliverPending() override;
     void keepResponsive() override;
@@ -39,8 +44,10 @@ private:
     SimLoop &m_loop;
 };
 
-// A message loop on a simulated clock, in milliseconds from 0. User actions are scheduled at
-// simulated times and timers come due by the clock; both are delivered only inside
+// A message loop on a simulated clock, in milliseconds from 0, kept to the nanosecond: a unit of
+// sleep may be shorter than a millisecond, and a STEP/DIR driver's pulses are shorter still.
+// Timers and the scheduled actions count in milliseconds, as the window's do. User actions are
+// scheduled at simulated times and timers come due by the clock; both are delivered only inside
 // deliverPending (from a pause, or from runFor/runUntil, the loop idling), in time order, a user
 // action before a timer due at the same time. Each handler runs to its end, pausing and so
 // nesting further deliveries as it likes, before the next is delivered. What a delivered handler
@@ -52,8 +59,18 @@ public:
     SimLoop(const SimLoop &) = delete;
     SimLoop &operator=(const SimLoop &) = delete;
 
-    std::uint64_t now() const { return m_now; }
+    // The clock in whole milliseconds (rounded down), and to the nanosecond.
+    std::uint64_t now() const { return m_nowNs / MillisecondNs; }
+    std::uint64_t nowNs() const { return m_nowNs; }
     SimPump &pump() { return m_pump; }
+
+    static constexpr std::uint64_t MillisecondNs = 1'000'000;
+    // The length of a unit of sleep: 1 ms unless the rig's unit is set.
+    std::uint64_t unitNs = MillisecondNs;
+    // A unit of sleep ends exactly one unit after it began, unless the pauses keep the program's
+    // grid of absolute deadlines (PauseGrid's rules, at unitNs), as the window's pump does: then
+    // a pause ends on the grid, whatever the writes before it took.
+    bool pausesOnGrid = false;
 
     // Sleeping past this time throws SimTimeLimitExceeded.
     std::uint64_t timeLimit = 10 * 60 * 1000;
@@ -66,17 +83,22 @@ public:
     // --- scheduling ---
     // Runs `action` as a message delivered at simulated time `ms` (or at once when delivered
     // later than that, if a handler held the loop).
-    void at(std::uint64_t ms, std::function<void()> action);
+    void at(std::uint64_t ms, std::function<void()> action)
+    {
+        atNs(ms * MillisecondNs, std::move(action));
+    }
+    void atNs(std::uint64_t ns, std::function<void()> action);
     void after(std::uint64_t ms, std::function<void()> action)
     {
-        at(m_now + ms, std::move(action));
+        atNs(m_nowNs + ms * MillisecondNs, std::move(action));
     }
 
     // --- the loop idling ---
     // Delivers what comes due up to `ms`, jumping the clock between deliveries; the clock ends at
     // `ms`, or later when a handler ran past it.
-    void runUntil(std::uint64_t ms);
-    void runFor(std::uint64_t ms) { runUntil(m_now + ms); }
+    void runUntil(std::uint64_t ms) { runUntilNs(ms * MillisecondNs); }
+    void runUntilNs(std::uint64_t ns);
+    void runFor(std::uint64_t ms) { runUntilNs(m_nowNs + ms * MillisecondNs); }
 
     // --- user actions, to be called at top level or from a scheduled action ---
     // A click on an enabled button runs its handler.
@@ -112,6 +134,11 @@ public:
 
     // --- for the pump and the timers ---
     void sleepUnit();
+    void pauseBegins();
+    void pauseEnds();
+    // A wait that delivers nothing, as a busy wait does: the clock moves on to `ns` (at once when
+    // it has passed).
+    void waitUntilNs(std::uint64_t ns);
     void deliverPending();
     void keepResponsive();
     void addTimer(FakeTimer *timer) { m_timers.push_back(timer); }
@@ -126,14 +153,17 @@ private:
     bool deliverOne(bool ticksOnly = false);
     // The message box of the error report, open for errorBoxOpenMs.
     void holdModal();
-    // When the next message comes due, if any.
+    // When the next message comes due, if any, in nanoseconds.
     bool nextDue(std::uint64_t &time) const;
 
-    void advance(std::uint64_t ms);
+    void advance(std::uint64_t ms) { advanceNs(ms * MillisecondNs); }
+    void advanceNs(std::uint64_t ns);
 
-    std::uint64_t m_now = 0;
-    std::uint64_t m_micros = 0; // below the millisecond, from keepResponsive
-    std::uint64_t m_lastDelivery = 0;
+    std::uint64_t m_nowNs = 0;
+    // The work of keepResponsive, below the millisecond: the clock moves on by whole milliseconds
+    // of it.
+    std::uint64_t m_micros = 0;
+    std::uint64_t m_lastDeliveryNs = 0;
     std::uint64_t m_activityMoment = 0;
     std::uint64_t m_activity = 0;
     std::uint64_t m_sequence = 0;
@@ -141,6 +171,9 @@ private:
     std::vector<FakeTimer *> m_timers;
     SimPump m_pump;
     motion::Closing m_closing{m_pump};
+    platform::UnitPauseGrid m_grid{
+        std::int64_t(MillisecondNs), [this] { return std::int64_t(m_nowNs); },
+        [this](std::int64_t deadline) { waitUntilNs(std::uint64_t(deadline)); }};
 };
 
 } // namespace sim

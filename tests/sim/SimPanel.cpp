@@ -40,11 +40,17 @@ SimPanel::SimPanel()
             .Shape1 = Shape1,
             .OpenDialog1 = OpenDialog1,
             .SaveDialog1 = SaveDialog1,
-            .pump = loop.pump()}
+            .pump = loop.pump(),
+            .output = output}
     , motor(panel, host)
 {
     host.clock = [this] {
         loop.noteActivity();
+        // A write is stamped by the clock's last reading before it is recorded.
+        const std::size_t next = host.writes.size();
+        if (m_writeNs.size() <= next)
+            m_writeNs.resize(next + 1);
+        m_writeNs[next] = loop.nowNs();
         return loop.now();
     };
     tavrenio::initialization(host);
@@ -61,6 +67,14 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> SimPanel::writes() const
     std::vector<std::pair<std::uint64_t, std::uint32_t>> out;
     for (const auto &write : host.writes)
         out.emplace_back(write.time, write.value);
+    return out;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint32_t>> SimPanel::writesNs() const
+{
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> out;
+    for (std::size_t i = 0; i < host.writes.size(); ++i)
+        out.emplace_back(m_writeNs[i], host.writes[i].value);
     return out;
 }
 

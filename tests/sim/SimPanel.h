@@ -5,6 +5,7 @@
 #include "platform/test/TestHost.h"
 #include "tests/sim/FakeControls.h"
 #include "tests/sim/SimLoop.h"
+#include "tests/sim/SimOutputPort.h"
 
 #include <cstdint>
 #include <utility>
@@ -22,11 +23,16 @@ struct SimPanel
     SimPanel(const SimPanel &) = delete;
     SimPanel &operator=(const SimPanel &) = delete;
 
-    // (simulated time, value) of every port write, in order.
+    // (simulated time in ms, rounded down, value) of every port write, in order.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
+    // The same, the times in nanoseconds.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> writesNs() const;
+    // The rig's output, as the window sets it from the settings file.
+    void setOutput(const platform::OutputConfig &config) { motor.setOutputConfig(config); }
 
     SimLoop loop;
     platform::test::TestHost host;
+    SimOutputPort output{loop};
 
     FakeTextField ePort{"378", 4};
     FakeTextField Edit1{"00"};
@@ -65,6 +71,10 @@ struct SimPanel
 
     motion::Panel panel;
     motion::MotorPanel motor;
+
+private:
+    // The time of each recorded write, to the nanosecond; the host's own stamps are in ms.
+    std::vector<std::uint64_t> m_writeNs;
 };
 
 } // namespace sim

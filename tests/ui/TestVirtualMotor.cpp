@@ -6,11 +6,16 @@
 // reported in the standard box, that it shows half steps and a STEP/DIR driver as the rig's output
 // says and the phase patterns exactly as ever by default, that its parts are drawn anew for
 // another output, and that the diagram shows a pulse of microseconds and draws nothing where the
-// writes are lost.
+// writes are lost. And the whole panel driven by the settings file's [Uscita]: a STEP/DIR driver
+// at a unit of 200 us that gets every time it needs, the eight half steps in order, the section's
+// problems shown once.
+#include "motion/StepDirModel.h"
 #include "platform/FileIO.h"
 #include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "settings/OutputSettings.h"
+#include "settings/Settings.h"
 #include "tests/support/FakeLinuxSystem.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
@@ -25,7 +30,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -35,9 +42,14 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
@@ -67,6 +79,9 @@ private slots:
     void stepDirDrawnPieceByPieceLooksAsDrawnWhole();
     void aPulseOfMicrosecondsShowsInTheDiagram();
     void timeBeforeTheOldestWriteHeldStaysBlank();
+    void stepDirFromTheSettingsFileKeepsTheDriversTimes();
+    void halfStepsFromTheSettingsFileWalkTheEightPatterns();
+    void problemsOfTheSectionAreShownOnceAndThePhasesStay();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -994,6 +1009,276 @@ void TestVirtualMotor::timeBeforeTheOldestWriteHeldStaysBlank()
     QVERIFY2(traced.first() > diagram->width() * 3 / 4 - 20,
              qPrintable(QString::number(traced.first())));
     QVERIFY(traced.last() > diagram->width() - 10);
+}
+
+namespace {
+
+// The program as main.cpp starts it on the virtual port, its settings file beside it holding
+// `ini` (Windows-1252, as on disk), the driver's trace to the nanosecond in memory, the write
+// history that the motor window reads on the system's clock.
+struct PanelFromSettings
+{
+    PanelFromSettings(const QString &folder, const QByteArray &ini)
+        : tracePath(folder.toStdString() + "/trace.txt")
+    {
+        QFile file(folder + QStringLiteral("/moradel.INI"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(ini);
+        file.close();
+        system.folders.insert(folder.toStdString());
+        system.executable = folder.toStdString() + "/moradel";
+        system.files[folder.toStdString() + "/tavrenio.sys"] =
+            "port = virtual\ntrace = " + tracePath + "\ntracens = yes\n";
+        host = std::make_unique<platform::LinuxHost>(system);
+        host->setLineNames(platform::LineNames(
+            settings::LoadOutputSettings(settings::SettingsLocation(system.executable)).config));
+        tavrenio::initialization(*host);
+        main = std::make_unique<TMain>(*host);
+        main->report().setPresenter([this](const QString &text) { reports << text; });
+        main->show();
+        motor = VirtualMotorWindow::openAtStartUp(*host, *main, main->outputConfig());
+    }
+    ~PanelFromSettings()
+    {
+        motor.reset();
+        main.reset();
+        tavrenio::finalization();
+    }
+    PanelFromSettings(const PanelFromSettings &) = delete;
+    PanelFromSettings &operator=(const PanelFromSettings &) = delete;
+
+    template<typename Widget>
+    Widget *widget(const char *name) const
+    {
+        return main->findChild<Widget *>(QLatin1String(name));
+    }
+
+    // A run from "&Avvia" for `ms` milliseconds, then "&STOP"; `during` now and then meanwhile.
+    void run(int ms, const std::function<void()> &during = {})
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, main.get(), [&] {
+            if (elapsed.elapsed() < ms) {
+                if (during)
+                    during();
+                return;
+            }
+            watch.stop();
+            widget<QPushButton>("BitBtn3")->click();
+        });
+        watch.start(40);
+        widget<QCheckBox>("CheckBox1")->click();
+        widget<QPushButton>("BitBtn1")->click(); // returns when the run has ended
+    }
+
+    struct Write
+    {
+        std::int64_t ns;
+        std::uint32_t value;
+    };
+    // The data port's writes in the driver's trace, from `from` on.
+    std::vector<Write> trace(std::size_t from = 0) const
+    {
+        std::vector<Write> writes;
+        const std::string &text = system.files.at(tracePath);
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            unsigned long long micro = 0, nano = 0;
+            unsigned port = 0, width = 0, value = 0;
+            if (std::sscanf(line.c_str(), "%llu.%3llu %x %u %x", &micro, &nano, &port, &width,
+                            &value) == 5 &&
+                port == 0x378)
+                writes.push_back({std::int64_t(micro * 1000 + nano), value});
+        }
+        writes.erase(writes.begin(),
+                     writes.begin() + std::ptrdiff_t(std::min(from, writes.size())));
+        return writes;
+    }
+
+    struct RealClock : support::FakeLinuxSystem
+    {
+        std::uint64_t monotonicMicroseconds() noexcept override
+        {
+            return std::uint64_t(platform::monotonicNs() / 1000);
+        }
+    };
+    RealClock system;
+    std::string tracePath;
+    std::unique_ptr<platform::LinuxHost> host;
+    std::unique_ptr<TMain> main;
+    std::unique_ptr<VirtualMotorWindow> motor;
+    QStringList reports;
+};
+
+// The shortest of each interval a STEP/DIR driver needs, as the trace shows them.
+struct Shortest
+{
+    std::int64_t high = INT64_MAX, low = INT64_MAX, setup = INT64_MAX, hold = INT64_MAX;
+    std::uint64_t rising = 0;
+    std::int64_t firstRise = 0, lastRise = 0;
+};
+
+Shortest shortestIntervals(const std::vector<PanelFromSettings::Write> &writes, int step, int dir)
+{
+    Shortest s;
+    bool stepHigh = false, dirHigh = false, known = false;
+    std::int64_t rose = 0, fell = INT64_MIN / 2, dirChanged = INT64_MIN / 2;
+    for (const auto &w : writes) {
+        const bool newStep = (w.value >> step) & 1, newDir = (w.value >> dir) & 1;
+        if (known && newDir != dirHigh) {
+            s.hold = std::min(s.hold, w.ns - fell);
+            dirChanged = w.ns;
+        }
+        if (known && newStep && !stepHigh) {
+            s.low = std::min(s.low, w.ns - fell);
+            s.setup = std::min(s.setup, w.ns - dirChanged);
+            rose = w.ns;
+            if (s.rising++ == 0)
+                s.firstRise = w.ns;
+            s.lastRise = w.ns;
+        }
+        if (known && !newStep && stepHigh) {
+            s.high = std::min(s.high, w.ns - rose);
+            fell = w.ns;
+        }
+        stepHigh = newStep;
+        dirHigh = newDir;
+        known = true;
+    }
+    return s;
+}
+
+} // namespace
+
+// An A4988 on D0 to D2 at a unit of 200 us, at a delay of 1 (5000 steps a second) and two slower
+// speeds, "Inverti moto" clicked now and then: in the driver's own trace, no pulse, space, set-up
+// or hold is shorter than the driver's, no step is rogue, and the motor window counts every
+// rising edge.
+void TestVirtualMotor::stepDirFromTheSettingsFileKeepsTheDriversTimes()
+{
+    PanelFromSettings rig(m_folder.path(), "[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\n"
+                                           "dir = D1\r\nenable = D2\r\nenable attivo = basso\r\n"
+                                           "driver = a4988\r\nunit\xE0 = 200\r\n");
+    const platform::OutputConfig &config = rig.main->outputConfig();
+    QCOMPARE(config.mode, platform::OutputMode::StepDir);
+    QCOMPARE(config.unitMicroseconds, 200);
+    QCOMPARE(rig.main->pump.unitNs(), std::int64_t(200'000));
+    QCOMPARE(rig.widget<QLineEdit>("Edit7")->toolTip(),
+             QStringLiteral("Tempo di ritardo corrente in unità di 200 µs"));
+    QVERIFY(rig.motor);
+    QCOMPARE(rig.motor->outputConfig(), config);
+
+    const struct
+    {
+        const char *delay;
+        int ms;
+    } speeds[] = {{"1", 3000}, {"3", 1200}, {"10", 1200}};
+    motion::StepDirModel driver(config);
+    std::size_t seen = 0;
+    for (const auto &speed : speeds) {
+        rig.main->Edit7.setText(speed.delay);
+        QElapsedTimer sinceInverti;
+        sinceInverti.start();
+        rig.run(speed.ms, [&] {
+            if (sinceInverti.elapsed() >= 300) {
+                rig.widget<QCheckBox>("CheckBox2")->click();
+                sinceInverti.restart();
+            }
+        });
+        const auto writes = rig.trace(seen);
+        seen += writes.size();
+        for (const auto &w : writes)
+            driver.apply(std::uint8_t(w.value), w.ns);
+        const Shortest s = shortestIntervals(writes, config.lines.step, config.lines.dir);
+        const double period =
+            s.rising > 1 ? double(s.lastRise - s.firstRise) / double(s.rising - 1) / 1000 : 0;
+        qInfo("Edit7 %s at 200 us: %" PRIu64 " steps, mean period %.1f us (set %d us); shortest "
+              "high %" PRId64 " ns (%" PRId64 "), low %" PRId64 " (%" PRId64 "), set-up %" PRId64
+              " (%" PRId64 "), hold %" PRId64 " (%" PRId64 ")",
+              speed.delay, s.rising, period, 200 * std::atoi(speed.delay), s.high,
+              config.timing.stepHighNs, s.low, config.timing.stepLowNs, s.setup,
+              config.timing.dirSetupNs, s.hold, config.timing.dirHoldNs);
+        QVERIFY(s.rising > 10);
+        QVERIFY(s.high >= config.timing.stepHighNs);
+        QVERIFY(s.low >= config.timing.stepLowNs);
+        QVERIFY(s.setup >= config.timing.dirSetupNs);
+        QVERIFY(s.hold >= config.timing.dirHoldNs);
+    }
+    const motion::StepDirModel::Faults &faults = driver.faults();
+    QCOMPARE(faults.total(), std::uint64_t(0));
+    QCOMPARE(driver.steps(), driver.risingEdges());
+    rig.motor->poll();
+    QCOMPARE(rig.motor->stepDir().steps(), driver.risingEdges());
+    QCOMPARE(rig.motor->stepDir().position(), driver.position());
+    QCOMPARE(rig.motor->stepDir().earlyEdges(), std::uint64_t(0));
+    QVERIFY(rig.reports.isEmpty());
+}
+
+// Half steps with the phases 01 02 04 08: the port gets the eight patterns in order, each a half
+// step of the motor window's rotor.
+void TestVirtualMotor::halfStepsFromTheSettingsFileWalkTheEightPatterns()
+{
+    PanelFromSettings rig(m_folder.path(), "[Uscita]\r\nmodo = mezzi passi\r\n");
+    QCOMPARE(rig.main->outputConfig().mode, platform::OutputMode::HalfSteps);
+    QCOMPARE(rig.widget<QLineEdit>("Edit7")->toolTip(),
+             QStringLiteral("Tempo di ritardo corrente in ms"));
+    rig.main->Edit1.setText("01");
+    rig.main->Edit2.setText("02");
+    rig.main->Edit3.setText("04");
+    rig.main->Edit4.setText("08");
+    rig.main->Edit7.setText("2");
+    std::size_t beforeStop = 0;
+    std::int64_t positionBeforeStop = 0;
+    rig.run(600, [&] {
+        rig.motor->poll();
+        beforeStop = rig.trace().size();
+        positionBeforeStop = rig.motor->model().position();
+    });
+    const auto writes = rig.trace();
+    const std::uint32_t walk[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
+    std::size_t k = 0;
+    for (; k < writes.size() && writes[k].value != 0; ++k)
+        QCOMPARE(writes[k].value, walk[k % 8]);
+    QVERIFY2(k >= 100, qPrintable(QString::number(k)));
+    // "&STOP" writes 0; the run may write one more phase on its way out.
+    QVERIFY(writes.size() == k + 1 || writes.size() == k + 2);
+    if (writes.size() == k + 2)
+        QCOMPARE(writes[k + 1].value, walk[k % 8]);
+    // The first pattern aligns the rotor, each other one turns it by a half step.
+    QVERIFY(beforeStop > 0);
+    QCOMPARE(positionBeforeStop, std::int64_t(beforeStop) - 1);
+    QVERIFY(rig.reports.isEmpty());
+}
+
+void TestVirtualMotor::problemsOfTheSectionAreShownOnceAndThePhasesStay()
+{
+    PanelFromSettings rig(m_folder.path(),
+                          "[Uscita]\r\nmodo = step/dir\r\nstep = D9\r\ndir = D1\r\n");
+    QCOMPARE(rig.main->outputConfig(), platform::OutputConfig{});
+    QCOMPARE(rig.main->pump.unitNs(), std::int64_t(1'000'000));
+    // Not while the window is built: once it shows.
+    QVERIFY(rig.reports.isEmpty());
+    QTRY_COMPARE(rig.reports.size(), 1);
+    QVERIFY(rig.reports[0].startsWith(QStringLiteral("[Uscita] step: valore \"D9\" non valido")));
+    QVERIFY(rig.reports[0].endsWith(QStringLiteral("con ritardi in millisecondi.")));
+    QTest::qWait(50);
+    QCOMPARE(rig.reports.size(), 1);
+    // The four phases as ever.
+    rig.main->Edit1.setText("01");
+    rig.main->Edit2.setText("02");
+    rig.main->Edit3.setText("04");
+    rig.main->Edit4.setText("08");
+    rig.main->Edit7.setText("5");
+    rig.run(100);
+    const auto writes = rig.trace();
+    QVERIFY(writes.size() > 4);
+    for (std::size_t k = 0; k < 4; ++k)
+        QCOMPARE(writes[k].value, std::uint32_t(1u << k));
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)
