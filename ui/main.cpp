@@ -3,8 +3,10 @@
 #include "motion/SequenceRunner.h"
 #include "platform/FileIO.h"
 #include "platform/FileLocations.h"
+#include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
+#include "settings/OutputSettings.h"
 #include "settings/Settings.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
@@ -182,6 +184,9 @@ int main(int argc, char **argv)
         platform::WorkingFileLocation(executable, motion::WorkingSequenceFile);
     // The driver file's outputs may name anything but the files the program keeps.
     host.setProgramFiles(settings::SettingsLocation(executable), platform::FullPath(workingFile));
+    // The driver's Value Change Dump names the lines as the rig uses them; it starts below.
+    host.setLineNames(platform::LineNames(
+        settings::LoadOutputSettings(settings::SettingsLocation(executable)).config));
     tavrenio::initialization(host);
 
     int result = 0;
@@ -204,7 +209,7 @@ int main(int argc, char **argv)
 
         Main.show();
         // On the virtual port, a third window shows what the port drives.
-        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main);
+        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
         result = QApplication::exec();
     }
 
