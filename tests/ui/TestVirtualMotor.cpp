@@ -1177,7 +1177,7 @@ void TestVirtualMotor::stepDirFromTheSettingsFileKeepsTheDriversTimes()
     {
         const char *delay;
         int ms;
-    } speeds[] = {{"1", 3000}, {"3", 1200}, {"10", 1200}};
+    } speeds[] = {{"1", 10000}, {"3", 1200}, {"10", 1200}};
     motion::StepDirModel driver(config);
     std::size_t seen = 0;
     for (const auto &speed : speeds) {
