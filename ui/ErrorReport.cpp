@@ -27,7 +27,7 @@ void ErrorReport::run(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         failure = error.what();
     } catch (...) {
-        failure = "Errore sconosciuto";
+        failure = tr("Errore sconosciuto").toStdString();
     }
     if (failure)
         present(reportText(*failure));
