@@ -690,7 +690,7 @@
     </message>
     <message>
         <source>Edit mod</source>
-        <translation>Edit mode</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source> Salva</source>
