@@ -5,6 +5,7 @@
 // raise.
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"
+#include "settings/OutputSettings.h"
 #include "tests/support/FakeLinuxSystem.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/ErrorReport.h"
@@ -36,6 +37,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 using language::Language;
 
@@ -680,6 +683,14 @@ void TestEnglishWindows::messageBoxes_data()
         add("an error of no known kind", "unknown",
             english ? QStringLiteral("^Unknown error\\.$")
                     : QStringLiteral("^Errore sconosciuto\\.$"));
+        add("the problems of [Uscita]", "output",
+            english
+                ? QStringLiteral("^\\[Uscita\\] step: value \"D9\" is not valid; accepted: D0 to "
+                                 "D7, each line once only\n[\\s\\S]*The settings of "
+                                 "\\[Uscita\\] are not applied: [^\n]*milliseconds\\.$")
+                : QStringLiteral("^\\[Uscita\\] step: valore \"D9\" non valido; ammessi: da D0 "
+                                 "a D7, ogni linea una volta sola\n[\\s\\S]*Le impostazioni di "
+                                 "\\[Uscita\\] non sono applicate: [^\n]*millisecondi\\.$"));
         add("an export with nowhere to go", "export",
             english ? QStringLiteral("^Cannot save .*/moradel\\.vcd: No space left on device\\.$")
                     : QStringLiteral("^Impossibile salvare .*/moradel\\.vcd: No space left on "
@@ -729,6 +740,16 @@ void TestEnglishWindows::messageBoxes()
         widget<QPushButton>("BitBtn5")->click();
     } else if (raise == QLatin1String("unknown")) {
         m_main->report().run([] { throw 42; });
+    } else if (raise == QLatin1String("output")) {
+        // As the window reports a settings file's bad [Uscita]: the core's text, thrown.
+        const std::map<std::string, std::string> keys = {{"modo", "step/dir"}, {"step", "D9"}};
+        const std::string problems =
+            settings::ParseOutputSettings([&keys](const std::string &key) {
+                const auto value = keys.find(key);
+                return value == keys.end() ? std::nullopt : std::optional(value->second);
+            }).problems;
+        QVERIFY(!problems.empty());
+        m_main->report().run([&problems] { throw std::runtime_error(problems); });
     } else {
         own->write({1, 2});
         const QString path = m_work->filePath("moradel.vcd");
