@@ -567,6 +567,13 @@
     </message>
 </context>
 <context>
+    <name>ErrorReport</name>
+    <message>
+        <source>Errore sconosciuto</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
     <name>QtFileDialog</name>
     <message>
         <source>File di testo (*.txt)</source>
@@ -601,6 +608,101 @@
     <message>
         <source>Circuiti LPT</source>
         <translation>LPT circuits</translation>
+    </message>
+</context>
+<context>
+    <name>TMain</name>
+    <message>
+        <source>SEQUENZE AUTOMATICHE MOVIMENTO Motori Passo-Passo   </source>
+        <translation>AUTOMATIC MOTION SEQUENCES Stepper Motors   </translation>
+    </message>
+    <message>
+        <source>Sequenza istruzioni :</source>
+        <translation>Instructions :</translation>
+    </message>
+    <message>
+        <source>Motore ON</source>
+        <translation>Motor ON</translation>
+    </message>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Sequenza passi in esadecimale</source>
+        <translation>Step pattern in hexadecimal</translation>
+    </message>
+    <message>
+        <source>Indirizzo porta:</source>
+        <translation>Port address:</translation>
+    </message>
+    <message>
+        <source> Movimento continuo </source>
+        <translation> Continuous motion </translation>
+    </message>
+    <message>
+        <source>Tempo di ritardo a Vmax :</source>
+        <translation>Delay at Vmax :</translation>
+    </message>
+    <message>
+        <source>Inverti moto</source>
+        <translation>Reverse</translation>
+    </message>
+    <message>
+        <source>&amp;Avvia</source>
+        <translation>St&amp;art</translation>
+    </message>
+    <message>
+        <source>Azzera porta</source>
+        <translation>Zero port</translation>
+    </message>
+    <message>
+        <source> Movimento passi </source>
+        <translation> Step motion </translation>
+    </message>
+    <message>
+        <source>Tempo ritardo</source>
+        <translation>Step delay</translation>
+    </message>
+    <message>
+        <source>N° passi</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>Passo corrente</source>
+        <translation>Current step</translation>
+    </message>
+    <message>
+        <source>&amp;Salva ed Esci</source>
+        <translation>Save and E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Avvia</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Ferma</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Ripeti ciclo</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Edit mod</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source> Salva</source>
+        <translation> Save</translation>
+    </message>
+    <message>
+        <source>Driver avviato con successo !</source>
+        <translation>Driver started successfully!</translation>
+    </message>
+    <message>
+        <source>Non è possibile avviare il driver. Qualcosa è sbagliato !</source>
+        <translation>The driver cannot be started. Something is wrong!</translation>
     </message>
 </context>
 <context>
@@ -664,12 +766,6 @@ Speed: %3 steps/s
 Phase period: %5
 Shaft: %6°
 180° jumps: %7</translation>
-    </message>
-    <message>
-        <source>
-Non disegnate: %1 scritture</source>
-        <translation>
-Not drawn: %1 writes</translation>
     </message>
     <message>
         <source>Salto di 180°: il campo ha fatto mezzo giro in una volta e il rotore può andare da una parte o dall&apos;altra. Controllare l&apos;ordine delle fasi.</source>
@@ -753,7 +849,7 @@ Early edges: %7</translation>
     </message>
     <message>
         <source>Fronte in anticipo: STEP o DIR è cambiato prima dei tempi minimi del driver, o STEP è salito a driver disabilitato. Un driver vero può perdere il passo o farlo nel verso sbagliato.</source>
-        <translation>Early edge: STEP or DIR changed before the driver's minimum times, or STEP rose while the driver was disabled. A real driver may lose the step or take it the wrong way.</translation>
+        <translation>Early edge: STEP or DIR changed before the driver&apos;s minimum times, or STEP rose while the driver was disabled. A real driver may lose the step or take it the wrong way.</translation>
     </message>
     <message>
         <source>Motore fermo con il driver abilitato: un motore vero assorbe corrente e si scalda. &quot;Azzera porta&quot; disabilita il driver (EN).</source>
@@ -766,6 +862,16 @@ Early edges: %7</translation>
     <message>
         <source>Driver disabilitato (EN): il rotore è libero.</source>
         <translation>Driver disabled (EN): the rotor is free.</translation>
+    </message>
+    <message numerus="yes">
+        <source>
+Non disegnate: %n scritture</source>
+        <translation>
+            <numerusform>
+Not drawn: %n write</numerusform>
+            <numerusform>
+Not drawn: %n writes</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 #include "ui/ErrorReport.h"
 
 #include "motion/Controls.h"
+#include "ui/CoreTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,10 +28,12 @@ void ErrorReport::run(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         failure = error.what();
     } catch (...) {
-        failure = "Errore sconosciuto";
+        failure = tr("Errore sconosciuto").toStdString();
     }
+    // The core's Italian messages (the problems of [Uscita]) in the panel's language; the Parts'
+    // English messages match none of its texts and stay as they are.
     if (failure)
-        present(reportText(*failure));
+        present(reportText(TranslateCoreText(*failure).toStdString()));
     const bool closeDue = m_closing && m_closing->handlerEnds();
     if (--m_depth == 0)
         emit idle();

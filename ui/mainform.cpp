@@ -8,6 +8,7 @@
 #include "settings/OutputSettings.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
+#include "ui/CoreTexts.h"
 #include "ui/Fonts.h"
 #include "ui/Help.h"
 #include "ui/HelpBrowser.h"
@@ -175,22 +176,20 @@ TMain::Design *TMain::build(TMain *form)
     d->Shape2->setBrush(Qt::white);
     d->Shape2->setPen(Qt::NoPen);
 
-    d->Label12 = label(form, "Label12",
-                       QStringLiteral("SEQUENZE AUTOMATICHE MOVIMENTO Motori Passo-Passo   "), 8, 0,
-                       395, 16);
+    d->Label12 = label(form, "Label12", tr("SEQUENZE AUTOMATICHE MOVIMENTO Motori Passo-Passo   "),
+                       8, 0, 395, 16);
     d->Label12->setFont(fonts::sans(13, true, true));
     QPalette titlePalette = d->Label12->palette();
     titlePalette.setColor(QPalette::WindowText, colours::GradientActiveCaption);
     d->Label12->setPalette(titlePalette);
 
-    d->Label13 = label(form, "Label13", QStringLiteral("Sequenza istruzioni :"), 8, 264, 97, 13);
+    d->Label13 = label(form, "Label13", tr("Sequenza istruzioni :"), 8, 264, 97, 13);
     d->Shape1 = place(new Shape(Shape::Kind::Circle, form), "Shape1", 320, 260, 12, 12);
-    d->Label5 = label(form, "Label5", QStringLiteral("Motore ON"), 336, 260, 52, 13);
+    d->Label5 = label(form, "Label5", tr("Motore ON"), 336, 260, 52, 13);
 
-    d->GroupBox1 = groupBox(form, "GroupBox1", QStringLiteral("Impostazioni"), 8, 24, 177, 121);
-    d->Label3 = label(d->GroupBox1, "Label3", QStringLiteral("Sequenza passi in esadecimale"), 8,
-                      60, 148, 13);
-    d->Label4 = label(d->GroupBox1, "Label4", QStringLiteral("Indirizzo porta:"), 56, 28, 68, 13);
+    d->GroupBox1 = groupBox(form, "GroupBox1", tr("Impostazioni"), 8, 24, 177, 121);
+    d->Label3 = label(d->GroupBox1, "Label3", tr("Sequenza passi in esadecimale"), 8, 60, 148, 13);
+    d->Label4 = label(d->GroupBox1, "Label4", tr("Indirizzo porta:"), 56, 28, 68, 13);
     d->Image1 = place(new QLabel(d->GroupBox1), "Image1", 8, 16, 41, 41);
     d->Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -215,12 +214,10 @@ TMain::Design *TMain::build(TMain *form)
     d->Edit3 = hexEdit(form, "Edit3", QStringLiteral("00"), 104, 109, 25, 22);
     d->Edit4 = hexEdit(form, "Edit4", QStringLiteral("00"), 144, 109, 25, 22);
 
-    d->GroupBox2 =
-        groupBox(form, "GroupBox2", QStringLiteral(" Movimento continuo "), 192, 64, 201, 193);
+    d->GroupBox2 = groupBox(form, "GroupBox2", tr(" Movimento continuo "), 192, 64, 201, 193);
     d->Label6 = label(d->GroupBox2, "Label6", QStringLiteral("Vmin"), 8, 160, 23, 13);
     d->Label7 = label(d->GroupBox2, "Label7", QStringLiteral("Vmax"), 168, 160, 26, 13);
-    d->Label8 = label(d->GroupBox2, "Label8", QStringLiteral("Tempo di ritardo a Vmax :"), 16, 100,
-                      120, 13);
+    d->Label8 = label(d->GroupBox2, "Label8", tr("Tempo di ritardo a Vmax :"), 16, 100, 120, 13);
     d->TrackBar1 = place(new QSlider(Qt::Horizontal, d->GroupBox2), "TrackBar1", 8, 128, 185, 33);
     d->TrackBar1->setRange(0, 50);
     d->TrackBar1->setValue(0);
@@ -229,22 +226,20 @@ TMain::Design *TMain::build(TMain *form)
     d->TrackBar1->setSingleStep(1);
     d->TrackBar1->setPageStep(2);
     d->CheckBox1 = checkBox(d->GroupBox2, "CheckBox1", QStringLiteral("ON"), 16, 24, 97, 17);
-    d->CheckBox2 =
-        checkBox(d->GroupBox2, "CheckBox2", QStringLiteral("Inverti moto"), 112, 24, 81, 17);
-    d->BitBtn1 = button(d->GroupBox2, "BitBtn1", QStringLiteral("&Avvia"), 16, 56, 73, 33, "retry");
+    d->CheckBox2 = checkBox(d->GroupBox2, "CheckBox2", tr("Inverti moto"), 112, 24, 81, 17);
+    d->BitBtn1 = button(d->GroupBox2, "BitBtn1", tr("&Avvia"), 16, 56, 73, 33, "retry");
     d->BitBtn1->setEnabled(false);
     d->BitBtn3 = button(d->GroupBox2, "BitBtn3", QStringLiteral("&STOP"), 112, 56, 73, 33, "no");
 
     d->Edit6 = edit(form, "Edit6", QStringLiteral("2"), 336, 160, 33, 21);
     d->Edit7 = edit(form, "Edit7", QStringLiteral("100"), 280, 224, 33, 21);
     d->Edit7->setToolTip(QStringLiteral("Tempo di ritardo corrente in ms"));
-    d->Button2 = button(form, "Button2", QStringLiteral("Azzera porta"), 192, 32, 73, 25);
+    d->Button2 = button(form, "Button2", tr("Azzera porta"), 192, 32, 73, 25);
 
-    d->GroupBox3 =
-        groupBox(form, "GroupBox3", QStringLiteral(" Movimento passi "), 8, 152, 177, 105);
-    d->Label1 = label(d->GroupBox3, "Label1", QStringLiteral("Tempo ritardo"), 56, 24, 65, 13);
-    d->Label2 = label(d->GroupBox3, "Label2", QStringLiteral("N° passi"), 72, 50, 39, 13);
-    d->Label10 = label(d->GroupBox3, "Label10", QStringLiteral("Passo corrente"), 64, 74, 71, 13);
+    d->GroupBox3 = groupBox(form, "GroupBox3", tr(" Movimento passi "), 8, 152, 177, 105);
+    d->Label1 = label(d->GroupBox3, "Label1", tr("Tempo ritardo"), 56, 24, 65, 13);
+    d->Label2 = label(d->GroupBox3, "Label2", tr("N° passi"), 72, 50, 39, 13);
+    d->Label10 = label(d->GroupBox3, "Label10", tr("Passo corrente"), 64, 74, 71, 13);
     d->Button3 = button(d->GroupBox3, "Button3", QStringLiteral("+"), 16, 24, 25, 25);
     d->Button4 = button(d->GroupBox3, "Button4", QStringLiteral("-"), 16, 64, 25, 25);
     d->Edit8 = edit(d->GroupBox3, "Edit8", QStringLiteral("1"), 120, 48, 41, 21);
@@ -253,21 +248,22 @@ TMain::Design *TMain::build(TMain *form)
     d->Edit5 = edit(form, "Edit5", QStringLiteral("1"), 136, 176, 33, 21);
 
     d->BitBtn6 = button(form, "BitBtn6", QStringLiteral("&Help"), 336, 32, 57, 25, "help");
-    d->BitBtn2 =
-        button(form, "BitBtn2", QStringLiteral("&Salva ed Esci"), 264, 344, 105, 33, "exit");
-    // Alt+S belongs to "&STOP", which comes first; the letter stays underlined here.
-    d->BitBtn2->setShortcut(QKeySequence());
+    d->BitBtn2 = button(form, "BitBtn2", tr("&Salva ed Esci"), 264, 344, 105, 33, "exit");
+    // Alt+S belongs to "&STOP", which comes first; the letter stays underlined here. A translation
+    // whose letter is its own keeps it.
+    if (d->BitBtn2->shortcut() == d->BitBtn3->shortcut())
+        d->BitBtn2->setShortcut(QKeySequence());
     d->Button1 = button(form, "Button1", QStringLiteral("About..."), 272, 32, 57, 25);
     d->BitBtn4 = button(form, "BitBtn4", QStringLiteral("Clear all"), 77, 352, 73, 25, "cancel");
     d->BitBtn4->setEnabled(false);
     d->BitBtn5 = button(form, "BitBtn5", QStringLiteral(" Load"), 240, 280, 73, 25, "load");
-    d->BitBtn7 = button(form, "BitBtn7", QStringLiteral("Avvia"), 320, 280, 75, 25, "yes");
+    d->BitBtn7 = button(form, "BitBtn7", tr("Avvia"), 320, 280, 75, 25, "yes");
     d->BitBtn7->setEnabled(false);
     d->BitBtn7->setDefault(true); // the look of the default button; keyPressEvent does the rest
-    d->BitBtn8 = button(form, "BitBtn8", QStringLiteral("Ferma"), 320, 304, 75, 25, "no");
+    d->BitBtn8 = button(form, "BitBtn8", tr("Ferma"), 320, 304, 75, 25, "no");
     d->BitBtn8->setEnabled(false);
-    d->CheckBox3 = checkBox(form, "CheckBox3", QStringLiteral("Ripeti ciclo"), 160, 356, 73, 17);
-    d->CheckBox4 = checkBox(form, "CheckBox4", QStringLiteral("Edit mod"), 8, 356, 65, 17);
+    d->CheckBox3 = checkBox(form, "CheckBox3", tr("Ripeti ciclo"), 160, 356, 73, 17);
+    d->CheckBox4 = checkBox(form, "CheckBox4", tr("Edit mod"), 8, 356, 65, 17);
 
     d->Memo1 = place(new MemoEdit(form), "Memo1", 8, 280, 225, 65);
     d->Memo1->setReadOnly(true);
@@ -279,7 +275,7 @@ TMain::Design *TMain::build(TMain *form)
     memoPalette.setColor(QPalette::Text, QColor(255, 0, 0));
     d->Memo1->setPalette(memoPalette);
 
-    d->BitBtn9 = button(form, "BitBtn9", QStringLiteral(" Salva"), 240, 304, 73, 25, "salva");
+    d->BitBtn9 = button(form, "BitBtn9", tr(" Salva"), 240, 304, 73, 25, "salva");
     d->abil = checkBox(form, "abil", QStringLiteral("abil"), 336, 320, 49, 17);
     d->abil->hide();
 
@@ -436,9 +432,9 @@ void TMain::FormCreate()
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
-    m_d->sbText->setText(m_driverOpened ? QStringLiteral("Driver avviato con successo !")
-                                        : QStringLiteral("Non è possibile avviare il driver. "
-                                                         "Qualcosa è sbagliato !"));
+    m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
+                                        : tr("Non è possibile avviare il driver. "
+                                             "Qualcosa è sbagliato !"));
     showDriverNotes();
 }
 
@@ -463,7 +459,7 @@ void TMain::showDriverNotes()
     if (m_notesSource)
         m_notes = m_notesSource();
     m_d->sbBar->setToolTip(
-        QString::fromStdString(m_driverOpened ? m_notes.description : m_notes.failure));
+        TranslateCoreText(m_driverOpened ? m_notes.description : m_notes.failure));
 }
 
 void TMain::btnExitClick()

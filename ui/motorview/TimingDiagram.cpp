@@ -54,6 +54,24 @@ std::vector<int> TimingDiagram::markXs() const
     return xs;
 }
 
+std::vector<TimingDiagram::AxisLabel> TimingDiagram::axisLabels() const
+{
+    const int top = Top + 8 * RowHeight + 3;
+    const std::vector<int> marks = markXs();
+    std::vector<AxisLabel> labels;
+    for (std::size_t second = 0; second < marks.size(); ++second) {
+        const int x = marks[second];
+        // Now's mark is the right edge: its label ends there rather than being cut in half.
+        if (second == 0)
+            labels.push_back(
+                {QRect(x - 39, top, 40, 14), Qt::AlignRight | Qt::AlignVCenter, tr("ora")});
+        else
+            labels.push_back(
+                {QRect(x - 20, top, 40, 14), Qt::AlignCenter, QStringLiteral("-%1 s").arg(second)});
+    }
+    return labels;
+}
+
 void TimingDiagram::setLineLooks(const motorview::LineLooks &looks)
 {
     if (looks == m_looks)
@@ -284,13 +302,10 @@ const QPixmap &TimingDiagram::background()
     const int axisY = Top + 8 * RowHeight;
     p.setPen(QColor(160, 160, 160));
     p.drawLine(LabelWidth, axisY, width(), axisY);
-    const std::vector<int> marks = markXs();
-    for (std::size_t second = 0; second < marks.size(); ++second) {
-        const int x = marks[second];
+    for (const int x : markXs())
         p.drawLine(x, axisY, x, axisY + 3);
-        p.drawText(QRect(x - 20, axisY + 3, 40, 14), Qt::AlignCenter,
-                   second == 0 ? tr("ora") : QStringLiteral("-%1 s").arg(second));
-    }
+    for (const AxisLabel &label : axisLabels())
+        p.drawText(label.box, label.alignment, label.text);
     for (int line = 0; line < 8; ++line) {
         const int y = Top + line * RowHeight;
         p.setPen(QColor(200, 200, 200));

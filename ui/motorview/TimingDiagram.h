@@ -33,6 +33,15 @@ public:
     const motorview::LineLooks &lineLooks() const { return m_looks; }
     QSize sizeHint() const override { return {340, 8 * RowHeight + 20}; }
 
+    // The time axis' labels, now's first, and the boxes they are drawn in.
+    struct AxisLabel
+    {
+        QRect box;
+        Qt::Alignment alignment;
+        QString text;
+    };
+    std::vector<AxisLabel> axisLabels() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -27,16 +27,23 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 constexpr std::uint64_t JumpShownFor = 3'000'000; // µs
 
+// In the numbers of the language installed, whose locale is the default.
 QString decimal(double value, int decimals)
 {
-    static const QLocale italian(QLocale::Italian, QLocale::Italy);
-    return italian.toString(value, 'f', decimals);
+    return QLocale().toString(value, 'f', decimals);
+}
+
+// The count of writes not drawn, as the plural forms take it.
+int missedCount(std::uint64_t missed)
+{
+    return int(std::min<std::uint64_t>(missed, std::numeric_limits<int>::max()));
 }
 
 QLabel *wrappingLabel(QWidget *parent)
@@ -387,7 +394,7 @@ void VirtualMotorWindow::showCoilsState(std::uint64_t now)
                           .arg(decimal(shaftDegrees(), 1))
                           .arg(motor.jumps());
     if (m_missed > 0)
-        figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
+        figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
     m_figures->setText(figures);
 
     QString warning;
@@ -426,7 +433,7 @@ void VirtualMotorWindow::showDriverState(std::uint64_t now)
                           .arg(decimal(motor.angleDegrees(), 1))
                           .arg(motor.earlyEdges());
     if (m_missed > 0)
-        figures += tr("\nNon disegnate: %1 scritture").arg(m_missed);
+        figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
     m_figures->setText(figures);
 
     QString warning;
