@@ -704,6 +704,10 @@
         <source>Non è possibile avviare il driver. Qualcosa è sbagliato !</source>
         <translation>The driver cannot be started. Something is wrong!</translation>
     </message>
+    <message>
+        <source>Tempo di ritardo corrente in ms</source>
+        <translation>Current delay in ms</translation>
+    </message>
 </context>
 <context>
     <name>TimingDiagram</name>

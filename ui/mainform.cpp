@@ -233,7 +233,7 @@ TMain::Design *TMain::build(TMain *form)
 
     d->Edit6 = edit(form, "Edit6", QStringLiteral("2"), 336, 160, 33, 21);
     d->Edit7 = edit(form, "Edit7", QStringLiteral("100"), 280, 224, 33, 21);
-    d->Edit7->setToolTip(QStringLiteral("Tempo di ritardo corrente in ms"));
+    d->Edit7->setToolTip(tr("Tempo di ritardo corrente in ms"));
     d->Button2 = button(form, "Button2", tr("Azzera porta"), 192, 32, 73, 25);
 
     d->GroupBox3 = groupBox(form, "GroupBox3", tr(" Movimento passi "), 8, 152, 177, 105);
