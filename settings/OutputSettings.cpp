@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/OutputSettings.h"
 
+#include "platform/AsciiText.h"
 #include "settings/ProfileFile.h"
 
 #include <array>
@@ -31,22 +32,6 @@ constexpr std::array<DriverPreset, 5> Presets = {{
 
 constexpr std::int64_t MaxPulseNs = 1'000'000;
 constexpr std::int64_t MaxWakeUs = 100'000;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // Decimal digits only: no sign, no blank, no unit.
 std::optional<std::int64_t> wholeNumber(std::string_view text)
@@ -104,7 +89,8 @@ public:
         const auto text = value(key);
         if (!text)
             return platform::NoLine;
-        if (text->size() == 2 && lower((*text)[0]) == 'd' && (*text)[1] >= '0' && (*text)[1] <= '7')
+        if (text->size() == 2 && platform::AsciiLower((*text)[0]) == 'd' && (*text)[1] >= '0' &&
+            (*text)[1] <= '7')
             return (*text)[1] - '0';
         bad(key, *text, accepted);
         return std::nullopt;
@@ -135,11 +121,11 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
     platform::OutputConfig config;
 
     if (const auto mode = reader.value("modo")) {
-        if (sameText(*mode, "fasi"))
+        if (platform::EqualsIgnoringAsciiCase(*mode, "fasi"))
             config.mode = OutputMode::Phases;
-        else if (sameText(*mode, "mezzi passi"))
+        else if (platform::EqualsIgnoringAsciiCase(*mode, "mezzi passi"))
             config.mode = OutputMode::HalfSteps;
-        else if (sameText(*mode, "step/dir"))
+        else if (platform::EqualsIgnoringAsciiCase(*mode, "step/dir"))
             config.mode = OutputMode::StepDir;
         else
             reader.bad("modo", *mode, "fasi, mezzi passi, step/dir");
@@ -169,9 +155,9 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
     }
 
     if (const auto active = reader.value("enable attivo")) {
-        if (sameText(*active, "basso"))
+        if (platform::EqualsIgnoringAsciiCase(*active, "basso"))
             config.lines.enableActiveLow = true;
-        else if (sameText(*active, "alto"))
+        else if (platform::EqualsIgnoringAsciiCase(*active, "alto"))
             config.lines.enableActiveLow = false;
         else
             reader.bad("enable attivo", *active, "basso, alto");
@@ -180,7 +166,7 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
     if (const auto driver = reader.value("driver")) {
         bool found = false;
         for (const DriverPreset &preset : Presets) {
-            if (sameText(*driver, preset.name)) {
+            if (platform::EqualsIgnoringAsciiCase(*driver, preset.name)) {
                 config.timing = preset.timing;
                 found = true;
             }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/DriverFile.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 
@@ -18,22 +20,6 @@ std::string_view trim(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(Blanks);
     return text.substr(first, last - first + 1);
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A value quoted in a reason, cut short so that the reason stays one readable line. The cut
@@ -161,7 +147,7 @@ private:
         const std::string_view name = trim(line.substr(0, equals));
         const std::string_view value = trim(line.substr(equals + 1));
         std::size_t key = 0;
-        while (key < KeyCount && !equalsNoCase(name, KeyNames[key]))
+        while (key < KeyCount && !platform::EqualsIgnoringAsciiCase(name, KeyNames[key]))
             ++key;
         if (key == KeyCount) {
             fail(number, "chiave sconosciuta " + quoted(name) +
@@ -186,15 +172,15 @@ private:
         DriverConfig &config = m_result.config;
         switch (key) {
         case KeyPort:
-            if (equalsNoCase(value, "virtual"))
+            if (platform::EqualsIgnoringAsciiCase(value, "virtual"))
                 config.port = PortKind::Virtual;
-            else if (equalsNoCase(value, "ppdev"))
+            else if (platform::EqualsIgnoringAsciiCase(value, "ppdev"))
                 config.port = PortKind::Ppdev;
-            else if (equalsNoCase(value, "direct"))
+            else if (platform::EqualsIgnoringAsciiCase(value, "direct"))
                 config.port = PortKind::Direct;
-            else if (equalsNoCase(value, "gpio"))
+            else if (platform::EqualsIgnoringAsciiCase(value, "gpio"))
                 config.port = PortKind::Gpio;
-            else if (equalsNoCase(value, "ftdi"))
+            else if (platform::EqualsIgnoringAsciiCase(value, "ftdi"))
                 config.port = PortKind::Ftdi;
             else
                 fail(number, "port " + quoted(value) + " non valido: usare " + PortNames);
@@ -226,15 +212,15 @@ private:
             config.vcd = std::string(value);
             break;
         case KeyVcdBus:
-            if (equalsNoCase(value, "yes"))
+            if (platform::EqualsIgnoringAsciiCase(value, "yes"))
                 config.vcdBus = true;
-            else if (!equalsNoCase(value, "no"))
+            else if (!platform::EqualsIgnoringAsciiCase(value, "no"))
                 fail(number, "vcdbus " + quoted(value) + " non valido: usare yes o no");
             break;
         case KeyTraceNs:
-            if (equalsNoCase(value, "yes"))
+            if (platform::EqualsIgnoringAsciiCase(value, "yes"))
                 config.traceNs = true;
-            else if (!equalsNoCase(value, "no"))
+            else if (!platform::EqualsIgnoringAsciiCase(value, "no"))
                 fail(number, "tracens " + quoted(value) + " non valido: usare yes o no");
             break;
         case KeyCount:
@@ -307,7 +293,7 @@ private:
 
 std::optional<WORD> parsePortAddress(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x')
+    if (text.size() > 2 && text[0] == '0' && platform::AsciiLower(text[1]) == 'x')
         text.remove_prefix(2);
     if (text.empty() || text.size() > 4)
         return std::nullopt;
@@ -316,8 +302,8 @@ std::optional<WORD> parsePortAddress(std::string_view text)
         DWORD digit = 0;
         if (c >= '0' && c <= '9')
             digit = DWORD(c - '0');
-        else if (lower(c) >= 'a' && lower(c) <= 'f')
-            digit = DWORD(lower(c) - 'a' + 10);
+        else if (platform::AsciiLower(c) >= 'a' && platform::AsciiLower(c) <= 'f')
+            digit = DWORD(platform::AsciiLower(c) - 'a' + 10);
         else
             return std::nullopt;
         value = value * 16 + digit;
