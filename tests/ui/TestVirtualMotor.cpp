@@ -1438,23 +1438,35 @@ void TestVirtualMotor::lostStepsOnBothSidesOfEachLimit()
 
 void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
 {
-    // The same steps through the port, as the field's phases and as STEP's rising edges: the
-    // figures count the lost steps, the note says why, and the shaft stays behind by them.
-    for (const bool stepDir : {false, true}) {
+    // The same steps through the port, as the field's phases (a full step a pattern, or a half
+    // step in half-step mode) and as STEP's rising edges: the figures count the lost steps, the
+    // note says why, and the shaft stays behind by them.
+    using platform::OutputMode;
+    for (const OutputMode mode : {OutputMode::Phases, OutputMode::HalfSteps, OutputMode::StepDir}) {
+        const bool stepDir = mode == OutputMode::StepDir;
+        const bool halves = mode == OutputMode::HalfSteps;
+        const QString lostLabel =
+            halves ? QStringLiteral("Mezzi passi persi: ") : QStringLiteral("Passi persi: ");
         for (const LostCase &c : lostCases()) {
-            const QString name =
-                QStringLiteral("%1, %2").arg(c.name, stepDir ? "step/dir" : "fasi");
+            const QString name = QStringLiteral("%1, %2").arg(
+                c.name, stepDir ? "step/dir" : (halves ? "mezzi passi" : "fasi"));
             OwnClockMotor own(m_folder.path().toStdString());
             VirtualMotorWindow &motor = *own.motor;
-            if (stepDir)
+            if (stepDir) {
                 motor.setOutputConfig(stepDirConfig());
+            } else if (halves) {
+                platform::OutputConfig config;
+                config.mode = OutputMode::HalfSteps;
+                motor.setOutputConfig(config);
+            }
             motor.setMotorLimits(c.pullIn, c.maxAcceleration);
             const bool limited = c.pullIn || c.maxAcceleration;
             const int wave[] = {0x01, 0x02, 0x04, 0x08};
+            const int walk[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
             int phase = 0;
             own.system.now += 1'000'000;
             if (!stepDir)
-                tavrenio::PortWriteX(0x378, 0, wave[0]); // aligns the rotor
+                tavrenio::PortWriteX(0x378, 0, 0x01); // aligns the rotor
             std::int64_t position = 0;
             double t = double(own.system.now) / 1e6;
             for (const auto &[interval, direction] : c.profile.steps) {
@@ -1470,9 +1482,10 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
                     own.system.now = at + 5;
                     tavrenio::PortWriteX(0x378, 0, dir);
                 } else {
-                    phase = (phase + direction + 4) % 4;
+                    const int count = halves ? 8 : 4;
+                    phase = (phase + direction + count) % count;
                     own.system.now = at;
-                    tavrenio::PortWriteX(0x378, 0, wave[phase]);
+                    tavrenio::PortWriteX(0x378, 0, halves ? walk[phase] : wave[phase]);
                 }
                 motor.poll(false);
             }
@@ -1484,27 +1497,29 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
             else
                 QVERIFY2(model.lost() == c.lost,
                          qPrintable(QStringLiteral("%1: %2 lost").arg(name).arg(model.lost())));
-            QCOMPARE(figure(motor, "Passi persi"),
-                     limited ? QStringLiteral("Passi persi: %1").arg(model.lost()) : QString());
+            QCOMPARE(figure(motor, lostLabel),
+                     limited ? lostLabel + QString::number(model.lost()) : QString());
             const QString note = labelText(motor, "note");
-            QVERIFY2(c.reason.isEmpty() ? note.isEmpty() || !note.contains("oltre")
-                                        : note.startsWith(c.reason),
+            QString reason = c.reason;
+            if (halves)
+                reason.replace(QStringLiteral(" passi/s"), QStringLiteral(" mezzi passi/s"));
+            QVERIFY2(reason.isEmpty() ? note.isEmpty() || !note.contains("oltre")
+                                      : note.startsWith(reason),
                      qPrintable(name + ": " + note));
             const std::int64_t shaft = position - model.behind();
-            const int turn = 200;
+            const int turn = halves ? 400 : 200;
             const double degrees = double(((shaft % turn) + turn) % turn) * 360.0 / turn;
             QVERIFY2(figure(motor, "Albero: ") ==
                          QStringLiteral("Albero: %1°").arg(italian(degrees, 1)),
                      qPrintable(name + ": " + figure(motor, "Albero: ")));
-            if (!c.reason.isEmpty()) {
+            if (!reason.isEmpty()) {
                 // "Azzera porta" (the coils off, the driver's enable inactive) clears the reason;
                 // the count stays.
                 tavrenio::PortWriteX(0x378, 0, stepDir ? 0x04 : 0x00);
                 own.system.now += 10;
                 motor.poll();
                 QVERIFY2(!labelText(motor, "note").contains("oltre"), qPrintable(name));
-                QCOMPARE(figure(motor, "Passi persi"),
-                         QStringLiteral("Passi persi: %1").arg(model.lost()));
+                QCOMPARE(figure(motor, lostLabel), lostLabel + QString::number(model.lost()));
             }
         }
     }
