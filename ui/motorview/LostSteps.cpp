@@ -81,13 +81,21 @@ bool LostSteps::step(std::uint64_t microseconds, int direction)
         m_behind += d;
         return false;
     };
-    if (m_stalled)
-        return loseThis();
-
     // The stamps are whole microseconds: an interval is known to within one, and taken at its
     // longest, so that a rate is never judged faster than the stamps prove.
     const double seconds = double(interval + 1) / 1e6;
     const double rate = 1.0 / seconds;
+    if (m_stalled) {
+        // A field slowed to the pull-in rate catches the standing rotor, as a start would.
+        if (!m_pullIn || rate > *m_pullIn)
+            return loseThis();
+        m_stalled = false;
+        m_afterRest = false;
+        m_speed = d * rate;
+        m_lag = 0;
+        m_interval = seconds;
+        return true;
+    }
     if (m_afterRest) {
         m_afterRest = false;
         if (m_pullIn) {

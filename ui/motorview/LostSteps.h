@@ -22,7 +22,8 @@ namespace motorview {
 //   step. A single late or early step costs the rotor only a fraction of a step, as it would a
 //   real motor with inertia: only a sustained change faster than the limit loses one.
 // - Once a step is lost the rotor stays where it was (a real one buzzes and may fall back by
-//   whole electrical turns): every further step is lost until the motor rests and starts again.
+//   whole electrical turns): every further step is lost until the motor rests, or the steps
+//   slow to the pull-in rate, and it starts again.
 // Times are microseconds on any clock that never goes back.
 class LostSteps
 {
