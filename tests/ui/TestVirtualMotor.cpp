@@ -88,6 +88,7 @@ private slots:
     void problemsOfTheSectionAreShownOnceAndThePhasesStay();
     void lostStepsOnBothSidesOfEachLimit();
     void lostStepsShownInPhasesAndStepDir();
+    void limitsTakenAwayLeaveAPerfectMotor();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -1529,6 +1530,33 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
             }
         }
     }
+}
+
+void TestVirtualMotor::limitsTakenAwayLeaveAPerfectMotor()
+{
+    // A start far over the pull-in rate, counted with the limits; without them again, the same
+    // writes make a perfect motor: every step taken, the figures and their size as without limits.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    const auto *figures = motor.findChild<TextLines *>(QStringLiteral("figures"));
+    const QSize perfectSize = figures->sizeHint();
+    const int wave[] = {0x01, 0x02, 0x04, 0x08};
+    own.system.now += 1'000'000;
+    for (int i = 0; i <= 40; ++i) {
+        own.system.now += 1'000;
+        tavrenio::PortWriteX(0x378, 0, wave[i % 4]);
+    }
+    motor.poll();
+    const QString perfect = figures->text();
+    motor.setMotorLimits(300, 2000);
+    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(39));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 39"));
+    QVERIFY(figures->sizeHint().height() > perfectSize.height());
+    motor.setMotorLimits(std::nullopt, std::nullopt);
+    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(0));
+    QCOMPARE(figures->text(), perfect);
+    QCOMPARE(figures->sizeHint(), perfectSize);
+    QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)
