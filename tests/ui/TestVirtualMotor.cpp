@@ -22,6 +22,7 @@
 #include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
+#include "ui/motorview/LostSteps.h"
 #include "ui/motorview/MotorPicture.h"
 #include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
@@ -48,11 +49,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
+#include <vector>
 
 class TestVirtualMotor : public QObject
 {
@@ -82,6 +86,9 @@ private slots:
     void stepDirFromTheSettingsFileKeepsTheDriversTimes();
     void halfStepsFromTheSettingsFileWalkTheEightPatterns();
     void problemsOfTheSectionAreShownOnceAndThePhasesStay();
+    void lostStepsOnBothSidesOfEachLimit();
+    void lostStepsShownInPhasesAndStepDir();
+    void limitsTakenAwayLeaveAPerfectMotor();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -1279,6 +1286,277 @@ void TestVirtualMotor::problemsOfTheSectionAreShownOnceAndThePhasesStay()
     QVERIFY(writes.size() > 4);
     for (std::size_t k = 0; k < 4; ++k)
         QCOMPARE(writes[k].value, std::uint32_t(1u << k));
+}
+
+namespace {
+
+// Steps as a program writes them: for each, the time since the one before (s) and its direction.
+struct Profile
+{
+    std::vector<std::pair<double, int>> steps;
+
+    // A step after a long rest.
+    Profile &start(int direction = 1)
+    {
+        steps.emplace_back(10.0, direction);
+        return *this;
+    }
+    Profile &run(double rate, int count, int direction = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            steps.emplace_back(1.0 / rate, direction);
+        return *this;
+    }
+    // From `from` (0: from rest, the first step at once) to `to` at constant acceleration.
+    Profile &ramp(double from, double to, double acceleration)
+    {
+        double position = from > 0 ? from * from / (2 * acceleration) : 0;
+        double t = std::sqrt(2 * position / acceleration);
+        for (;;) {
+            position += 1;
+            const double next = std::sqrt(2 * position / acceleration);
+            if (1.0 / (next - t) > to)
+                break;
+            steps.emplace_back(next - t, 1);
+            t = next;
+        }
+        return *this;
+    }
+    // A late step, paid back by the next ones at 0.9 of their period, as the pause grid does.
+    Profile &runLate(double rate, int count, double late)
+    {
+        const double period = 1.0 / rate;
+        double owed = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i % 20 == 10) {
+                steps.emplace_back(period + late, 1);
+                owed = late;
+                continue;
+            }
+            const double back = std::min(owed, period / 10);
+            owed -= back;
+            steps.emplace_back(period - back, 1);
+        }
+        return *this;
+    }
+};
+
+struct LostCase
+{
+    const char *name;
+    std::optional<double> pullIn, maxAcceleration;
+    Profile profile;
+    std::uint64_t lost; // exactly, or at least 1 where anyLost
+    bool anyLost;
+    QString reason;
+};
+
+std::vector<LostCase> lostCases()
+{
+    const std::optional<double> none;
+    return {
+        {"start at 250 within pull-in 300",
+         300,
+         none,
+         Profile().start().run(250, 40),
+         0,
+         false,
+         {}},
+        {"start at 500 over pull-in 300", 300, none, Profile().start().run(500, 40), 40, false,
+         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
+        {"stalled until a rest, then a start within", 300, none,
+         Profile().start().run(500, 40).start().run(250, 10), 40, false,
+         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
+        {"stalled until the steps slow to the pull-in rate", 300, none,
+         Profile().start().run(500, 40).run(200, 10), 40, false,
+         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
+        {"stalled at 500 within 2000 while the steps stay above pull-in", 300, 2000,
+         Profile().start().run(500, 40).run(400, 30), 70, false,
+         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
+        {"ramp at 1500 within 2000",
+         300,
+         2000,
+         Profile().start().run(250, 5).ramp(250, 800, 1500).run(800, 100),
+         0,
+         false,
+         {}},
+        {"ramp at 1500 with late steps paid back",
+         300,
+         2000,
+         Profile().start().run(250, 5).ramp(250, 800, 1500).runLate(800, 400, 0.0004),
+         0,
+         false,
+         {}},
+        {"jump from 250 to 500", 300, 2000, Profile().start().run(250, 5).run(500, 50), 0, true,
+         "accelerazione di "},
+        {"ramp at 2500 beyond 2000", 300, 2000, Profile().start().run(250, 5).ramp(250, 1000, 2500),
+         0, true, "accelerazione di "},
+        {"drop from 800 to 250 at once", 300, 2000,
+         Profile().start().run(250, 5).ramp(250, 800, 1500).run(250, 20), 0, true,
+         "accelerazione di "},
+        {"reversal at 500 without a stop", 300, 2000,
+         Profile().start().run(250, 5).ramp(250, 500, 1500).run(500, 20, -1), 0, true,
+         "accelerazione di "},
+        {"stop from 800 then a start at 250",
+         300,
+         2000,
+         Profile().start().run(250, 5).ramp(250, 800, 1500).start().run(250, 20),
+         0,
+         false,
+         {}},
+        {"acceleration alone: a ramp from rest at 1500",
+         none,
+         2000,
+         Profile().start().ramp(0, 600, 1500).run(600, 50),
+         0,
+         false,
+         {}},
+        {"acceleration alone: a start at 500", none, 2000, Profile().start().run(500, 20), 0, true,
+         "accelerazione di "},
+        {"no limits: a start at 5000", none, none, Profile().start().run(5000, 40), 0, false, {}},
+    };
+}
+
+} // namespace
+
+void TestVirtualMotor::lostStepsOnBothSidesOfEachLimit()
+{
+    for (const LostCase &c : lostCases()) {
+        motorview::LostSteps model;
+        model.setLimits(c.pullIn, c.maxAcceleration);
+        double t = 100;
+        for (const auto &[interval, direction] : c.profile.steps) {
+            t += interval;
+            model.step(std::uint64_t(std::llround(t * 1e6)), direction);
+        }
+        if (c.anyLost)
+            QVERIFY2(model.lost() > 0, c.name);
+        else
+            QVERIFY2(model.lost() == c.lost,
+                     qPrintable(QStringLiteral("%1: %2 lost").arg(c.name).arg(model.lost())));
+        QVERIFY2(std::uint64_t(std::abs(model.behind())) == model.lost(), c.name);
+        const motorview::LostSteps::Reason &reason = model.reason();
+        QVERIFY2((reason.cause == motorview::LostSteps::Cause::None) == c.reason.isEmpty(), c.name);
+        if (reason.cause == motorview::LostSteps::Cause::Acceleration)
+            QVERIFY2(reason.value > *c.maxAcceleration && reason.limit == *c.maxAcceleration,
+                     c.name);
+    }
+}
+
+void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
+{
+    // The same steps through the port, as the field's phases (a full step a pattern, or a half
+    // step in half-step mode) and as STEP's rising edges: the figures count the lost steps, the
+    // note says why, and the shaft stays behind by them.
+    using platform::OutputMode;
+    for (const OutputMode mode : {OutputMode::Phases, OutputMode::HalfSteps, OutputMode::StepDir}) {
+        const bool stepDir = mode == OutputMode::StepDir;
+        const bool halves = mode == OutputMode::HalfSteps;
+        const QString lostLabel =
+            halves ? QStringLiteral("Mezzi passi persi: ") : QStringLiteral("Passi persi: ");
+        for (const LostCase &c : lostCases()) {
+            const QString name = QStringLiteral("%1, %2").arg(
+                c.name, stepDir ? "step/dir" : (halves ? "mezzi passi" : "fasi"));
+            OwnClockMotor own(m_folder.path().toStdString());
+            VirtualMotorWindow &motor = *own.motor;
+            if (stepDir) {
+                motor.setOutputConfig(stepDirConfig());
+            } else if (halves) {
+                platform::OutputConfig config;
+                config.mode = OutputMode::HalfSteps;
+                motor.setOutputConfig(config);
+            }
+            motor.setMotorLimits(c.pullIn, c.maxAcceleration);
+            const bool limited = c.pullIn || c.maxAcceleration;
+            const int wave[] = {0x01, 0x02, 0x04, 0x08};
+            const int walk[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09};
+            int phase = 0;
+            own.system.now += 1'000'000;
+            if (!stepDir)
+                tavrenio::PortWriteX(0x378, 0, 0x01); // aligns the rotor
+            std::int64_t position = 0;
+            double t = double(own.system.now) / 1e6;
+            for (const auto &[interval, direction] : c.profile.steps) {
+                t += interval;
+                const auto at = std::uint64_t(std::llround(t * 1e6));
+                position += direction;
+                if (stepDir) {
+                    const std::uint8_t dir = direction > 0 ? 0x02 : 0x00;
+                    own.system.now = at - 20;
+                    tavrenio::PortWriteX(0x378, 0, dir);
+                    own.system.now = at;
+                    tavrenio::PortWriteX(0x378, 0, dir | 0x01);
+                    own.system.now = at + 5;
+                    tavrenio::PortWriteX(0x378, 0, dir);
+                } else {
+                    const int count = halves ? 8 : 4;
+                    phase = (phase + direction + count) % count;
+                    own.system.now = at;
+                    tavrenio::PortWriteX(0x378, 0, halves ? walk[phase] : wave[phase]);
+                }
+                motor.poll(false);
+            }
+            own.system.now += 10;
+            motor.poll();
+            const motorview::LostSteps &model = motor.lostSteps();
+            if (c.anyLost)
+                QVERIFY2(model.lost() > 0, qPrintable(name));
+            else
+                QVERIFY2(model.lost() == c.lost,
+                         qPrintable(QStringLiteral("%1: %2 lost").arg(name).arg(model.lost())));
+            QCOMPARE(figure(motor, lostLabel),
+                     limited ? lostLabel + QString::number(model.lost()) : QString());
+            const QString note = labelText(motor, "note");
+            QString reason = c.reason;
+            if (halves)
+                reason.replace(QStringLiteral(" passi/s"), QStringLiteral(" mezzi passi/s"));
+            QVERIFY2(reason.isEmpty() ? note.isEmpty() || !note.contains("oltre")
+                                      : note.startsWith(reason),
+                     qPrintable(name + ": " + note));
+            const std::int64_t shaft = position - model.behind();
+            const int turn = halves ? 400 : 200;
+            const double degrees = double(((shaft % turn) + turn) % turn) * 360.0 / turn;
+            QVERIFY2(figure(motor, "Albero: ") ==
+                         QStringLiteral("Albero: %1°").arg(italian(degrees, 1)),
+                     qPrintable(name + ": " + figure(motor, "Albero: ")));
+            if (!reason.isEmpty()) {
+                // "Azzera porta" (the coils off, the driver's enable inactive) clears the reason;
+                // the count stays.
+                tavrenio::PortWriteX(0x378, 0, stepDir ? 0x04 : 0x00);
+                own.system.now += 10;
+                motor.poll();
+                QVERIFY2(!labelText(motor, "note").contains("oltre"), qPrintable(name));
+                QCOMPARE(figure(motor, lostLabel), lostLabel + QString::number(model.lost()));
+            }
+        }
+    }
+}
+
+void TestVirtualMotor::limitsTakenAwayLeaveAPerfectMotor()
+{
+    // A start far over the pull-in rate, counted with the limits; without them again, the same
+    // writes make a perfect motor: every step taken, the figures and their size as without limits.
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    const auto *figures = motor.findChild<TextLines *>(QStringLiteral("figures"));
+    const QSize perfectSize = figures->sizeHint();
+    const int wave[] = {0x01, 0x02, 0x04, 0x08};
+    own.system.now += 1'000'000;
+    for (int i = 0; i <= 40; ++i) {
+        own.system.now += 1'000;
+        tavrenio::PortWriteX(0x378, 0, wave[i % 4]);
+    }
+    motor.poll();
+    const QString perfect = figures->text();
+    motor.setMotorLimits(300, 2000);
+    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(39));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 39"));
+    QVERIFY(figures->sizeHint().height() > perfectSize.height());
+    motor.setMotorLimits(std::nullopt, std::nullopt);
+    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(0));
+    QCOMPARE(figures->text(), perfect);
+    QCOMPARE(figures->sizeHint(), perfectSize);
+    QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

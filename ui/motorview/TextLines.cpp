@@ -26,6 +26,15 @@ void TextLines::setWidest(const QString &widest)
     updateGeometry();
 }
 
+void TextLines::setLines(int lines)
+{
+    if (lines == m_lines)
+        return;
+    m_lines = lines;
+    updateGeometry();
+    update();
+}
+
 void TextLines::setText(const QString &text)
 {
     if (text == m_text)

@@ -16,6 +16,7 @@ public:
     TextLines(int lines, const QString &widest, QWidget *parent = nullptr);
 
     void setWidest(const QString &widest);
+    void setLines(int lines);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
     QSize sizeHint() const override;

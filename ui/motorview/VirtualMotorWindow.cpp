@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <stdexcept>
@@ -154,11 +155,7 @@ void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
     if (config == m_config)
         return;
     m_config = config;
-    m_model = motion::StepperModel();
-    m_stepDir = motorview::StepDirMotor(config);
-    // The counts start again from what the port still holds.
-    m_seen = 0;
-    m_missed = 0;
+    recount();
     const motorview::LineLooks looks = motorview::lineLooks(config);
     m_lamps->setLineLooks(looks);
     m_diagram->setLineLooks(looks);
@@ -166,6 +163,65 @@ void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
     m_legend->setText(legendText());
     m_figures->setWidest(widestFigure());
     poll();
+}
+
+void VirtualMotorWindow::recount()
+{
+    m_model = motion::StepperModel();
+    m_stepDir = motorview::StepDirMotor(m_config);
+    m_lostSteps.restart();
+    m_lostHalfSteps = 0;
+    // The counts start again from what the port still holds.
+    m_seen = 0;
+    m_missed = 0;
+}
+
+void VirtualMotorWindow::setMotorLimits(std::optional<double> pullInStepsPerSecond,
+                                        std::optional<double> maxAccelerationStepsPerSecond2)
+{
+    motorview::LostSteps limits;
+    limits.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2);
+    if (limits.pullIn() == m_lostSteps.pullIn() &&
+        limits.maxAcceleration() == m_lostSteps.maxAcceleration())
+        return;
+    m_lostSteps.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2);
+    recount();
+    // A line more for the lost steps, only then: without limits the figures look as ever.
+    m_figures->setLines(m_lostSteps.limited() ? 9 : 8);
+    m_note->clear();
+    poll();
+}
+
+QString VirtualMotorWindow::lostReasonText() const
+{
+    const motorview::LostSteps::Reason &reason = m_lostSteps.reason();
+    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
+    const QString value = QString::number(std::llround(reason.value));
+    const QString limit = QString::number(std::llround(reason.limit));
+    switch (reason.cause) {
+    case motorview::LostSteps::Cause::PullIn:
+        return halves ? tr("partenza a %1 mezzi passi/s: oltre la frequenza di avvio di %2")
+                            .arg(value, limit)
+                      : tr("partenza a %1 passi/s: oltre la frequenza di avvio di %2")
+                            .arg(value, limit);
+    case motorview::LostSteps::Cause::Acceleration:
+        return halves ? tr("accelerazione di %1 mezzi passi/s²: oltre l'accelerazione massima "
+                           "di %2")
+                            .arg(value, limit)
+                      : tr("accelerazione di %1 passi/s²: oltre l'accelerazione massima di %2")
+                            .arg(value, limit);
+    case motorview::LostSteps::Cause::None:
+        break;
+    }
+    return {};
+}
+
+void VirtualMotorWindow::showNote(const QString &note)
+{
+    const QString reason = lostReasonText();
+    const QString text = reason.isEmpty() || note.isEmpty() ? reason + note : reason + u'\n' + note;
+    if (m_note->text() != text)
+        m_note->setText(text);
 }
 
 QString VirtualMotorWindow::legendText() const
@@ -198,16 +254,44 @@ int VirtualMotorWindow::stepsPerTurn() const
 double VirtualMotorWindow::shaftDegrees() const
 {
     const std::int64_t turn = 2 * std::int64_t(stepsPerTurn());
-    const std::int64_t inTurn = ((m_model.position() % turn) + turn) % turn;
+    const std::int64_t rotor = m_model.position() - m_lostHalfSteps;
+    const std::int64_t inTurn = ((rotor % turn) + turn) % turn;
+    return double(inTurn) * 360.0 / double(turn);
+}
+
+double VirtualMotorWindow::driverDegrees() const
+{
+    if (m_lostSteps.behind() == 0)
+        return m_stepDir.angleDegrees();
+    const std::int64_t turn = stepsPerTurn();
+    const std::int64_t rotor = m_stepDir.position() - m_lostSteps.behind();
+    const std::int64_t inTurn = ((rotor % turn) + turn) % turn;
     return double(inTurn) * 360.0 / double(turn);
 }
 
 void VirtualMotorWindow::apply(std::uint8_t value, std::uint64_t microseconds)
 {
-    if (m_config.mode == platform::OutputMode::StepDir)
+    // A step the field (or the driver) takes goes to the lost steps' model; the port at rest (the
+    // coils off, the driver disabled: "Azzera porta") clears the reason shown.
+    if (m_config.mode == platform::OutputMode::StepDir) {
+        const std::uint64_t steps = m_stepDir.steps();
+        const bool enabled = m_stepDir.enabled();
         m_stepDir.apply(value, microseconds);
-    else
-        m_model.apply(value, microseconds);
+        if (m_stepDir.steps() != steps)
+            m_lostSteps.step(microseconds, m_stepDir.lastDirection());
+        if (enabled && !m_stepDir.enabled())
+            m_lostSteps.clearReason();
+        return;
+    }
+    const std::int64_t before = m_model.position();
+    const bool energised = m_model.energised();
+    const motion::StepperModel::Move move = m_model.apply(value, microseconds);
+    if ((move == motion::StepperModel::Move::Forward ||
+         move == motion::StepperModel::Move::Backward) &&
+        !m_lostSteps.step(microseconds, move == motion::StepperModel::Move::Forward ? 1 : -1))
+        m_lostHalfSteps += m_model.position() - before;
+    if (energised && !m_model.energised())
+        m_lostSteps.clearReason();
 }
 
 QRect VirtualMotorWindow::placeBeside(const QRect &main, const QSize &size, const QRect &area)
@@ -286,7 +370,7 @@ void VirtualMotorWindow::poll(bool withTexts)
     }
     m_lamps->setValue(state->base, state->registers[0]);
     if (m_picture->driver())
-        m_picture->setDriverState(m_stepDir.enabled(), m_stepDir.angleDegrees());
+        m_picture->setDriverState(m_stepDir.enabled(), driverDegrees());
     else
         m_picture->setState(m_model.coils(), m_model.field(), shaftDegrees());
     const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
@@ -393,6 +477,9 @@ void VirtualMotorWindow::showCoilsState(std::uint64_t now)
                           .arg(periodText(motor.lastPhasePeriod()))
                           .arg(decimal(shaftDegrees(), 1))
                           .arg(motor.jumps());
+    if (m_lostSteps.limited())
+        figures += halves ? tr("\nMezzi passi persi: %1").arg(m_lostSteps.lost())
+                          : tr("\nPassi persi: %1").arg(m_lostSteps.lost());
     if (m_missed > 0)
         figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
     m_figures->setText(figures);
@@ -414,8 +501,7 @@ void VirtualMotorWindow::showCoilsState(std::uint64_t now)
                   "le bobine.");
     else if (!motor.energised() && standing)
         note = tr("Nessuna bobina alimentata: il rotore è libero.");
-    if (m_note->text() != note)
-        m_note->setText(note);
+    showNote(note);
 }
 
 void VirtualMotorWindow::showDriverState(std::uint64_t now)
@@ -430,8 +516,10 @@ void VirtualMotorWindow::showDriverState(std::uint64_t now)
                           .arg(decimal(rate, 0))
                           .arg(decimal(rate * 60.0 / stepsPerTurn(), 1))
                           .arg(periodText(motor.lastStepPeriod()))
-                          .arg(decimal(motor.angleDegrees(), 1))
+                          .arg(decimal(driverDegrees(), 1))
                           .arg(motor.earlyEdges());
+    if (m_lostSteps.limited())
+        figures += tr("\nPassi persi: %1").arg(m_lostSteps.lost());
     if (m_missed > 0)
         figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
     m_figures->setText(figures);
@@ -454,8 +542,7 @@ void VirtualMotorWindow::showDriverState(std::uint64_t now)
                   "vero assorbe corrente e si scalda.");
     else if (!motor.enabled() && standing)
         note = tr("Driver disabilitato (EN): il rotore è libero.");
-    if (m_note->text() != note)
-        m_note->setText(note);
+    showNote(note);
 }
 
 void VirtualMotorWindow::setReport(ErrorReport &report)

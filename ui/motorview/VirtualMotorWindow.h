@@ -3,6 +3,7 @@
 
 #include "motion/StepperModel.h"
 #include "platform/OutputConfig.h"
+#include "ui/motorview/LostSteps.h"
 #include "ui/motorview/StepDirMotor.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,15 @@ public:
     void setOutputConfig(const platform::OutputConfig &config);
     const platform::OutputConfig &outputConfig() const { return m_config; }
 
+    // The motor's limits, from the settings file's [Motore]: its pull-in rate (steps/s) and the
+    // acceleration its torque and load allow (steps/s²). With either, the steps a real motor
+    // would lose are marked: the rotor stays behind the field, the figures count "Passi persi"
+    // and the note says why. Without both (the default), a perfect motor. New limits start the
+    // counts again from the writes the port still holds.
+    void setMotorLimits(std::optional<double> pullInStepsPerSecond,
+                        std::optional<double> maxAccelerationStepsPerSecond2);
+    const motorview::LostSteps &lostSteps() const { return m_lostSteps; }
+
     // The report that shows what fails in the window's handlers, the export's failures among
     // them: the main window's once the window opens beside it, until then one of its own.
     void setReport(ErrorReport &report);
@@ -111,7 +122,15 @@ private:
     // The shaft's angle within the turn, from the rig's steps of a turn.
     double shaftDegrees() const;
     int stepsPerTurn() const;
+    // Step/dir: the shaft's angle, the steps the driver took less those the rotor lost.
+    double driverDegrees() const;
     void apply(std::uint8_t value, std::uint64_t microseconds);
+    // Everything counted again from the writes the port still holds.
+    void recount();
+    // The line that says why the last step was lost, or nothing.
+    QString lostReasonText() const;
+    // The note below the picture: why steps were lost first, then `note`.
+    void showNote(const QString &note);
     QString legendText() const;
     QString widestFigure() const;
     // How long before a pause's deadline a frame may still start.
@@ -125,8 +144,10 @@ private:
     platform::OutputConfig m_config;
     motion::StepperModel m_model;
     motorview::StepDirMotor m_stepDir;
-    std::uint64_t m_seen = 0;   // writes of the history read so far
-    std::uint64_t m_missed = 0; // writes the history no longer held when polled
+    motorview::LostSteps m_lostSteps;
+    std::int64_t m_lostHalfSteps = 0; // phases: the half steps the rotor lies behind the field
+    std::uint64_t m_seen = 0;         // writes of the history read so far
+    std::uint64_t m_missed = 0;       // writes the history no longer held when polled
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
     std::int64_t m_frameCostNs = 300'000;
