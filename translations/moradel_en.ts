@@ -877,5 +877,33 @@ Not drawn: %n write</numerusform>
 Not drawn: %n writes</numerusform>
         </translation>
     </message>
+    <message>
+        <source>partenza a %1 mezzi passi/s: oltre la frequenza di avvio di %2</source>
+        <translation>start at %1 half steps/s: beyond the pull-in rate of %2</translation>
+    </message>
+    <message>
+        <source>partenza a %1 passi/s: oltre la frequenza di avvio di %2</source>
+        <translation>start at %1 steps/s: beyond the pull-in rate of %2</translation>
+    </message>
+    <message>
+        <source>accelerazione di %1 mezzi passi/s²: oltre l&apos;accelerazione massima di %2</source>
+        <translation>acceleration of %1 half steps/s²: beyond the maximum acceleration of %2</translation>
+    </message>
+    <message>
+        <source>accelerazione di %1 passi/s²: oltre l&apos;accelerazione massima di %2</source>
+        <translation>acceleration of %1 steps/s²: beyond the maximum acceleration of %2</translation>
+    </message>
+    <message>
+        <source>
+Mezzi passi persi: %1</source>
+        <translation>
+Lost half steps: %1</translation>
+    </message>
+    <message>
+        <source>
+Passi persi: %1</source>
+        <translation>
+Lost steps: %1</translation>
+    </message>
 </context>
 </TS>
