@@ -66,7 +66,10 @@ double Ramp::nextInterval()
         m_speed = next;
         return 2 / (v + next);
     }
-    return m_target > 0 ? 1 / m_target : 0;
+    if (m_target > 0)
+        return 1 / m_target;
+    // At rest and staying there, a step is a start from rest and a stop again.
+    return m_config.acceleration > 0 ? timeToCover(0, m_config.acceleration, 1) : 0;
 }
 
 RampMove::RampMove(const platform::MotorConfig &config, std::int64_t steps, double cruise)

@@ -25,7 +25,8 @@ public:
     // Down to the starting speed (a stop, or a reversal); done() says when it is there.
     void slowDown() { setTarget(m_config.startSpeed); }
 
-    // The interval of the next step, and the speed it ends at.
+    // The interval of the next step, and the speed it ends at. At rest with a target of rest, a
+    // step from rest that ends at rest again.
     double nextInterval();
 
     double speed() const { return m_speed; }
@@ -55,6 +56,7 @@ public:
     // The interval after step k (0 to steps - 1).
     double interval(std::int64_t k) const { return timeAt(double(k + 1)) - timeAt(double(k)); }
     double peak() const { return m_peak; }
+    std::int64_t steps() const { return std::int64_t(m_steps); }
 
 private:
     double m_v0;

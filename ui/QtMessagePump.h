@@ -32,6 +32,7 @@ public:
     void pauseBegins() override { m_grid.pauseBegins(); }
     void pauseEnds() override { m_grid.pauseEnds(); }
     void sleepUnit() override { m_grid.sleepUnit(); }
+    void sleepNs(std::int64_t ns) override { m_grid.sleepSpan(ns); }
     void deliverPending() override;
     void keepResponsive() override;
     void pause(int count, const std::function<bool()> &cut) override;
