@@ -103,7 +103,8 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
                 m_panel.setRates(ramp.speed(), ramp.target());
                 m_panel.PauseNs(std::int64_t(interval * 1e9 + 0.5));
                 if (!p.CheckBox1.checked() && stopsOnRamp() &&
-                    (ramp.reached() || p.pump.closePending())) {
+                    ((ramp.reached() && ramp.target() <= m_panel.motorConfig().startSpeed) ||
+                     p.pump.closePending())) {
                     // The ramped stop is over: the port's rest, as "&STOP" writes it at once.
                     m_stopping = false;
                     m_panel.setRates(0, 0);
@@ -111,10 +112,6 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
                     p.BitBtn1.setEnabled(false);
                     return;
                 }
-                // Once the motor turns, the cycle ends: the next one starts in the new order.
-                if (p.CheckBox2.checked() != direction && ramp.reached() &&
-                    ramp.target() <= m_panel.motorConfig().startSpeed)
-                    break;
             }
             m_panel.raisePriority();
         } catch (const EConvertError &) {
