@@ -213,7 +213,7 @@ public:
             sleepUnit();
     }
     // A pause of one such sleep, then the pending messages, unless `cut` says so first.
-    void pauseNs(std::int64_t ns, const std::function<bool()> &cut)
+    virtual void pauseNs(std::int64_t ns, const std::function<bool()> &cut)
     {
         pauseBegins();
         struct Ends

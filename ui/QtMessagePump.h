@@ -36,6 +36,8 @@ public:
     void deliverPending() override;
     void keepResponsive() override;
     void pause(int count, const std::function<bool()> &cut) override;
+    // A ramp's step: booked on the grid at once, the messages delivered while it lasts.
+    void pauseNs(std::int64_t ns, const std::function<bool()> &cut) override;
 
     // Wakes this long before a deadline and spins for the rest, handling no message meanwhile
     // (0: none); for the benchmark's trial.
