@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/sim/SimPanel.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,30 @@ TEST(RampMotion, ARampedStopSlowsDownThenWritesTheRest)
     }
     expectNoStepFasterThan(s, Target);
     EXPECT_EQ(p.motor.continuous().depth(), 0);
+}
+
+TEST(RampMotion, ASequencesStartLineAcceleratesLikeARun)
+{
+    const support::TempDir folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        sim::SimPanel p;
+        setUp(p, ramp());
+        p.Memo1.setText("START 1000 2\r\nSTOP 2000\r\n");
+        p.BitBtn7.setEnabled(true);
+        p.BitBtn8.setEnabled(true);
+        p.loop.at(0, [&p] { p.loop.click(p.BitBtn7); });
+        // The run goes on until ON is unticked, then stops at once, as without a ramp.
+        p.loop.at(1000, [&p] { p.loop.untick(p.CheckBox1); });
+        p.loop.runUntil(3000);
+        const Steps s = steps(p);
+        expectClosedForm(s, 0, 150, 0, Target, A);
+        expectNoStepFasterThan(s, Target);
+        EXPECT_LT(s.times.back(), 1.003);
+        EXPECT_TRUE(p.loop.errors.empty());
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST(RampMotion, AnImmediateStopIsTodays)
