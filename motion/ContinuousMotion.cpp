@@ -48,6 +48,12 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
     const std::array<TextField *, 4> phases = {&p.Edit1, &p.Edit2, &p.Edit3, &p.Edit4};
     const bool ramped = m_panel.motorConfig().ramped();
     Ramp ramp(m_panel.motorConfig());
+    // A run that ends leaves the figures at rest; an outer run sets them again at its next step.
+    struct Rates
+    {
+        MotorPanel &panel;
+        ~Rates() { panel.setRates(0, 0); }
+    } rates{m_panel};
     bool started = false;
     // With a ramp the run turns only once it has slowed to the starting speed.
     bool direction = p.CheckBox2.checked();
@@ -81,6 +87,7 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
                 const std::int32_t delay = StrToInt(p.Edit7.text());
                 delivered = delivered || delay > 0;
                 if (!ramped || delay <= 0) {
+                    m_panel.setRates(m_panel.rateOfDelay(delay), m_panel.rateOfDelay(delay));
                     if (!p.CheckBox1.checked()) {
                         // No rate to slow down from: the rest at once.
                         m_stopping = false;

@@ -23,6 +23,13 @@ std::int32_t portOrZero(const TextField &ePort)
     }
 }
 
+// A run that ends leaves the motor window's figures at rest.
+struct RatesAtRest
+{
+    MotorPanel &panel;
+    ~RatesAtRest() { panel.setRates(0, 0); }
+};
+
 } // namespace
 
 StepMotion::StepMotion(MotorPanel &panel)
@@ -59,6 +66,8 @@ bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool for
     const Panel &p = m_panel.panel();
     m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());
+    if (!move)
+        m_panel.setRates(m_panel.rateOfDelay(delay), m_panel.rateOfDelay(delay));
     if (move && delay > 0) {
         // Steps beyond the planned move (a larger Edit8 typed meanwhile) go at its last step's
         // speed, the starting speed or below.
@@ -81,6 +90,7 @@ bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool for
 // Counts are 64 bits wide here: N - done and first + N - 1 must not overflow for any N.
 void StepMotion::ePortKeyDownpassi()
 {
+    const RatesAtRest rest{m_panel};
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);
@@ -111,6 +121,7 @@ void StepMotion::ePortKeyDownpassi()
 
 void StepMotion::backpassi()
 {
+    const RatesAtRest rest{m_panel};
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);

@@ -110,8 +110,15 @@ TEST(RampMotion, AStartFromRestFollowsTheClosedFormToItsRate)
     sim::SimPanel p;
     setUp(p, ramp());
     run(p);
+    // The motor window's figures: the rate reached so far and the one the run heads for.
+    std::pair<double, double> at100;
+    p.loop.at(100, [&p, &at100] { at100 = {p.motor.currentRate(), p.motor.targetRate()}; });
     p.loop.at(500, [&p] { p.loop.click(p.BitBtn3); });
     p.loop.runUntil(700);
+    EXPECT_NEAR(at100.first, A * 0.1, A * 0.1 * 0.02);
+    EXPECT_EQ(at100.second, Target);
+    EXPECT_EQ(p.motor.currentRate(), 0);
+    EXPECT_EQ(p.motor.targetRate(), 0);
     const Steps s = steps(p);
     EXPECT_DOUBLE_EQ(s.times[0], 0);
     // The n-th step after the first at sqrt(2n/a) until 500 steps/s, then every 2 ms.
