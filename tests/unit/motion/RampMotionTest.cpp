@@ -176,32 +176,35 @@ TEST(RampMotion, InvertiMotoSlowsToRestTurnsAndAcceleratesAgain)
     expectNoStepFasterThan(s, Target);
 }
 
-TEST(RampMotion, PlusMovesExactlyNStepsOnATrapezoid)
+TEST(RampMotion, PlusAndMinusMoveExactlyNStepsOnATrapezoid)
 {
-    for (const int n : {1, 2, 10, 1000}) {
-        SCOPED_TRACE(n);
-        sim::SimPanel p;
-        setUp(p, ramp());
-        p.Edit8.setText(std::to_string(n));
-        p.loop.at(0, [&p] { p.loop.click(p.Button3); });
-        p.loop.runUntil(5000);
-        const Steps s = steps(p);
-        ASSERT_EQ(s.times.size(), std::size_t(n));
-        // Up over min(62.5, n/2) steps, cruise, and down the same: symmetric at a = d.
-        const double half = std::min(62.5, n / 2.0);
-        const double peak = std::sqrt(2 * A * half);
-        for (int k = 1; k < n; ++k) {
-            double expected = 0;
-            if (k <= half)
-                expected = std::sqrt(2 * k / A);
-            else if (k <= n - half)
-                expected = peak / A + (k - half) / peak;
-            else
-                expected = 2 * peak / A + (n - 2 * half) / peak - std::sqrt(2 * (n - k) / A);
-            EXPECT_NEAR(s.times[std::size_t(k)], expected, expected * 0.01) << k;
+    for (const bool forward : {true, false}) {
+        for (const int n : {1, 2, 10, 1000}) {
+            SCOPED_TRACE(n);
+            SCOPED_TRACE(forward ? "+" : "-");
+            sim::SimPanel p;
+            setUp(p, ramp());
+            p.Edit8.setText(std::to_string(n));
+            p.loop.at(0, [&p, forward] { p.loop.click(forward ? p.Button3 : p.Button4); });
+            p.loop.runUntil(5000);
+            const Steps s = steps(p);
+            ASSERT_EQ(s.times.size(), std::size_t(n));
+            // Up over min(62.5, n/2) steps, cruise, and down the same: symmetric at a = d.
+            const double half = std::min(62.5, n / 2.0);
+            const double peak = std::sqrt(2 * A * half);
+            for (int k = 1; k < n; ++k) {
+                double expected = 0;
+                if (k <= half)
+                    expected = std::sqrt(2 * k / A);
+                else if (k <= n - half)
+                    expected = peak / A + (k - half) / peak;
+                else
+                    expected = 2 * peak / A + (n - 2 * half) / peak - std::sqrt(2 * (n - k) / A);
+                EXPECT_NEAR(s.times[std::size_t(k)], expected, expected * 0.01) << k;
+            }
+            expectNoStepFasterThan(s, Target);
+            EXPECT_EQ(p.Edit9.text(), std::to_string(forward ? n % 4 : (4 - n % 4) % 4));
         }
-        expectNoStepFasterThan(s, Target);
-        EXPECT_EQ(p.Edit9.text(), std::to_string(n % 4));
     }
 }
 
