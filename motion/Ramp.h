@@ -22,8 +22,9 @@ public:
     void start(double target);
     // A new speed to reach, at the acceleration or deceleration limit.
     void setTarget(double target);
-    // Down to the starting speed (a stop, or a reversal); done() says when it is there.
-    void slowDown() { setTarget(m_config.startSpeed); }
+    // Down to the starting speed (a stop, or a reversal), or no faster than now when slower;
+    // reached() says when it is there.
+    void slowDown() { setTarget(m_speed < m_config.startSpeed ? m_speed : m_config.startSpeed); }
 
     // The interval of the next step, and the speed it ends at. At rest with a target of rest, a
     // step from rest that ends at rest again.

@@ -96,6 +96,17 @@ TEST(Ramp, SlowingDownToRestEndsOnAWholeStep)
     EXPECT_EQ(ramp.speed(), 0);
 }
 
+TEST(Ramp, SlowingDownBelowTheStartingSpeedNeverSpeedsUp)
+{
+    // A run slower than the starting speed starts at its rate and may stop or turn at once.
+    Ramp ramp(config(2000, 2000, 300));
+    ramp.start(100);
+    EXPECT_EQ(ramp.speed(), 100);
+    ramp.slowDown();
+    EXPECT_TRUE(ramp.reached());
+    EXPECT_NEAR(ramp.nextInterval(), 1.0 / 100, 1e-12);
+}
+
 TEST(RampMove, LandsOnExactlyNStepsAtTheStartingSpeed)
 {
     for (const double v0 : {0.0, 50.0}) {
