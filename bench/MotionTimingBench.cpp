@@ -18,6 +18,11 @@
 // 5. Sequence timer ticks that come due inside the pauses of a run at Edit7 = 2: from the due
 //    time until the tick's handler runs.
 //
+//   build/bin/bench_motion ramp [scale]   a ramp from rest to 500 steps/s at 2000 steps/s² through
+// the phase output stage and the pause's grid, at 200 µs and 1 ms units: each step's time
+// against the closed form of constant acceleration (|error| p50 and p99), beside the period error
+// of a constant-speed run at 500 steps/s on the units, in the same run.
+//
 //   build/bin/bench_motion output [scale]   the output modes alone, not part of the run above:
 // STEP/DIR steps back to back through the phase output stage for each driver's times, checked by
 // a model of the driver on the writes as the port received them (the highest step rate at which
@@ -26,7 +31,9 @@
 // unit grid without the window.
 #include "bench/OutputTiming.h"
 #include "motion/Controls.h"
+#include "motion/PhaseCycle.h"
 #include "motion/PhaseOutput.h"
+#include "motion/Ramp.h"
 #include "motion/TavrenioOutputPort.h"
 #include "platform/PauseGrid.h"
 #include "platform/UnitPauseGrid.h"
@@ -816,6 +823,84 @@ void printOutputModes(PortLog &log, double scale)
     }
 }
 
+void printRamp(PortLog &log, double scale)
+{
+    motion::TavrenioOutputPort port;
+    constexpr double A = 2000;
+    constexpr double Target = 500;
+    constexpr std::int64_t PeriodNs = 2'000'000;
+    platform::MotorConfig motor;
+    motor.acceleration = A;
+    motor.deceleration = A;
+    const auto steps = std::size_t(std::max(300.0, 1000 * scale));
+    const double rampSteps = Target * Target / (2 * A);
+    const auto closedForm = [&](double n) {
+        return n <= rampSteps ? std::sqrt(2 * n / A) : Target / A + (n - rampSteps) / Target;
+    };
+    std::printf("Ramp from rest to %.0f steps/s at %.0f steps/s2, %zu steps (%s), |step time - "
+                "closed form| beside a constant run's |period - 2 ms|, us:\n",
+                Target, A, steps, policyName());
+    // The ramp's step times from its first step; its steps' lengths against the closed form's;
+    // a constant run's periods: the step lengths and the periods compare like with like.
+    std::printf("%6s %12s %12s %12s %12s %14s %14s %14s %14s\n", "unit", "ramp p50", "ramp p99",
+                "ramp max", "ramp worst %", "step p50", "step p99", "constant p50", "constant p99");
+    const platform::OutputConfig config = outputtiming::phaseRig(platform::OutputMode::Phases);
+    for (const std::int64_t unitUs : {200, 1000}) {
+        motion::PhaseOutput output(config, port);
+        platform::UnitPauseGrid grid(unitUs * 1000);
+        // The ramp, each step one pause of its own length on the grid.
+        log.writes.clear();
+        motion::Ramp ramp(motor);
+        ramp.start(Target);
+        for (std::size_t k = 0; k < steps; ++k) {
+            const int phase = int(k % 4);
+            output.writePhase(0x378, 0,
+                              motion::phasePattern(config.mode, outputtiming::WavePatterns, phase),
+                              true);
+            grid.pauseBegins();
+            grid.sleepSpan(std::int64_t(ramp.nextInterval() * 1e9 + 0.5));
+            grid.pauseEnds();
+        }
+        output.writeRest(0x378, 0);
+        std::vector<double> rampErrors;
+        std::vector<double> intervalErrors;
+        double worst = 0;
+        std::int64_t previous = 0;
+        const std::int64_t first = log.writes.empty() ? 0 : log.writes.front().time;
+        std::size_t n = 0;
+        for (const PortLog::Write &write : log.writes) {
+            if (write.value == 0)
+                continue;
+            const double expected = closedForm(double(n)) * 1e9;
+            const double error = std::abs(double(write.time - first) - expected);
+            rampErrors.push_back(error / 1000.0);
+            if (n > 0) {
+                worst = std::max(worst, 100 * error / expected);
+                const double interval = closedForm(double(n)) - closedForm(double(n - 1));
+                intervalErrors.push_back(std::abs(double(write.time - previous) - interval * 1e9) /
+                                         1000.0);
+            }
+            previous = write.time;
+            ++n;
+        }
+        // The constant-speed run on the units, right after.
+        log.writes.clear();
+        outputtiming::runPaced(output, grid, 0x378, PeriodNs / (unitUs * 1000), steps);
+        std::vector<double> periodErrors;
+        for (std::size_t i = 1; i < log.writes.size(); ++i) {
+            if (log.writes[i].value == 0 || log.writes[i - 1].value == 0)
+                continue;
+            const auto period = log.writes[i].time - log.writes[i - 1].time;
+            periodErrors.push_back(std::abs(double(period - PeriodNs)) / 1000.0);
+        }
+        std::printf("%6lld %12.1f %12.1f %12.1f %12.3f %14.1f %14.1f %14.1f %14.1f\n",
+                    static_cast<long long>(unitUs), percentile(rampErrors, 0.5),
+                    percentile(rampErrors, 0.99), percentile(rampErrors, 1.0), worst,
+                    percentile(intervalErrors, 0.5), percentile(intervalErrors, 0.99),
+                    percentile(periodErrors, 0.5), percentile(periodErrors, 0.99));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -826,8 +911,9 @@ int main(int argc, char **argv)
     const bool cpuOnly = argc > 1 && std::string(argv[1]) == "cpu";
     const bool latencyOnly = argc > 1 && std::string(argv[1]) == "latency";
     const bool outputOnly = argc > 1 && std::string(argv[1]) == "output";
+    const bool rampOnly = argc > 1 && std::string(argv[1]) == "ramp";
     const double scale = framesOnly ? 1.0
-                         : cpuOnly || latencyOnly || outputOnly
+                         : cpuOnly || latencyOnly || outputOnly || rampOnly
                              ? (argc > 2 ? std::atof(argv[2]) : 1.0)
                          : argc > 1 ? std::atof(argv[1])
                                     : 1.0;
@@ -852,6 +938,11 @@ int main(int argc, char **argv)
                         f.frameUs, f.cpuPercent);
         }
     };
+    if (rampOnly) {
+        printRamp(log, scale);
+        tavrenio::finalization();
+        return 0;
+    }
     if (outputOnly) {
         printOutputModes(log, scale);
         tavrenio::finalization();

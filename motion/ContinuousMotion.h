@@ -14,7 +14,10 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 // Continuous motion: while ON is ticked, a run writes the phases of the step pattern over and
 // over (four, or eight in half steps; one step each for a STEP/DIR driver), in the order that
 // "Inverti moto" chooses at each cycle's start, pausing Edit7 units after each phase. "&Avvia"
-// starts a run, "&STOP" or unticking ON ends every run. A run is a loop inside its caller's
+// starts a run, "&STOP" or unticking ON ends every run. With the rig's ramp a run starts at the
+// starting speed and reaches Edit7's rate at the acceleration limit, a new Edit7 is a new target,
+// "Inverti moto" slows the run down to the starting speed before it turns, and a ramped "&STOP"
+// slows it down before it writes the rest. A run is a loop inside its caller's
 // handler; handlers run inside its pauses, and can start runs of their own, which nest.
 class ContinuousMotion
 {
@@ -37,8 +40,12 @@ public:
     int depth() const { return m_depth; }
 
 private:
+    // "&STOP" with a ramped stop was pressed and the running run has not yet slowed down.
+    bool stopsOnRamp() const;
+
     MotorPanel &m_panel;
     int m_depth = 0;
+    bool m_stopping = false;
 };
 
 } // namespace motion

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -200,6 +201,28 @@ public:
         } ends{*this};
         for (int i = 0; i < count && !cut(); ++i) {
             sleepUnit();
+            deliverPending();
+        }
+    }
+
+    // A sleep of `ns` nanoseconds, a ramp's step, on the grid of the units where the pump keeps
+    // one. By default the nearest whole number of units of 1 ms, at least one.
+    virtual void sleepNs(std::int64_t ns)
+    {
+        for (std::int64_t i = 0; i < std::max<std::int64_t>(1, (ns + 500'000) / 1'000'000); ++i)
+            sleepUnit();
+    }
+    // A pause of one such sleep, then the pending messages, unless `cut` says so first.
+    virtual void pauseNs(std::int64_t ns, const std::function<bool()> &cut)
+    {
+        pauseBegins();
+        struct Ends
+        {
+            MessagePump &pump;
+            ~Ends() { pump.pauseEnds(); }
+        } ends{*this};
+        if (!cut()) {
+            sleepNs(ns);
             deliverPending();
         }
     }

@@ -56,6 +56,23 @@ void MotorPanel::Pause(int count, Pauser pauser)
     m_p.pump.pause(count, cut);
 }
 
+void MotorPanel::PauseNs(std::int64_t ns, Pauser pauser)
+{
+    const auto cut = [this, pauser] {
+        return m_p.pump.closePending() && (pauser == Pauser::Step || !m_p.CheckBox1.checked());
+    };
+    if (cut())
+        return;
+    m_p.pump.pauseNs(ns, cut);
+}
+
+double MotorPanel::rateOfDelay(std::int64_t delay) const
+{
+    if (delay <= 0)
+        return 0;
+    return 1e9 / (double(delay) * double(outputConfig().unitMicroseconds) * 1000.0);
+}
+
 void MotorPanel::raisePriority()
 {
     m_api.SetThreadPriority(m_api.GetCurrentThread(), platform::THREAD_PRIORITY_TIME_CRITICAL);

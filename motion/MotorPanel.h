@@ -7,6 +7,7 @@
 #include "motion/SequenceEditor.h"
 #include "motion/SequenceRunner.h"
 #include "motion/StepMotion.h"
+#include "platform/MotorConfig.h"
 #include "platform/WinApi.h"
 
 namespace motion {
@@ -77,6 +78,21 @@ public:
     // The rig's output from [Uscita]: the output mode, and the unit of the pauses.
     void setOutputConfig(const platform::OutputConfig &config);
 
+    // The rig's ramps from [Motore]; without an acceleration, every run at its set speed.
+    void setMotorConfig(const platform::MotorConfig &config) { m_motor = config; }
+    const platform::MotorConfig &motorConfig() const { return m_motor; }
+    // The rate of `delay` units a step, in steps/s (0 for no delay).
+    double rateOfDelay(std::int64_t delay) const;
+    // The rate the motor steps at and the rate it is heading for, in steps/s, as the running
+    // routine last set them (0 and 0 at rest); for the motor window's figures.
+    double currentRate() const { return m_rate; }
+    double targetRate() const { return m_targetRate; }
+    void setRates(double current, double target)
+    {
+        m_rate = current;
+        m_targetRate = target;
+    }
+
     // Which routine pauses, for what a pending close of the window does to its pause.
     enum class Pauser {
         // A continuous run ends only when it finds ON unticked: its pause returns at once once a
@@ -88,6 +104,8 @@ public:
     // count times: sleep one unit (1 ms, or the rig's unit), then deliver the pending messages;
     // returns early as `pauser` says.
     void Pause(int count, Pauser pauser = Pauser::Run);
+    // A ramp's step: one pause of `ns` nanoseconds on the pauses' grid, ended early likewise.
+    void PauseNs(std::int64_t ns, Pauser pauser = Pauser::Run);
     // Raises the main thread to the time-critical priority, as the motion loops do after each
     // cycle or step.
     void raisePriority();
@@ -100,6 +118,9 @@ private:
     Panel m_p;
     platform::WinApi &m_api;
     PhaseOutput m_output;
+    platform::MotorConfig m_motor;
+    double m_rate = 0;
+    double m_targetRate = 0;
     ContinuousMotion m_continuous;
     StepMotion m_steps;
     SequenceRunner m_sequence;

@@ -4,7 +4,9 @@
 #include "motion/Convert.h"
 #include "motion/MotorPanel.h"
 #include "motion/PhaseCycle.h"
+#include "motion/Ramp.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -20,6 +22,13 @@ std::int32_t portOrZero(const TextField &ePort)
         return 0;
     }
 }
+
+// A run that ends leaves the motor window's figures at rest.
+struct RatesAtRest
+{
+    MotorPanel &panel;
+    ~RatesAtRest() { panel.setRates(0, 0); }
+};
 
 } // namespace
 
@@ -41,12 +50,33 @@ void StepMotion::btnbackClick()
     backpassi();
 }
 
-bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool forward)
+std::optional<RampMove> StepMotion::plan(std::int64_t steps) const
+{
+    if (!m_panel.motorConfig().ramped() || steps <= 0)
+        return std::nullopt;
+    const std::int32_t delay = StrToInt(m_panel.panel().Edit5.text());
+    if (delay <= 0)
+        return std::nullopt;
+    return RampMove(m_panel.motorConfig(), steps, m_panel.rateOfDelay(delay));
+}
+
+bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool forward,
+                      const std::optional<RampMove> &move, std::int64_t index)
 {
     const Panel &p = m_panel.panel();
     m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());
-    m_panel.Pause(delay, MotorPanel::Pauser::Step);
+    if (!move)
+        m_panel.setRates(m_panel.rateOfDelay(delay), m_panel.rateOfDelay(delay));
+    if (move && delay > 0) {
+        // Steps beyond the planned move (a larger Edit8 typed meanwhile) go at its last step's
+        // speed, the starting speed or below.
+        const double interval = move->interval(std::min(index, move->steps() - 1));
+        m_panel.setRates(1 / interval, move->peak());
+        m_panel.PauseNs(std::int64_t(interval * 1e9 + 0.5), MotorPanel::Pauser::Step);
+    } else {
+        m_panel.Pause(delay, MotorPanel::Pauser::Step);
+    }
     // Without a pause the steps follow each other at once; N can be two thousand million.
     if (delay <= 0)
         p.pump.keepResponsive();
@@ -60,6 +90,7 @@ bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool for
 // Counts are 64 bits wide here: N - done and first + N - 1 must not overflow for any N.
 void StepMotion::ePortKeyDownpassi()
 {
+    const RatesAtRest rest{m_panel};
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);
@@ -74,10 +105,11 @@ void StepMotion::ePortKeyDownpassi()
     for (int d = 0; d < phases; ++d)
         PhaseTable[std::size_t(d)] = phasePattern(mode, typed, d);
     const std::int32_t port = portOrZero(p.ePort);
+    const std::optional<RampMove> move = plan(n);
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d <= last; ++d) {
-            if (!step(port, PhaseTable[std::size_t(d)], int(d), true))
+            if (!step(port, PhaseTable[std::size_t(d)], int(d), true, move, done))
                 return;
             ++done;
         }
@@ -89,6 +121,7 @@ void StepMotion::ePortKeyDownpassi()
 
 void StepMotion::backpassi()
 {
+    const RatesAtRest rest{m_panel};
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);
@@ -103,10 +136,11 @@ void StepMotion::backpassi()
     for (int d = 0; d < phases; ++d)
         PhaseTable[std::size_t(2 * phases - 1 - d)] = phasePattern(mode, typed, d);
     const std::int32_t port = portOrZero(p.ePort);
+    const std::optional<RampMove> move = plan(n);
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d >= last; --d) {
-            if (!step(port, PhaseTable[std::size_t(2 * phases - 1 - d)], int(d), false))
+            if (!step(port, PhaseTable[std::size_t(2 * phases - 1 - d)], int(d), false, move, done))
                 return;
             ++done;
         }

@@ -3,13 +3,18 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "motion/Ramp.h"
 
 namespace motion {
 
 class MotorPanel;
 
 // Step-by-step motion: "+" and "-" move the motor by Edit8 steps forward or backward from the
-// phase that Edit9 shows (0 to 3, or 0 to 7 in half steps), pausing Edit5 units after each step.
+// phase that Edit9 shows (0 to 3, or 0 to 7 in half steps), pausing Edit5 units after each step;
+// with the rig's ramp, a move of exactly Edit8 steps that starts and ends at the starting speed
+// and cruises at Edit5's rate.
 // Steps are planned in passes that end at the end of the phase cycle; a new Edit8 takes effect when
 // a pass ends. Once a close of the window is pending, a run ends at its next pause.
 class StepMotion
@@ -32,7 +37,11 @@ public:
 private:
     // One step: the write, the pause, the priority, the phase shown. False when the run is to end
     // there: a close of the window is pending.
-    bool step(std::int32_t port, std::int32_t value, int phase, bool forward);
+    // With the rig's ramp, `move` times step `index` of the run; without, Edit5 does.
+    bool step(std::int32_t port, std::int32_t value, int phase, bool forward,
+              const std::optional<RampMove> &move, std::int64_t index);
+    // The ramp of a run of `steps` steps cruising at Edit5's rate, when the rig has one.
+    std::optional<RampMove> plan(std::int64_t steps) const;
 
     MotorPanel &m_panel;
 };

@@ -97,6 +97,23 @@ std::int64_t UnitPauseGrid::unitsBegunBy(std::int64_t at, std::int64_t units) co
     return std::clamp<std::int64_t>(k, 1, std::max<std::int64_t>(units, 1));
 }
 
+std::int64_t UnitPauseGrid::planSpan(std::int64_t now, std::int64_t ns)
+{
+    ns = std::max<std::int64_t>(ns, 0);
+    std::int64_t base = m_grid;
+    if (now - (base + ns) > MaxCatchUpNs)
+        base = now;
+    m_grid = base + ns;
+    m_planGrid = m_grid;
+    m_deadline = std::max(m_grid, now + ns - ns / 10);
+    return m_deadline;
+}
+
+void UnitPauseGrid::sleepSpan(std::int64_t ns)
+{
+    m_sleepUntil(planSpan(m_now(), ns));
+}
+
 void UnitPauseGrid::commit(std::int64_t units)
 {
     if (units <= 0)

@@ -58,6 +58,13 @@ public:
     // Books the first `units` units of the last plan as slept.
     void commit(std::int64_t units);
 
+    // A pause of `ns` nanoseconds on the same grid (a ramp's step, whose length is no whole number
+    // of units), planned at `now` and booked at once: its deadline. A debt is paid back by at most
+    // a tenth of the pause, so a ramp's step is never shorter than nine tenths of its length.
+    std::int64_t planSpan(std::int64_t now, std::int64_t ns);
+    // Plans such a pause and sleeps to its deadline.
+    void sleepSpan(std::int64_t ns);
+
     // The deadline of the last unit booked.
     std::int64_t deadline() const { return m_deadline; }
 

@@ -90,6 +90,39 @@ void QtMessagePump::pause(int count, const std::function<bool()> &cut)
     }
 }
 
+void QtMessagePump::pauseNs(std::int64_t ns, const std::function<bool()> &cut)
+{
+    if (!m_alarm.valid() || !QCoreApplication::instance()) {
+        MessagePump::pauseNs(ns, cut);
+        return;
+    }
+    m_grid.pauseBegins();
+    struct Ends
+    {
+        QtMessagePump &pump;
+        std::int64_t outerDeadline;
+        ~Ends()
+        {
+            pump.m_grid.pauseEnds();
+            g_deadline = outerDeadline;
+        }
+    } ends{*this, g_deadline};
+    const std::int64_t deadline = m_grid.planSpan(platform::monotonicNs(), ns);
+    g_deadline = deadline;
+    if (g_pauseWatcher)
+        g_pauseWatcher();
+    m_lastDelivery = std::chrono::steady_clock::now();
+    // A handler that pauses in turn sets the alarm to its own deadline: set it again each time.
+    while (!cut() && platform::monotonicNs() < deadline - m_spinNs) {
+        m_alarm.setDeadline(deadline - m_spinNs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (cut())
+        return;
+    while (platform::monotonicNs() < deadline) {
+    }
+}
+
 bool QtMessagePump::eventFilter(QObject *watched, QEvent *event)
 {
     // The first message of a wait books the units that have begun, before its handler can pause

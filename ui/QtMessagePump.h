@@ -32,9 +32,12 @@ public:
     void pauseBegins() override { m_grid.pauseBegins(); }
     void pauseEnds() override { m_grid.pauseEnds(); }
     void sleepUnit() override { m_grid.sleepUnit(); }
+    void sleepNs(std::int64_t ns) override { m_grid.sleepSpan(ns); }
     void deliverPending() override;
     void keepResponsive() override;
     void pause(int count, const std::function<bool()> &cut) override;
+    // A ramp's step: booked on the grid at once, the messages delivered while it lasts.
+    void pauseNs(std::int64_t ns, const std::function<bool()> &cut) override;
 
     // Wakes this long before a deadline and spins for the rest, handling no message meanwhile
     // (0: none); for the benchmark's trial.

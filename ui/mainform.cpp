@@ -5,6 +5,7 @@
 #include "motion/SequenceRunner.h"
 #include "platform/FileLocations.h"
 #include "port/tavrenio.h"
+#include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
@@ -429,6 +430,7 @@ void TMain::FormCreate()
     Edit4.setText(texts.Edit4);
     Edit6.setText(texts.Edit6);
     loadOutputSettings();
+    loadMotorSettings();
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
@@ -450,6 +452,17 @@ void TMain::loadOutputSettings()
         return;
     // Once the window shows, through the report's box, as any failure of the panel is shown.
     QTimer::singleShot(0, this, [this, problems = output.problems] {
+        m_report.run([&problems] { throw std::runtime_error(problems); });
+    });
+}
+
+void TMain::loadMotorSettings()
+{
+    const settings::MotorSettings motor = settings::LoadMotorSettings(settingsPath());
+    m_motorPanel->setMotorConfig(motor.config);
+    if (motor.problems.empty())
+        return;
+    QTimer::singleShot(0, this, [this, problems = motor.problems] {
         m_report.run([&problems] { throw std::runtime_error(problems); });
     });
 }

@@ -62,6 +62,8 @@ public:
     motion::MotorPanel &motorPanel() { return *m_motorPanel; }
     // The rig's output, from the settings file's [Uscita] as FormCreate found it.
     const platform::OutputConfig &outputConfig() const { return m_motorPanel->outputConfig(); }
+    // The rig's ramps and the motor's limits, from [Motore].
+    const platform::MotorConfig &motorConfig() const { return m_motorPanel->motorConfig(); }
 
     void FormCreate();
     void btnExitClick();
@@ -149,6 +151,8 @@ public:
 private:
     // [Uscita] of the settings file: the panel's output and unit, its problems reported once.
     void loadOutputSettings();
+    // [Motore]: the ramps and the motor's limits, their problems reported once.
+    void loadMotorSettings();
 
     motion::TavrenioOutputPort m_outputPort;
     std::unique_ptr<motion::MotorPanel> m_motorPanel;

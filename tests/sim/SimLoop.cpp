@@ -17,6 +17,11 @@ void SimPump::pauseBegins()
     m_loop.pauseBegins();
 }
 
+void SimPump::sleepNs(std::int64_t ns)
+{
+    m_loop.sleepNs(ns);
+}
+
 void SimPump::pauseEnds()
 {
     m_loop.pauseEnds();
@@ -78,6 +83,15 @@ void SimLoop::sleepUnit()
     }
     m_grid.setUnitNs(std::int64_t(unitNs));
     m_grid.sleepUnit();
+}
+
+void SimLoop::sleepNs(std::int64_t ns)
+{
+    if (!pausesOnGrid) {
+        advanceNs(std::uint64_t(std::max<std::int64_t>(ns, 0)));
+        return;
+    }
+    m_grid.sleepSpan(ns);
 }
 
 void SimLoop::pauseBegins()

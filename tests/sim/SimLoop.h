@@ -37,6 +37,7 @@ public:
     void pauseBegins() override;
     void pauseEnds() override;
     void sleepUnit() override;
+    void sleepNs(std::int64_t ns) override;
     void deliverPending() override;
     void keepResponsive() override;
 
@@ -134,6 +135,8 @@ public:
 
     // --- for the pump and the timers ---
     void sleepUnit();
+    // A ramp's step of `ns`: exactly that long, or on the grid's deadline when pauses keep one.
+    void sleepNs(std::int64_t ns);
     void pauseBegins();
     void pauseEnds();
     // A wait that delivers nothing, as a busy wait does: the clock moves on to `ns` (at once when

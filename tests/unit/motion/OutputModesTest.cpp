@@ -217,6 +217,24 @@ TEST(OutputModes, WithoutTheSectionEveryWriteIsTodaysAtTodaysTime)
     }
 }
 
+TEST(OutputModes, WithoutAnAccelerationEveryWriteIsTodaysAtTodaysTime)
+{
+    // [Motore] without accelerazione: a starting speed, a ramped stop and the motor's limits
+    // change nothing the panel writes.
+    sim::SimPanel p;
+    platform::MotorConfig ramp;
+    ramp.acceleration = 2000;
+    p.motor.setMotorConfig(ramp);
+    platform::MotorConfig none;
+    none.startSpeed = 100;
+    none.stop = platform::StopMode::Ramp;
+    none.pullInRate = 300;
+    none.maxAcceleration = 5000;
+    p.motor.setMotorConfig(none);
+    fullDay(p);
+    expectTodays(p);
+}
+
 TEST(OutputModes, HalfStepsWalkTheEightPatternsAsTheRoutinesWalkTheFour)
 {
     const Case cases[] = {

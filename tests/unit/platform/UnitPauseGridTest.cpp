@@ -179,3 +179,37 @@ TEST(UnitPauseGrid, TheUnitChangesOnlyBetweenPausesAndStaysInItsRange)
     c.grid.setUnitNs(5 * Ms);
     EXPECT_EQ(c.grid.unitNs(), UnitPauseGrid::LargestUnitNs);
 }
+
+namespace {
+
+TEST(UnitPauseGrid, ARampsStepsKeepAbsoluteDeadlinesAndCatchUpByATenthAtMost)
+{
+    ScriptedClock<UnitPauseGrid> clock(200'000);
+    // Steps of a ramp, no whole number of units: 3.1 ms, 2.7 ms, then 2 ms each.
+    const std::vector<std::int64_t> spans = {3'100'000, 2'700'000, 2'000'000, 2'000'000,
+                                             2'000'000, 2'000'000, 2'000'000, 2'000'000};
+    // The second sleep wakes 500 µs late.
+    clock.lateness = {0, 500'000};
+    std::vector<std::int64_t> at;
+    for (const std::int64_t span : spans) {
+        at.push_back(clock.now);
+        clock.now += clock.writeNs;
+        clock.grid.sleepSpan(span);
+    }
+    at.push_back(clock.now);
+    const auto periods = writePeriods(at);
+    // The grid starts after the first write, as for units; from there each step ends on its
+    // absolute deadline, whatever the writes took.
+    EXPECT_EQ(periods[0], 3'100'000 + 20'000);
+    EXPECT_EQ(periods[1], 2'700'000 + 500'000);
+    // The debt is paid back by at most a tenth of the step, step by step, then the grid holds.
+    std::int64_t paid = 0;
+    for (std::size_t i = 2; i < periods.size(); ++i) {
+        EXPECT_GE(periods[i], 2'000'000 - 200'000) << i;
+        paid += 2'000'000 - periods[i];
+    }
+    EXPECT_EQ(paid, 500'000);
+    EXPECT_EQ(at.back() - at.front(), 20'000 + 3'100'000 + 2'700'000 + 6 * 2'000'000);
+}
+
+} // namespace
