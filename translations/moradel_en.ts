@@ -708,6 +708,10 @@
         <source>Tempo di ritardo corrente in ms</source>
         <translation>Current delay in ms</translation>
     </message>
+    <message>
+        <source>Tempo di ritardo corrente in unità di %1 µs</source>
+        <translation>Current delay in units of %1 µs</translation>
+    </message>
 </context>
 <context>
     <name>TimingDiagram</name>

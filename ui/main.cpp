@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -210,6 +211,14 @@ int main(int argc, char **argv)
         Main.show();
         // On the virtual port, a third window shows what the port drives.
         const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+        if (motor) {
+            // The motor's limits from [Motore], 0 where the section gives none.
+            const platform::MotorConfig &limits = Main.motorConfig();
+            const auto given = [](double value) {
+                return value > 0 ? std::optional<double>(value) : std::nullopt;
+            };
+            motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+        }
         result = QApplication::exec();
     }
 

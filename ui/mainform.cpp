@@ -446,8 +446,7 @@ void TMain::loadOutputSettings()
     m_motorPanel->setOutputConfig(output.config);
     const int unit = output.config.unitMicroseconds;
     if (unit != 1000)
-        m_d->Edit7->setToolTip(
-            QStringLiteral("Tempo di ritardo corrente in unità di %1 µs").arg(unit));
+        m_d->Edit7->setToolTip(tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit));
     if (output.problems.empty())
         return;
     // Once the window shows, through the report's box, as any failure of the panel is shown.
