@@ -2,7 +2,6 @@
 #include "settings/OutputSettings.h"
 
 #include "platform/AsciiText.h"
-#include "settings/ProfileFile.h"
 
 #include <array>
 #include <cstdint>
@@ -33,76 +32,18 @@ constexpr std::array<DriverPreset, 5> Presets = {{
 constexpr std::int64_t MaxPulseNs = 1'000'000;
 constexpr std::int64_t MaxWakeUs = 100'000;
 
-// Decimal digits only: no sign, no blank, no unit.
-std::optional<std::int64_t> wholeNumber(std::string_view text)
+// A data line D0 to D7 of `key`, NoLine when absent, or nothing when bad and reported.
+std::optional<int> line(SectionReader &reader, const char *key, const char *accepted)
 {
-    if (text.empty() || text.size() > 12)
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    const auto text = reader.value(key);
+    if (!text)
+        return platform::NoLine;
+    if (text->size() == 2 && platform::AsciiLower((*text)[0]) == 'd' && (*text)[1] >= '0' &&
+        (*text)[1] <= '7')
+        return (*text)[1] - '0';
+    reader.bad(key, *text, accepted);
+    return std::nullopt;
 }
-
-class Reader
-{
-public:
-    explicit Reader(const SectionLookup &lookup)
-        : m_lookup(lookup)
-    {}
-
-    std::optional<std::string> value(const char *key) const { return m_lookup(key); }
-
-    void bad(const char *key, const std::string &value, const char *accepted)
-    {
-        m_problems += std::string("[") + OutputSection + "] " + key + ": valore \"" + value +
-                      "\" non valido; ammessi: " + accepted + "\n";
-    }
-
-    void missing(const char *key, const char *accepted)
-    {
-        m_problems += std::string("[") + OutputSection + "] " + key +
-                      ": manca (modo = step/dir); ammessi: " + accepted + "\n";
-    }
-
-    // A number of `key` from `min` to `max`, or nothing (absent, or bad and reported).
-    std::optional<std::int64_t> number(const char *key, std::int64_t min, std::int64_t max,
-                                       const char *accepted)
-    {
-        const auto text = value(key);
-        if (!text)
-            return std::nullopt;
-        const auto number = wholeNumber(*text);
-        if (!number || *number < min || *number > max) {
-            bad(key, *text, accepted);
-            return std::nullopt;
-        }
-        return number;
-    }
-
-    // A data line D0 to D7 of `key`, NoLine when absent, or nothing when bad and reported.
-    std::optional<int> line(const char *key, const char *accepted)
-    {
-        const auto text = value(key);
-        if (!text)
-            return platform::NoLine;
-        if (text->size() == 2 && platform::AsciiLower((*text)[0]) == 'd' && (*text)[1] >= '0' &&
-            (*text)[1] <= '7')
-            return (*text)[1] - '0';
-        bad(key, *text, accepted);
-        return std::nullopt;
-    }
-
-    bool ok() const { return m_problems.empty(); }
-    const std::string &problems() const { return m_problems; }
-
-private:
-    const SectionLookup &m_lookup;
-    std::string m_problems;
-};
 
 // The spellings of "unità": as the file should hold it (Windows-1252), as an editor that saves
 // UTF-8 writes it (whose two bytes read as "Ã" and a no-break space), and without the accent.
@@ -117,7 +58,7 @@ std::span<const DriverPreset> DriverPresets()
 
 OutputSettings ParseOutputSettings(const SectionLookup &lookup)
 {
-    Reader reader(lookup);
+    SectionReader reader(lookup, OutputSection);
     platform::OutputConfig config;
 
     if (const auto mode = reader.value("modo")) {
@@ -134,13 +75,13 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
     // The lines and times are checked whatever the mode: a mistake shows before it matters. STEP
     // and DIR have no default: a line the user did not name may drive something else.
     constexpr const char *Lines = "da D0 a D7, ogni linea una volta sola";
-    const auto step = reader.line("step", Lines);
-    const auto dir = reader.line("dir", Lines);
-    const auto enable = reader.line("enable", Lines);
+    const auto step = line(reader, "step", Lines);
+    const auto dir = line(reader, "dir", Lines);
+    const auto enable = line(reader, "enable", Lines);
     if (config.mode == OutputMode::StepDir) {
         for (const auto &[key, line] : {std::pair{"step", step}, std::pair{"dir", dir}}) {
             if (line == platform::NoLine)
-                reader.missing(key, Lines);
+                reader.report(key, std::string("manca (modo = step/dir); ammessi: ") + Lines);
         }
     }
     if (step && dir && enable) {
@@ -211,15 +152,7 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
 
 OutputSettings LoadOutputSettings(const std::string &path)
 {
-    const ProfileFile ini(path);
-    // A value never holds a line break, so this default stands for a key that is absent.
-    const std::string absent = "\n";
-    return ParseOutputSettings([&](const std::string &key) -> std::optional<std::string> {
-        std::string text = ini.readString(OutputSection, key, absent);
-        if (text == absent)
-            return std::nullopt;
-        return text;
-    });
+    return ParseOutputSettings(SectionOfFile(path, OutputSection));
 }
 
 } // namespace settings

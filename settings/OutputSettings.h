@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/OutputConfig.h"
+#include "settings/SectionReader.h"
 
 #include <functional>
 #include <optional>
@@ -15,10 +16,6 @@
 namespace settings {
 
 inline constexpr const char *OutputSection = "Uscita";
-
-// A value of the section by its key (case-insensitive, the first line of the key wins), or
-// nothing when the key is absent.
-using SectionLookup = std::function<std::optional<std::string>(const std::string &key)>;
 
 struct OutputSettings
 {
