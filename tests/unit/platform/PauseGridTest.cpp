@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PauseGrid.h"
+#include "platform/UnitPauseGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,13 @@ struct Clock
     std::int64_t now = 5 * Unit;
     std::vector<std::int64_t> lateness; // per sleep, in order; 0 when the list runs out
     std::size_t sleeps = 0;
-    PauseGrid grid{[this] { return now; },
-                   [this](std::int64_t deadline) {
-                       const std::int64_t late = sleeps < lateness.size() ? lateness[sleeps] : 0;
-                       ++sleeps;
-                       now = std::max(now, deadline) + late;
-                   }};
+    platform::UnitPauseGrid grid{Unit, [this] { return now; },
+                                 [this](std::int64_t deadline) {
+                                     const std::int64_t late =
+                                         sleeps < lateness.size() ? lateness[sleeps] : 0;
+                                     ++sleeps;
+                                     now = std::max(now, deadline) + late;
+                                 }};
 
     // count units of pause after each of `writes` writes; the times of the writes.
     std::vector<std::int64_t> run(int writes, int count)

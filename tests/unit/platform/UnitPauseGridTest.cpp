@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 using platform::UnitPauseGrid;
@@ -61,34 +60,6 @@ std::vector<std::int64_t> writePeriods(const std::vector<std::int64_t> &at)
 }
 
 } // namespace
-
-TEST(UnitPauseGrid, AtOneMillisecondItIsThePauseGridOfToday)
-{
-    // The same lateness, the same interruptions: the same deadlines, write for write.
-    std::mt19937 random(7);
-    std::uniform_int_distribution<std::int64_t> late(0, 3 * Ms);
-    std::vector<std::int64_t> lateness(3000);
-    for (auto &l : lateness)
-        l = random() % 8 == 0 ? late(random) : 0;
-    lateness[1000] = 70 * Ms;
-    ScriptedClock<platform::PauseGrid> today;
-    ScriptedClock<UnitPauseGrid> unit(Ms);
-    today.lateness = unit.lateness = lateness;
-    for (const int count : {1, 2, 5, 20, 3}) {
-        EXPECT_EQ(today.run(100, count), unit.run(100, count)) << count;
-        // A pause planned whole and cut by a message in its middle.
-        today.grid.pauseBegins();
-        unit.grid.pauseBegins();
-        EXPECT_EQ(today.grid.plan(today.now, 10), unit.grid.plan(unit.now, 10));
-        const std::int64_t at = today.now + 4 * Ms + Ms / 3;
-        EXPECT_EQ(today.grid.unitsBegunBy(at, 10), unit.grid.unitsBegunBy(at, 10));
-        today.grid.commit(5);
-        unit.grid.commit(5);
-        EXPECT_EQ(today.grid.deadline(), unit.grid.deadline());
-        today.grid.pauseEnds();
-        unit.grid.pauseEnds();
-    }
-}
 
 TEST(UnitPauseGrid, EveryUnitKeepsTheRules)
 {
