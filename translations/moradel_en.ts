@@ -909,5 +909,21 @@ Passi persi: %1</source>
         <translation>
 Lost steps: %1</translation>
     </message>
+    <message>
+        <source>Obiettivo: %1 mezzi passi/s</source>
+        <translation>Target: %1 half steps/s</translation>
+    </message>
+    <message>
+        <source>Obiettivo: %1 passi/s</source>
+        <translation>Target: %1 steps/s</translation>
+    </message>
+    <message>
+        <source>Obiettivo: 0000 mezzi passi/s</source>
+        <translation>Target: 0000 half steps/s</translation>
+    </message>
+    <message>
+        <source>Obiettivo: 0000 passi/s</source>
+        <translation>Target: 0000 steps/s</translation>
+    </message>
 </context>
 </TS>

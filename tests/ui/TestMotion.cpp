@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Motion in the real window, on the Linux host's virtual port, with Qt's own event loop and the
-// real pause. Timing is generous here: the simulated loop proves the exact behaviour.
+// real pause. Timing is generous here: the simulated loop proves the exact behaviour. And the
+// motor window's figures during a run, with and without a ramp from the settings file.
 #include "port/tavrenio.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
+#include "ui/motorview/TextLines.h"
+#include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,6 +39,8 @@ private slots:
     void quitDuringAStepMoveEndsItAtItsPause_data();
     void quitDuringAStepMoveEndsItAtItsPause();
     void pauseKeepsItsLengthOnTheRealLoop();
+    void figuresShowTheTargetRateOfARampedRun_data();
+    void figuresShowTheTargetRateOfARampedRun();
 
 private:
     template<typename W>
@@ -308,6 +315,115 @@ void TestMotion::pauseKeepsItsLengthOnTheRealLoop()
     QVERIFY2(busy >= 36 && busy < 140, qPrintable(QString::number(busy)));
     QVERIFY2(ticked >= 5, qPrintable(QString::number(ticked)));
     qInfo("pause(20) quiet: %.2f ms; pause(40) with %d ticks inside: %.2f ms", quiet, ticked, busy);
+}
+
+void TestMotion::figuresShowTheTargetRateOfARampedRun_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("atRest");    // the target line at rest, or nothing
+    QTest::addColumn<QString>("duringRun"); // and during a run at a delay of 2 ms
+
+    QTest::newRow("no [Motore]") << QByteArray() << QString() << QString();
+    QTest::newRow("[Motore] without a ramp")
+        << QByteArray("[Motore]\r\nfrequenza di avvio = 300\r\n") << QString() << QString();
+    QTest::newRow("ramp") << QByteArray("[Motore]\r\naccelerazione = 2000\r\n")
+                          << "Obiettivo: 0 passi/s"
+                          << "Obiettivo: 500 passi/s";
+    QTest::newRow("ramp, half steps")
+        << QByteArray("[Uscita]\r\nmodo = mezzi passi\r\n[Motore]\r\naccelerazione = 2000\r\n")
+        << "Obiettivo: 0 mezzi passi/s"
+        << "Obiettivo: 500 mezzi passi/s";
+    QTest::newRow("ramp, STEP/DIR driver")
+        << QByteArray("[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\ndir = D1\r\n"
+                      "[Motore]\r\naccelerazione = 2000\r\n")
+        << "Obiettivo: 0 passi/s"
+        << "Obiettivo: 500 passi/s";
+}
+
+// With a ramp, the figures gain a line below the speed: the rate the main window's run heads
+// for, 0 at rest; the figures' fixed size holds it. Without one, no such line and the lines'
+// count as ever.
+void TestMotion::figuresShowTheTargetRateOfARampedRun()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, atRest);
+    QFETCH(QString, duringRun);
+    // A program of the test's own, started on its settings file as main.cpp starts it.
+    cleanup();
+    QTemporaryDir folder;
+    QFile file(folder.path() + QStringLiteral("/moradel.INI"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+    auto port = std::make_unique<support::VirtualPortHost>(
+        folder.path().toStdString(), backends::PortObserver{&TestMotion::written, this});
+    auto main = std::make_unique<TMain>(port->host());
+    QStringList reports;
+    main->report().setPresenter([&reports](const QString &text) { reports << text; });
+    main->Edit1.setText("01");
+    main->Edit2.setText("02");
+    main->Edit3.setText("04");
+    main->Edit4.setText("08");
+    main->Edit7.setText("2");
+    main->show();
+    auto motor = VirtualMotorWindow::openAtStartUp(port->host(), *main, main->outputConfig());
+    QVERIFY(motor);
+    QCOMPARE(main->motorConfig().ramped(), !atRest.isEmpty());
+    auto *figures = motor->findChild<TextLines *>(QStringLiteral("figures"));
+    const auto targetLine = [&] {
+        const QStringList lines = figures->text().split(u'\n');
+        const auto found = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("Obiettivo"));
+        });
+        // Right below the speed's turns a minute.
+        if (found != lines.cend() &&
+            (found - lines.cbegin() != 4 || !lines[3].contains("giri/min")))
+            return QStringLiteral("in the wrong place: ") + figures->text();
+        return found == lines.cend() ? QString() : *found;
+    };
+    const auto fits = [&] {
+        const QFontMetrics metrics(figures->font());
+        const QStringList lines = figures->text().split(u'\n');
+        if (metrics.lineSpacing() * int(lines.size()) > figures->sizeHint().height())
+            return false;
+        return std::all_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+            return metrics.horizontalAdvance(line) <= figures->sizeHint().width();
+        });
+    };
+    const int lines = atRest.isEmpty() ? 8 : 9;
+    motor->poll();
+    QCOMPARE(targetLine(), atRest);
+    QCOMPARE(figures->sizeHint().height(), QFontMetrics(figures->font()).lineSpacing() * lines);
+    QVERIFY2(fits(), qPrintable(figures->text()));
+
+    // "&STOP" once the run is some phases in and the window has renewed its figures on its own
+    // (its timer, the pauses' beginnings) to show the run's target, or after 10 s.
+    QString shown;
+    bool fitted = true;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, main.get(), [&] {
+        if (m_writes.size() < 40 && waited.elapsed() < 10000)
+            return;
+        shown = targetLine();
+        fitted = fitted && fits();
+        if (shown != duringRun && waited.elapsed() < 10000)
+            return;
+        watch.stop();
+        main->findChild<QPushButton *>(QStringLiteral("BitBtn3"))->click();
+    });
+    watch.start(5);
+    main->findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->click();
+    main->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click(); // returns at the run's end
+    QVERIFY2(m_writes.size() >= 40, qPrintable(QString::number(m_writes.size())));
+    QCOMPARE(shown, duringRun);
+    QVERIFY(fitted);
+    motor->poll();
+    QCOMPARE(targetLine(), atRest);
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
+    motor.reset();
+    main.reset();
 }
 
 MORADEL_TEST_MAIN(TestMotion)

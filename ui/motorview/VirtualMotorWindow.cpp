@@ -141,6 +141,8 @@ VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host, TMain &main,
     auto window = std::make_unique<VirtualMotorWindow>(host);
     window->setOutputConfig(config);
     window->setReport(main.report());
+    window->m_main = &main;
+    window->fitFigures();
     // The main window keeps the keyboard: Enter and Esc are its keys.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     VirtualMotorWindow *shown = window.get();
@@ -165,6 +167,34 @@ void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
     poll();
 }
 
+bool VirtualMotorWindow::ramped() const
+{
+    return m_main && m_main->motorConfig().ramped();
+}
+
+void VirtualMotorWindow::fitFigures()
+{
+    m_ramped = ramped();
+    // A line more for each of the lost steps and the target, only then: without them the figures
+    // look as ever.
+    m_figures->setLines(8 + (m_lostSteps.limited() ? 1 : 0) + (m_ramped ? 1 : 0));
+    m_figures->setWidest(widestFigure());
+}
+
+void VirtualMotorWindow::addTarget(QString &figures, bool halves) const
+{
+    if (!m_ramped)
+        return;
+    const double target = m_main ? m_main->motorPanel().targetRate() : 0.0;
+    const QString line = halves ? tr("Obiettivo: %1 mezzi passi/s").arg(decimal(target, 0))
+                                : tr("Obiettivo: %1 passi/s").arg(decimal(target, 0));
+    // Right after the speed's turns a minute, the fourth line.
+    qsizetype at = -1;
+    for (int ends = 0; ends < 4; ++ends)
+        at = figures.indexOf(u'\n', at + 1);
+    figures.insert(at < 0 ? figures.size() : at, u'\n' + line);
+}
+
 void VirtualMotorWindow::recount()
 {
     m_model = motion::StepperModel();
@@ -186,8 +216,7 @@ void VirtualMotorWindow::setMotorLimits(std::optional<double> pullInStepsPerSeco
         return;
     m_lostSteps.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2);
     recount();
-    // A line more for the lost steps, only then: without limits the figures look as ever.
-    m_figures->setLines(m_lostSteps.limited() ? 9 : 8);
+    fitFigures();
     m_note->clear();
     poll();
 }
@@ -238,8 +267,11 @@ QString VirtualMotorWindow::legendText() const
 QString VirtualMotorWindow::widestFigure() const
 {
     QStringList lines = {tr("Periodo di fase: 000,00 ms")};
-    if (m_config.mode == platform::OutputMode::HalfSteps)
+    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
+    if (halves)
         lines << tr("Velocità: 0000 mezzi passi/s");
+    if (m_ramped)
+        lines << (halves ? tr("Obiettivo: 0000 mezzi passi/s") : tr("Obiettivo: 0000 passi/s"));
     const QFontMetrics metrics = m_figures->fontMetrics();
     return *std::max_element(lines.cbegin(), lines.cend(), [&](const QString &a, const QString &b) {
         return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
@@ -430,6 +462,9 @@ bool VirtualMotorWindow::event(QEvent *event)
 
 void VirtualMotorWindow::showState(std::uint64_t now)
 {
+    // Asked at each renewal, as the rates are: the line follows the main window's rig.
+    if (ramped() != m_ramped)
+        fitFigures();
     if (m_config.mode == platform::OutputMode::StepDir)
         showDriverState(now);
     else
@@ -477,6 +512,7 @@ void VirtualMotorWindow::showCoilsState(std::uint64_t now)
                           .arg(periodText(motor.lastPhasePeriod()))
                           .arg(decimal(shaftDegrees(), 1))
                           .arg(motor.jumps());
+    addTarget(figures, halves);
     if (m_lostSteps.limited())
         figures += halves ? tr("\nMezzi passi persi: %1").arg(m_lostSteps.lost())
                           : tr("\nPassi persi: %1").arg(m_lostSteps.lost());
@@ -518,6 +554,7 @@ void VirtualMotorWindow::showDriverState(std::uint64_t now)
                           .arg(periodText(motor.lastStepPeriod()))
                           .arg(decimal(driverDegrees(), 1))
                           .arg(motor.earlyEdges());
+    addTarget(figures, false);
     if (m_lostSteps.limited())
         figures += tr("\nPassi persi: %1").arg(m_lostSteps.lost());
     if (m_missed > 0)

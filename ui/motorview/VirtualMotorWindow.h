@@ -56,7 +56,8 @@ public:
     // At start-up: keeps the port's recent writes and opens the window beside `main`, showing
     // the rig's output as `config` says, when the running driver drives the virtual port;
     // otherwise nothing, and null. A double click on the main window's status bar shows the
-    // window again once closed.
+    // window again once closed. When the rig ramps, the figures show the rate the main window's
+    // run heads for.
     static std::unique_ptr<VirtualMotorWindow>
     openAtStartUp(platform::LinuxHost &host, TMain &main,
                   const platform::OutputConfig &config = {});
@@ -133,6 +134,12 @@ private:
     void showNote(const QString &note);
     QString legendText() const;
     QString widestFigure() const;
+    // Whether the main window's rig ramps, which gives the figures a line for the target rate.
+    bool ramped() const;
+    // The figures' size for the lines they hold now.
+    void fitFigures();
+    // "Obiettivo: N passi/s" inserted below the speed when the rig ramps.
+    void addTarget(QString &figures, bool halves) const;
     // How long before a pause's deadline a frame may still start.
     std::int64_t frameBudgetNs() const;
     void setPollInterval(int ms);
@@ -154,6 +161,8 @@ private:
     std::int64_t m_lastLookNs = 0;  // when the port was last looked at and shown
     std::int64_t m_lastTextsNs = 0; // and its figures
     bool m_inPause = false;         // the look comes from a pause's beginning
+    bool m_ramped = false;          // the figures hold the target rate
+    QPointer<TMain> m_main;         // whose motor panel runs the motor, once opened beside it
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
