@@ -1596,11 +1596,6 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
-// How the first ten steps are held to the closed form: from the first write (the click's), or
-// shifted by the common lateness of those steps' writes (their median in the run), which leaves
-// the ramp's shape to check.
-enum class Origin { FirstWrite, CommonLateness };
-
 // A run's step times (ns, on the trace's clock) and the closed form they should follow (s after
 // the first step).
 struct TimedRun
@@ -1612,8 +1607,10 @@ struct TimedRun
 // Each step's time from the first write against its run's closed form, over several runs alike:
 // for each step, the median of the runs whose closed forms agree there, so that one late wake-up
 // of the machine in one run is not taken for the ramp's; after the first ten steps within 2%, the
-// first ten within 0.2 ms from where `origin` says. Returns a failure's description, or nothing.
-QString againstClosedForm(const char *what, const std::vector<TimedRun> &runs, Origin origin)
+// first ten within 0.2 ms once shifted by the run's common lateness (the median of their writes'),
+// which leaves the ramp's shape to check: every write after a pause comes a little after its
+// deadline, the first one, at the click, does not. Returns a failure's description, or nothing.
+QString againstClosedForm(const char *what, const std::vector<TimedRun> &runs)
 {
     constexpr std::size_t Early = 10;
     std::vector<double> absolute, lateness, early, late; // µs, µs, µs, relative
@@ -1637,7 +1634,10 @@ QString againstClosedForm(const char *what, const std::vector<TimedRun> &runs, O
             absolute.push_back(std::abs(first.back()));
         }
         lateness.push_back(percentile(first, 0.5));
-        shift.push_back(origin == Origin::FirstWrite ? 0 : lateness.back());
+        shift.push_back(lateness.back());
+        // Late by the loop's work, never early: the deadlines come after the first write.
+        if (lateness.back() < -200)
+            fail(QStringLiteral("the first steps early by %1 us").arg(-lateness.back(), 0, 'f', 1));
     }
     for (std::size_t n = 1; n < longest; ++n) {
         std::vector<double> errors; // s
@@ -1669,14 +1669,13 @@ QString againstClosedForm(const char *what, const std::vector<TimedRun> &runs, O
         }
     }
     qInfo("%s, %zu runs: steps 1-10 off the closed form from the first write by p50 %.1f us, "
-          "max %.1f us (a run's median lateness p50 %.1f us, max %.1f us); the runs' medians%s: "
+          "max %.1f us (a run's median lateness p50 %.1f us, max %.1f us); the runs' medians, each "
+          "run shifted by its median lateness: "
           "p50 %.1f us, max %.1f us (0.2 ms allowed); after step 10, the runs' medians p50 "
           "%.3f%%, max %.3f%% (2%% allowed)",
           what, runs.size(), percentile(absolute, 0.5), percentile(absolute, 1.0),
-          percentile(lateness, 0.5), percentile(lateness, 1.0),
-          origin == Origin::FirstWrite ? "" : ", each run shifted by its median lateness",
-          percentile(early, 0.5), percentile(early, 1.0), 100 * percentile(late, 0.5),
-          100 * percentile(late, 1.0));
+          percentile(lateness, 0.5), percentile(lateness, 1.0), percentile(early, 0.5),
+          percentile(early, 1.0), 100 * percentile(late, 0.5), 100 * percentile(late, 1.0));
     return failure;
 }
 
@@ -1759,8 +1758,7 @@ void TestVirtualMotor::rampFromTheSettingsFileFollowsTheClosedFormOnThePort()
         }
         QVERIFY2(starts[0].stepsNs.size() > 80,
                  qPrintable(QString::number(starts[0].stepsNs.size())));
-        const QString startFailure =
-            againstClosedForm("starts from rest", starts, Origin::CommonLateness);
+        const QString startFailure = againstClosedForm("starts from rest", starts);
         QVERIFY2(startFailure.isEmpty(), qPrintable(startFailure));
 
         // "+" for 1000 steps cruising at a delay of 2, and twice for 200 (whose ramp up is the
@@ -1783,8 +1781,7 @@ void TestVirtualMotor::rampFromTheSettingsFileFollowsTheClosedFormOnThePort()
                              [n](double k) { return moveTime(RampA, RampTarget, double(n), k); }});
             lostSoFar();
         }
-        const QString moveFailure =
-            againstClosedForm("moves of 1000, 200 and 200 steps", moves, Origin::CommonLateness);
+        const QString moveFailure = againstClosedForm("moves of 1000, 200 and 200 steps", moves);
         QVERIFY2(moveFailure.isEmpty(), qPrintable(moveFailure));
 
         // No step lost with the ramp. A wake-up of the machine late by a millisecond or more
