@@ -8,9 +8,12 @@
 // another output, and that the diagram shows a pulse of microseconds and draws nothing where the
 // writes are lost. And the whole panel driven by the settings file's [Uscita]: a STEP/DIR driver
 // at a unit of 200 us that gets every time it needs, the eight half steps in order, the section's
-// problems shown once.
+// problems shown once. And a ramp from [Motore] on the real loop, in the driver's trace: its start
+// and a move of 1000 steps against the closed form, and the steps a real motor would lose with and
+// without it.
 #include "motion/StepDirModel.h"
 #include "platform/FileIO.h"
+#include "platform/MotorConfig.h"
 #include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
@@ -89,6 +92,7 @@ private slots:
     void lostStepsOnBothSidesOfEachLimit();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
+    void rampFromTheSettingsFileFollowsTheClosedFormOnThePort();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -1557,6 +1561,277 @@ void TestVirtualMotor::limitsTakenAwayLeaveAPerfectMotor()
     QCOMPARE(figures->text(), perfect);
     QCOMPARE(figures->sizeHint(), perfectSize);
     QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
+}
+
+namespace {
+
+constexpr double RampA = 2000;     // steps/s²
+constexpr double RampTarget = 500; // steps/s: a delay of 2 at the 1 ms unit
+
+// The time of step n after the first of a start from rest at `a` to `target`, then at it.
+double startTime(double a, double target, double n)
+{
+    const double span = target * target / (2 * a);
+    return n <= span ? std::sqrt(2 * n / a) : target / a + (n - span) / target;
+}
+
+// The time of step k after the first of a move of `steps` steps from rest to rest at `a` (the
+// same down), cruising at `target`: a trapezoid, or a triangle when too short to reach it.
+double moveTime(double a, double target, double steps, double k)
+{
+    const double half = std::min(target * target / (2 * a), steps / 2);
+    const double peak = std::sqrt(2 * a * half);
+    if (k <= half)
+        return std::sqrt(2 * k / a);
+    if (k <= steps - half)
+        return peak / a + (k - half) / peak;
+    return 2 * peak / a + (steps - 2 * half) / peak - std::sqrt(2 * (steps - k) / a);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+// A run's step times (ns, on the trace's clock) and the closed form they should follow (s after
+// the first step).
+struct TimedRun
+{
+    std::vector<std::int64_t> stepsNs;
+    std::function<double(double)> closedForm;
+};
+
+// Each step's time from the first write against its run's closed form, over several runs alike:
+// for each step, the median of the runs whose closed forms agree there, so that one late wake-up
+// of the machine in one run is not taken for the ramp's; after the first ten steps within 2%, the
+// first ten within 0.2 ms once shifted by the run's common lateness (the median of their writes'),
+// which leaves the ramp's shape to check: every write after a pause comes a little after its
+// deadline, the first one, at the click, does not. Returns a failure's description, or nothing.
+QString againstClosedForm(const char *what, const std::vector<TimedRun> &runs)
+{
+    constexpr std::size_t Early = 10;
+    std::vector<double> absolute, lateness, early, late; // µs, µs, µs, relative
+    QString failure;
+    const auto fail = [&](const QString &text) {
+        if (failure.isEmpty())
+            failure = QStringLiteral("%1: %2").arg(QLatin1String(what), text);
+    };
+    std::vector<double> shift; // µs, one a run
+    std::size_t longest = 0;
+    for (const TimedRun &run : runs) {
+        if (run.stepsNs.size() <= Early)
+            return QStringLiteral("%1: %2 steps only")
+                .arg(QLatin1String(what))
+                .arg(run.stepsNs.size());
+        longest = std::max(longest, run.stepsNs.size());
+        std::vector<double> first;
+        for (std::size_t n = 1; n <= Early; ++n) {
+            first.push_back(
+                (double(run.stepsNs[n] - run.stepsNs[0]) / 1e9 - run.closedForm(double(n))) * 1e6);
+            absolute.push_back(std::abs(first.back()));
+        }
+        lateness.push_back(percentile(first, 0.5));
+        shift.push_back(lateness.back());
+        // Late by the loop's work, never early: the deadlines come after the first write.
+        if (lateness.back() < -200)
+            fail(QStringLiteral("the first steps early by %1 us").arg(-lateness.back(), 0, 'f', 1));
+    }
+    for (std::size_t n = 1; n < longest; ++n) {
+        std::vector<double> errors; // s
+        double expected = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const TimedRun &run = runs[r];
+            if (n >= run.stepsNs.size())
+                continue;
+            const double form = run.closedForm(double(n));
+            if (errors.empty())
+                expected = form;
+            else if (std::abs(form - expected) > 1e-9)
+                continue;
+            errors.push_back(double(run.stepsNs[n] - run.stepsNs[0]) / 1e9 - form -
+                             (n <= Early ? shift[r] / 1e6 : 0));
+        }
+        const double error = percentile(errors, 0.5);
+        if (n <= Early) {
+            early.push_back(std::abs(error) * 1e6);
+            if (std::abs(error) > 0.2e-3)
+                fail(QStringLiteral("step %1 off by %2 us").arg(n).arg(error * 1e6, 0, 'f', 1));
+        } else {
+            late.push_back(std::abs(error) / expected);
+            if (std::abs(error) > 0.02 * expected)
+                fail(QStringLiteral("step %1 off by %2 ms, closed form %3 ms")
+                         .arg(n)
+                         .arg(error * 1e3, 0, 'f', 3)
+                         .arg(expected * 1e3, 0, 'f', 3));
+        }
+    }
+    qInfo("%s, %zu runs: steps 1-10 off the closed form from the first write by p50 %.1f us, "
+          "max %.1f us (a run's median lateness p50 %.1f us, max %.1f us); the runs' medians, each "
+          "run shifted by its median lateness: "
+          "p50 %.1f us, max %.1f us (0.2 ms allowed); after step 10, the runs' medians p50 "
+          "%.3f%%, max %.3f%% (2%% allowed)",
+          what, runs.size(), percentile(absolute, 0.5), percentile(absolute, 1.0),
+          percentile(lateness, 0.5), percentile(lateness, 1.0), percentile(early, 0.5),
+          percentile(early, 1.0), 100 * percentile(late, 0.5), 100 * percentile(late, 1.0));
+    return failure;
+}
+
+// How much later than the run's median lateness its latest step came (s).
+double worstLateness(const TimedRun &run)
+{
+    std::vector<double> errors;
+    for (std::size_t n = 1; n < run.stepsNs.size(); ++n)
+        errors.push_back(double(run.stepsNs[n] - run.stepsNs[0]) / 1e9 - run.closedForm(double(n)));
+    return percentile(errors, 1.0) - percentile(errors, 0.5);
+}
+
+// The phases written (not the rest), from the start of `writes` to the first rest.
+std::vector<std::int64_t> stepsUntilRest(const std::vector<PanelFromSettings::Write> &writes)
+{
+    std::vector<std::int64_t> steps;
+    for (const auto &w : writes) {
+        if (w.value == 0)
+            break;
+        steps.push_back(w.ns);
+    }
+    return steps;
+}
+
+// The motor's limits from [Motore] to the motor window, as the program hands them at start-up.
+void handLimits(PanelFromSettings &rig)
+{
+    const platform::MotorConfig &limits = rig.main->motorConfig();
+    const auto given = [](double value) {
+        return value > 0 ? std::optional<double>(value) : std::nullopt;
+    };
+    rig.motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+}
+
+void setPhases(PanelFromSettings &rig)
+{
+    rig.main->Edit1.setText("01");
+    rig.main->Edit2.setText("02");
+    rig.main->Edit3.setText("04");
+    rig.main->Edit4.setText("08");
+}
+
+} // namespace
+
+// A ramp of 2000 steps/s² from the settings file, on the real window and loop and in the driver's
+// own trace: a start from rest to 500 steps/s and a move of 1000 steps follow the closed form of
+// constant acceleration, the move writes exactly its steps, and the motor window, told a pull-in
+// rate of 200 and an acceleration limit of 3000, loses none of them; the same start without the
+// ramp loses steps.
+void TestVirtualMotor::rampFromTheSettingsFileFollowsTheClosedFormOnThePort()
+{
+    const QByteArray limits = "frequenza di avvio = 200\r\naccelerazione massima = 3000\r\n";
+    {
+        PanelFromSettings rig(m_folder.path(), "[Motore]\r\naccelerazione = 2000\r\n" + limits);
+        QCOMPARE(rig.main->motorConfig().acceleration, RampA);
+        QVERIFY(rig.motor);
+        handLimits(rig);
+        QVERIFY(rig.motor->lostSteps().limited());
+        setPhases(rig);
+        rig.main->Edit7.setText("2");
+        // Three starts to the rate, at rest in between.
+        std::vector<TimedRun> starts;
+        std::size_t seen = 0;
+        std::vector<std::uint64_t> lost; // by the window, one a run
+        const auto lostSoFar = [&] {
+            rig.motor->poll();
+            std::uint64_t before = 0;
+            for (const std::uint64_t each : lost)
+                before += each;
+            lost.push_back(rig.motor->lostSteps().lost() - before);
+        };
+        for (int k = 0; k < 3; ++k) {
+            rig.run(300);
+            const auto writes = rig.trace(seen);
+            seen += writes.size();
+            starts.push_back(
+                {stepsUntilRest(writes), [](double n) { return startTime(RampA, RampTarget, n); }});
+            QTest::qWait(150);
+            lostSoFar();
+        }
+        QVERIFY2(starts[0].stepsNs.size() > 80,
+                 qPrintable(QString::number(starts[0].stepsNs.size())));
+        const QString startFailure = againstClosedForm("starts from rest", starts);
+        QVERIFY2(startFailure.isEmpty(), qPrintable(startFailure));
+
+        // "+" for 1000 steps cruising at a delay of 2, and twice for 200 (whose ramp up is the
+        // 1000 steps' one): exactly N steps written each time, and none after.
+        rig.main->Edit5.setText("2");
+        std::vector<TimedRun> moves;
+        for (const int n : {1000, 200, 200}) {
+            rig.main->Edit8.setText(std::to_string(n));
+            rig.widget<QPushButton>("Button3")->click(); // returns when the move has ended
+            QTest::qWait(150);
+            const auto writes = rig.trace(seen);
+            seen += writes.size();
+            QCOMPARE(writes.size(), std::size_t(n));
+            std::vector<std::int64_t> stepsNs;
+            for (const auto &w : writes) {
+                QVERIFY(w.value != 0);
+                stepsNs.push_back(w.ns);
+            }
+            moves.push_back({std::move(stepsNs),
+                             [n](double k) { return moveTime(RampA, RampTarget, double(n), k); }});
+            lostSoFar();
+        }
+        const QString moveFailure = againstClosedForm("moves of 1000, 200 and 200 steps", moves);
+        QVERIFY2(moveFailure.isEmpty(), qPrintable(moveFailure));
+
+        // No step lost with the ramp. A wake-up of the machine late by a millisecond or more
+        // (far beyond the ramp's, see the medians) asks the motor for a jump a real one could not
+        // follow either: a run that shows one may lose steps, and is counted, but one start and
+        // one move at least must go without, and no run loses a step without one.
+        std::vector<TimedRun> all = starts;
+        all.insert(all.end(), moves.begin(), moves.end());
+        int clean[2] = {0, 0};
+        for (std::size_t r = 0; r < all.size(); ++r) {
+            const double hiccup = worstLateness(all[r]);
+            qInfo("run %zu (%s): %" PRIu64 " steps lost, the latest step %.3f ms beyond the "
+                  "run's median lateness",
+                  r, r < 3 ? "start" : "move", lost[r], hiccup * 1e3);
+            if (lost[r] == 0)
+                ++clean[r < 3 ? 0 : 1];
+            else
+                QVERIFY2(hiccup > 1e-3, qPrintable(QStringLiteral("run %1").arg(r)));
+        }
+        QVERIFY(clean[0] > 0 && clean[1] > 0);
+        const std::uint64_t total = rig.motor->lostSteps().lost();
+        QCOMPARE(figure(*rig.motor, "Passi persi: "), QStringLiteral("Passi persi: %1").arg(total));
+        QVERIFY(rig.reports.isEmpty());
+    }
+
+    // The same start, the limits kept, without the ramp: at 500 steps/s from the first step.
+    const QString folder = m_folder.path() + QStringLiteral("/senza rampa");
+    QVERIFY(QDir().mkpath(folder));
+    PanelFromSettings rig(folder, "[Motore]\r\n" + limits);
+    QVERIFY(!rig.main->motorConfig().ramped());
+    handLimits(rig);
+    setPhases(rig);
+    rig.main->Edit7.setText("2");
+    QString note;
+    rig.run(300, [&] {
+        rig.motor->poll();
+        if (!note.contains(QStringLiteral("oltre")))
+            note = labelText(*rig.motor, "note");
+    });
+    rig.motor->poll();
+    const std::uint64_t lost = rig.motor->lostSteps().lost();
+    qInfo("the same start without a ramp: %" PRIu64 " of %zu steps lost", lost,
+          stepsUntilRest(rig.trace()).size());
+    QVERIFY(lost > 0);
+    QCOMPARE(figure(*rig.motor, "Passi persi: "), QStringLiteral("Passi persi: %1").arg(lost));
+    // At 500 steps/s from rest, more or less as the machine wakes up: over one limit or the other.
+    QVERIFY2(note.contains(QStringLiteral("oltre la frequenza di avvio di 200")) ||
+                 note.contains(QStringLiteral("oltre l'accelerazione massima di 3000")),
+             qPrintable(note));
+    QVERIFY(rig.reports.isEmpty());
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)
