@@ -10,6 +10,30 @@ namespace {
 std::int64_t g_deadline = 0;
 std::function<void()> g_pauseWatcher;
 
+// One pause on the grid, from its start to its end however it ends; the deadline it announces
+// is its own while it lasts, and the outer pause's again after it.
+class PauseScope
+{
+public:
+    explicit PauseScope(platform::UnitPauseGrid &grid)
+        : m_grid(grid)
+        , m_outerDeadline(g_deadline)
+    {
+        m_grid.pauseBegins();
+    }
+    ~PauseScope()
+    {
+        m_grid.pauseEnds();
+        g_deadline = m_outerDeadline;
+    }
+    PauseScope(const PauseScope &) = delete;
+    PauseScope &operator=(const PauseScope &) = delete;
+
+private:
+    platform::UnitPauseGrid &m_grid;
+    std::int64_t m_outerDeadline;
+};
+
 } // namespace
 
 QtMessagePump::QtMessagePump()
@@ -47,17 +71,7 @@ void QtMessagePump::pause(int count, const std::function<bool()> &cut)
         MessagePump::pause(count, cut);
         return;
     }
-    m_grid.pauseBegins();
-    struct Ends
-    {
-        QtMessagePump &pump;
-        std::int64_t outerDeadline;
-        ~Ends()
-        {
-            pump.m_grid.pauseEnds();
-            g_deadline = outerDeadline;
-        }
-    } ends{*this, g_deadline};
+    const PauseScope scope(m_grid);
     std::int64_t left = count;
     // The end of the units booked so far: a message in the last unit leaves it to run out.
     std::int64_t booked = 0;
@@ -96,17 +110,7 @@ void QtMessagePump::pauseNs(std::int64_t ns, const std::function<bool()> &cut)
         MessagePump::pauseNs(ns, cut);
         return;
     }
-    m_grid.pauseBegins();
-    struct Ends
-    {
-        QtMessagePump &pump;
-        std::int64_t outerDeadline;
-        ~Ends()
-        {
-            pump.m_grid.pauseEnds();
-            g_deadline = outerDeadline;
-        }
-    } ends{*this, g_deadline};
+    const PauseScope scope(m_grid);
     const std::int64_t deadline = m_grid.planSpan(platform::monotonicNs(), ns);
     g_deadline = deadline;
     if (g_pauseWatcher)
