@@ -22,12 +22,7 @@ const char *const DriverFile = "/opt/moradel/tavrenio.sys";
 const char *const SettingsFile = "/opt/moradel/moradel.INI";
 const char *const WorkingFile = "/home/user/sequenza_temp.txt";
 
-std::string italian(const std::string &text)
-{
-    return text;
-}
-template<typename T>
-auto italian(const T &text) -> decltype(text.italian())
+std::string italian(const platform::Text &text)
 {
     return text.italian();
 }
