@@ -75,6 +75,15 @@ void addProblems(std::vector<Text> &messages, const Problems &problems)
         messages.push_back(problems);
 }
 
+// A row of the problems of a settings section, where the settings hand them as a text of the
+// core's.
+template<typename Problems>
+void addProblemsRow(const char *name, const Problems &problems, const char *english)
+{
+    if constexpr (std::is_same_v<Problems, Text>)
+        QTest::newRow(name) << problems << QString::fromUtf8(english);
+}
+
 settings::SectionLookup section(const std::map<std::string, std::string> &keys)
 {
     return [keys](const std::string &key) {
@@ -142,8 +151,8 @@ class TestTextTranslation : public QObject
 private slots:
     void cleanupTestCase();
 
-    void namesKeptWhateverTheyHold_data();
-    void namesKeptWhateverTheyHold();
+    void textsInEnglish_data();
+    void textsInEnglish();
     void everyCoreMessageTranslated();
     void errorReportShowsTheCoresText();
 };
@@ -153,16 +162,104 @@ void TestTextTranslation::cleanupTestCase()
     language::Install(Language::Italian);
 }
 
-// Paths and values that read like the sentences around them, or like their placeholders, or
-// that hold what a C string or a line would end at: shown as they are, in either language.
-void TestTextTranslation::namesKeptWhateverTheyHold_data()
+// The core's texts as the driver gives them, and their English: whole, their names kept, their
+// inner texts translated in turn, one sentence after another. Among them paths and values that
+// read like the sentences around them, or like their placeholders, or that hold what a C string
+// or a line would end at: shown as they are, in either language.
+void TestTextTranslation::textsInEnglish_data()
 {
     QTest::addColumn<Text>("text");
-    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("english"); // empty: the names are checked alone
     using support::FakeLinuxSystem;
     const auto add = [](const char *name, const Text &text, const char *english) {
         QTest::newRow(name) << text << QString::fromUtf8(english);
     };
+    add("virtual port", driverText([](FakeLinuxSystem &) {}),
+        "Virtual port at 378: no hardware connected, the values written stay in memory.");
+    add("with a trace", driverText(driverFileText("port = virtual\ntrace = /tmp/t.txt\n")),
+        "Virtual port at 378: no hardware connected, the values written stay in memory. Trace "
+        "in /tmp/t.txt.");
+    add("a dump left off",
+        driverText(driverFileText("port = virtual\nbase = 278\nvcd = moradel.INI\n")),
+        "Virtual port at 278: no hardware connected, the values written stay in memory. VCD left "
+        "off: vcd in tavrenio.sys names /opt/moradel/moradel.INI, which is the settings file: "
+        "name another file.");
+    add("unknown key", driverText(driverFileText("port = virtual\nsconosciuta = 1\n")),
+        "tavrenio.sys, line 2: unknown key 'sconosciuta' (the keys are port, device, base, allow, "
+        "chip, lines, trace, tracens, vcd, vcdbus).");
+    add("finer stamps", driverText(driverFileText("port = virtual\ntracens = forse\n")),
+        "tavrenio.sys, line 2: tracens 'forse' is not valid: use yes or no.");
+    add("no port", driverText(driverFileText("# vuoto\n")),
+        "tavrenio.sys: the key port is missing: add port = virtual, ppdev, direct, gpio or ftdi.");
+    add("unreadable driver file",
+        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EACCES; }),
+        "Permission denied reading /opt/moradel/tavrenio.sys: make it readable (chmod a+r).");
+    add("driver file read error",
+        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EIO; }),
+        "Cannot read /opt/moradel/tavrenio.sys: device read or write error.");
+    add("an error the panel has no words for",
+        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EREMOTEIO; }),
+        "Cannot read /opt/moradel/tavrenio.sys: system error EREMOTEIO (Remote I/O error).");
+    add("trace on a full disk", driverText([](FakeLinuxSystem &s) {
+            s.files[DriverFile] = "port = virtual\ntrace = /tmp/t: a.txt\n";
+            s.appendErrors["/tmp/t: a.txt"] = ENOSPC;
+        }),
+        "Cannot create the trace file /tmp/t: a.txt: disk full. Free some space or remove trace "
+        "from tavrenio.sys.");
+    add("writes lost on the way",
+        driverText(
+            [](FakeLinuxSystem &s) {
+                s.files[DriverFile] = "port = ppdev\nbase = 378\n";
+                s.parportWriteError = EIO;
+            },
+            3),
+        "Parallel port /dev/parport0 at 378 (ppdev): data (378) and control (37A) registers. "
+        "Warning: 3 writes did not reach the port /dev/parport0 (device read or write error): if "
+        "the card was taken out, put it back and restart Moradel.");
+    add("one write lost",
+        driverText(
+            [](FakeLinuxSystem &s) {
+                s.files[DriverFile] = "port = ftdi\n";
+                s.ftdiAdapters.insert("i:0x0403:0x6001");
+                s.ftdiWriteError = ENODEV;
+            },
+            1),
+        "FTDI adapter 'i:0x0403:0x6001' in bit-bang mode: its eight pins are D0-D7 of the data "
+        "register at 378; the other registers are dropped. Warning: 1 write did not reach the "
+        "adapter 'i:0x0403:0x6001' (no such device): if it was unplugged, plug it in again and "
+        "restart Moradel.");
+    add("a line the chip lacks", driverText([](FakeLinuxSystem &s) {
+            s.files[DriverFile] = "port = gpio\nlines = 17\n";
+            s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 1};
+        }),
+        "Line 17 does not exist: gpiochip0 (sim) has 1 line, 0 to 0. Correct lines in "
+        "tavrenio.sys.");
+    add("a libftdi answer", driverText([](FakeLinuxSystem &s) {
+            s.files[DriverFile] = "port = ftdi\n";
+            s.ftdiOpenErrors["i:0x0403:0x6001"] = EIO;
+        }),
+        "Cannot open the FTDI adapter 'i:0x0403:0x6001': libftdi says no.");
+    addProblemsRow(
+        "[Uscita]",
+        settings::ParseOutputSettings(
+            section({{"modo", "step/dir"}, {"step", "D9"}, {"driver", "xyz"}, {"unita", "5"}}))
+            .problems,
+        "[Uscita] step: value \"D9\" is not valid; accepted: D0 to D7, each line once "
+        "only\n"
+        "[Uscita] dir: missing (modo = step/dir); accepted: D0 to D7, each line once "
+        "only\n"
+        "[Uscita] driver: value \"xyz\" is not valid; accepted: a4988, drv8825, "
+        "tmc2208, tmc2209, dm542\n"
+        "[Uscita] unita: value \"5\" is not valid; accepted: microseconds, 100 to 1000\n"
+        "The settings of [Uscita] are not applied: the panel writes the four phases as "
+        "it has them, with delays in milliseconds.");
+    add("a name alone", Text::Verbatim("Text exceeds memo capacity"), "Text exceeds memo capacity");
+    add("a layout of texts",
+        Text::Join({Text::Verbatim("Qualcosa: /tmp/x."),
+                    Text(MORADEL_TEXT("CoreTexts", "Traccia in %1."), {TextArg::Name("%2")}),
+                    Text(MORADEL_TEXT("CoreTexts", "VCD in %1."), {TextArg::Name("%1")})},
+                   "\n"),
+        "Qualcosa: /tmp/x.\nTrace in %2.\nVCD in %1.");
     add("a dump whose path reads like a sentence",
         driverText(driverFileText("port = virtual\nvcd = a. Traccia in b.vcd\n")),
         "Virtual port at 378: no hardware connected, the values written stay in memory. VCD in "
@@ -202,7 +299,7 @@ void TestTextTranslation::namesKeptWhateverTheyHold_data()
         "FFFF, such as 378.");
 }
 
-void TestTextTranslation::namesKeptWhateverTheyHold()
+void TestTextTranslation::textsInEnglish()
 {
     QFETCH(Text, text);
     QFETCH(QString, english);
