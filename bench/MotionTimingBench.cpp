@@ -921,7 +921,7 @@ int main(int argc, char **argv)
     platform::LinuxHost host;
     tavrenio::initialization(host);
     if (!tavrenio::DriverOpened()) {
-        std::fprintf(stderr, "driver not started: %s\n", host.driverFailure().c_str());
+        std::fprintf(stderr, "driver not started: %s\n", host.driverFailure().italian().c_str());
         return 1;
     }
     PortLog log;

@@ -80,7 +80,7 @@ public:
     }
     bool ready() const { return m_started && tavrenio::DriverOpened(); }
     platform::LinuxHost &host() { return m_host; }
-    std::string failure() const { return m_host.driverFailure(); }
+    std::string failure() const { return m_host.driverFailure().italian(); }
 
 private:
     std::filesystem::path m_folder;

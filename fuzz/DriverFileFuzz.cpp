@@ -63,7 +63,7 @@ bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileR
     const auto range = [](const std::optional<backends::PortRange> &r) {
         return r ? std::optional(std::pair(r->first, r->last)) : std::nullopt;
     };
-    return a.error.code == b.error.code && a.error.reason == b.error.reason &&
+    return a.error.code == b.error.code && a.error.reason.italian() == b.error.reason.italian() &&
            a.config.port == b.config.port && a.config.device == b.config.device &&
            a.config.base == b.config.base && range(a.config.allow) == range(b.config.allow) &&
            a.config.chip == b.config.chip && a.config.lines == b.config.lines &&
@@ -74,11 +74,12 @@ bool sameResult(const backends::DriverFileResult &a, const backends::DriverFileR
 std::string describe(const backends::DriverFileResult &result)
 {
     const auto &config = result.config;
-    std::string out = "code " + std::to_string(result.error.code) + " (" + result.error.reason +
-                      ") port " + std::to_string(int(config.port)) + " device " + config.device +
-                      " chip " + config.chip + " lines " + std::to_string(config.lines.size()) +
-                      " trace " + config.trace + " vcd " + config.vcd +
-                      (config.vcdBus ? " vcdbus" : "") + (config.traceNs ? " tracens" : "");
+    std::string out = "code " + std::to_string(result.error.code) + " (" +
+                      result.error.reason.italian() + ") port " + std::to_string(int(config.port)) +
+                      " device " + config.device + " chip " + config.chip + " lines " +
+                      std::to_string(config.lines.size()) + " trace " + config.trace + " vcd " +
+                      config.vcd + (config.vcdBus ? " vcdbus" : "") +
+                      (config.traceNs ? " tracens" : "");
     if (config.base)
         out += " base " + std::to_string(*config.base);
     if (config.allow)
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const auto result = backends::parseDriverFile(text, "tavrenio.sys");
     const auto &config = result.config;
-    const std::string &reason = result.error.reason;
+    const std::string reason = result.error.reason.italian();
     const auto detail = [&] { return fuzz::escaped(text) + "\n-> " + describe(result); };
 
     if (result.error.code == 0) {

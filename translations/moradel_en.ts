@@ -554,10 +554,6 @@
         <source>Le impostazioni di [Uscita] non sono applicate: il pannello scrive le quattro fasi come le ha, con ritardi in millisecondi.</source>
         <translation>The settings of [Uscita] are not applied: the panel writes the four phases as it has them, with delays in milliseconds.</translation>
     </message>
-    <message>
-        <source>%1 %2</source>
-        <translation>%1 %2</translation>
-    </message>
 </context>
 <context>
     <name>DataLamps</name>

@@ -2,7 +2,8 @@
 #include "ui/ErrorReport.h"
 
 #include "motion/Controls.h"
-#include "ui/CoreTexts.h"
+#include "platform/Text.h"
+#include "ui/TextTranslation.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,15 +26,16 @@ void ErrorReport::run(const std::function<void()> &handler)
     std::optional<std::string> failure;
     try {
         handler();
+    } catch (const platform::TextError &error) {
+        // The core's text in the panel's language, every byte of its names kept.
+        failure = TranslateText(error.text()).toStdString();
     } catch (const std::exception &error) {
         failure = error.what();
     } catch (...) {
         failure = tr("Errore sconosciuto").toStdString();
     }
-    // The core's Italian messages (the problems of [Uscita]) in the panel's language; the Parts'
-    // English messages match none of its texts and stay as they are.
     if (failure)
-        present(reportText(TranslateCoreText(*failure).toStdString()));
+        present(reportText(*failure));
     const bool closeDue = m_closing && m_closing->handlerEnds();
     if (--m_depth == 0)
         emit idle();

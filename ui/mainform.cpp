@@ -9,13 +9,13 @@
 #include "settings/OutputSettings.h"
 #include "settings/Settings.h"
 #include "ui/Colours.h"
-#include "ui/CoreTexts.h"
 #include "ui/Fonts.h"
 #include "ui/Help.h"
 #include "ui/HelpBrowser.h"
 #include "ui/JpegPicture.h"
 #include "ui/MemoEdit.h"
 #include "ui/Shape.h"
+#include "ui/TextTranslation.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -470,8 +470,7 @@ void TMain::showDriverNotes()
 {
     if (m_notesSource)
         m_notes = m_notesSource();
-    m_d->sbBar->setToolTip(
-        TranslateCoreText(m_driverOpened ? m_notes.description : m_notes.failure));
+    m_d->sbBar->setToolTip(TranslateText(m_driverOpened ? m_notes.description : m_notes.failure));
 }
 
 void TMain::btnExitClick()

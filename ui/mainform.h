@@ -4,6 +4,7 @@
 #include "motion/MotorPanel.h"
 #include "motion/TavrenioOutputPort.h"
 #include "platform/OutputConfig.h"
+#include "platform/Text.h"
 #include "platform/WinApi.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtControls.h"
@@ -39,8 +40,8 @@ public:
     // why it does not and how to fix that otherwise.
     struct DriverNotes
     {
-        std::string description;
-        std::string failure;
+        platform::Text description;
+        platform::Text failure;
     };
 
     // Builds the window from its design, then runs FormCreate. The motion routines pause through

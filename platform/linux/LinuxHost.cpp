@@ -56,20 +56,21 @@ LinuxHost::LinuxHost(LinuxSystem &system)
 
 LinuxHost::~LinuxHost() = default;
 
-std::string LinuxHost::driverFailure() const
+Text LinuxHost::driverFailure() const
 {
     if (!d->services.failure().empty())
         return d->services.failure();
     if (const backends::PortDriver *driver = d->services.runningDriver())
         return driver->failure();
-    return "Il driver non è stato avviato: tavrenio.sys deve stare accanto al programma, in una "
-           "cartella il cui percorso non superi 241 caratteri.";
+    return MORADEL_TEXT("CoreTexts", "Il driver non è stato avviato: tavrenio.sys deve stare "
+                                     "accanto al programma, in una cartella il cui percorso non "
+                                     "superi 241 caratteri.");
 }
 
-std::string LinuxHost::driverDescription() const
+Text LinuxHost::driverDescription() const
 {
     const backends::PortDriver *driver = d->services.runningDriver();
-    return driver ? driver->description() : std::string();
+    return driver ? driver->description() : Text();
 }
 
 void LinuxHost::setPortObserver(backends::PortObserver observer)
@@ -85,8 +86,9 @@ void LinuxHost::keepWriteHistory(bool on)
 void LinuxHost::setProgramFiles(const std::string &settingsFile,
                                 const std::string &workingSequenceFile)
 {
-    d->services.setProgramFiles({{settingsFile, "il file delle impostazioni"},
-                                 {workingSequenceFile, "il file di lavoro della sequenza"}});
+    d->services.setProgramFiles(
+        {{settingsFile, MORADEL_TEXT("CoreTexts", "il file delle impostazioni")},
+         {workingSequenceFile, MORADEL_TEXT("CoreTexts", "il file di lavoro della sequenza")}});
 }
 
 void LinuxHost::setLineNames(const backends::VcdLineNames &names)

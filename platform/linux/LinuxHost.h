@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Text.h"
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/DriverFile.h"
@@ -29,10 +30,10 @@ public:
     LinuxHost &operator=(const LinuxHost &) = delete;
 
     // Why the driver could not be started, or why the running one's writes fail (a device
-    // unplugged), one line in Italian with the fix; empty while it runs and its writes arrive.
-    std::string driverFailure() const;
-    // What the running driver drives, one line in Italian; empty when none runs.
-    std::string driverDescription() const;
+    // unplugged), one line with the fix; empty while it runs and its writes arrive.
+    Text driverFailure() const;
+    // What the running driver drives, one line; empty when none runs.
+    Text driverDescription() const;
 
     // Told of every write that the running driver accepts, from a driver request or from a port
     // instruction while direct access is granted. Stays set across driver restarts; {} clears.

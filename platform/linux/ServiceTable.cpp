@@ -193,9 +193,11 @@ DWORD ServiceTable::start(SC_HANDLE handle)
     if (service.driver)
         return ERROR_SERVICE_ALREADY_RUNNING;
     if (m_deviceOwner) {
-        m_failure = "Il servizio " + m_deviceOwner->name +
-                    " tiene già il dispositivo del driver: fermarlo prima di avviare " +
-                    service.name + ".";
+        m_failure =
+            platform::Text(MORADEL_TEXT("CoreTexts", "Il servizio %1 tiene già il "
+                                                     "dispositivo del driver: fermarlo "
+                                                     "prima di avviare %2."),
+                           {TextArg::Name(m_deviceOwner->name), TextArg::Name(service.name)});
         return ERROR_ALREADY_EXISTS;
     }
     backends::DriverError error;
@@ -209,7 +211,7 @@ DWORD ServiceTable::start(SC_HANDLE handle)
     service.driver->setObserver(m_observer);
     if (backends::VirtualPort *port = service.driver->virtualPort())
         port->keepHistory(m_keepHistory);
-    m_failure.clear();
+    m_failure = {};
     m_deviceOwner = &service;
     ++m_load;
     return ERROR_SUCCESS;

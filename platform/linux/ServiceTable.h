@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Text.h"
 #include "platform/WinApi.h"
 #include "platform/linux/LinuxSystem.h"
 #include "platform/linux/driver/DriverFile.h"
@@ -49,7 +50,7 @@ public:
     // Counts the driver's loads, so that a device opened on an earlier one can be told apart.
     std::uint64_t driverLoad() const { return m_load; }
     // Why the last start failed; empty when it succeeded.
-    const std::string &failure() const { return m_failure; }
+    const Text &failure() const { return m_failure; }
     // Stays set across driver restarts; {} clears.
     void setPortObserver(backends::PortObserver observer);
     // Whether a driver on the virtual port keeps its recent writes; stays set across restarts.
@@ -89,7 +90,7 @@ private:
     // The running service whose driver exposes the device.
     Service *m_deviceOwner = nullptr;
     std::uint64_t m_load = 0;
-    std::string m_failure;
+    Text m_failure;
     backends::PortObserver m_observer;
     bool m_keepHistory = false;
     std::vector<backends::ProgramFile> m_programFiles;

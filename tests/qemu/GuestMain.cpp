@@ -93,10 +93,10 @@ bool startTracing(platform::LinuxHost &host, const std::string &driverFile)
     ::unlink((programFolder() + "/trace.txt").c_str());
     tavrenio::initialization(host);
     if (!tavrenio::DriverOpened()) {
-        say("@error %s", host.driverFailure().c_str());
+        say("@error %s", host.driverFailure().italian().c_str());
         return false;
     }
-    say("@description %s", host.driverDescription().c_str());
+    say("@description %s", host.driverDescription().italian().c_str());
     return true;
 }
 
@@ -135,7 +135,7 @@ void reportStart(const char *scenario)
     const bool opened = tavrenio::DriverOpened();
     const platform::DWORD code = opened ? 0 : ddkint::StartDriverService(host, "tavrenio");
     say("@failure %s opened %d code %u reason %s", scenario, opened ? 1 : 0, code,
-        host.driverFailure().c_str());
+        host.driverFailure().italian().c_str());
     tavrenio::finalization();
 }
 
@@ -297,7 +297,7 @@ void reportCost(const char *name, const std::string &driverFile, unsigned count)
         platform::LinuxHost host;
         tavrenio::initialization(host);
         if (!tavrenio::DriverOpened()) {
-            say("@error cost %s: %s", name, host.driverFailure().c_str());
+            say("@error cost %s: %s", name, host.driverFailure().italian().c_str());
             return;
         }
         constexpr std::int32_t Phases[] = {0x01, 0x02, 0x04, 0x08};
@@ -321,11 +321,11 @@ void reportUnplugged(const std::string &driverFile, Unplug unplug)
         platform::LinuxHost host;
         tavrenio::initialization(host);
         if (!tavrenio::DriverOpened()) {
-            say("@error unplugged: %s", host.driverFailure().c_str());
+            say("@error unplugged: %s", host.driverFailure().italian().c_str());
             return;
         }
         tavrenio::PortWriteX(0x378, 0, 0x01);
-        const std::string before = host.driverFailure();
+        const std::string before = host.driverFailure().italian();
         if (!unplug()) {
             say("@error unplug: %s", std::strerror(errno));
             return;
@@ -336,7 +336,7 @@ void reportUnplugged(const std::string &driverFile, Unplug unplug)
             ++writes;
         }
         say("@unplugged before [%s] after [%s] writes %u", before.c_str(),
-            host.driverFailure().c_str(), writes);
+            host.driverFailure().italian().c_str(), writes);
         tavrenio::finalization();
     });
 }
@@ -890,7 +890,7 @@ void stepdir()
         platform::LinuxHost host;
         tavrenio::initialization(host);
         if (!tavrenio::DriverOpened()) {
-            say("@error gpio: %s", host.driverFailure().c_str());
+            say("@error gpio: %s", host.driverFailure().italian().c_str());
             return;
         }
         RecordingPort port;
@@ -904,7 +904,7 @@ void stepdir()
         platform::LinuxHost host;
         tavrenio::initialization(host);
         if (!tavrenio::DriverOpened()) {
-            say("@error ppdev: %s", host.driverFailure().c_str());
+            say("@error ppdev: %s", host.driverFailure().italian().c_str());
             return;
         }
         RecordingPort port;

@@ -345,8 +345,8 @@ void TestHelp::shippedPageNamesEveryKeyAndOutput()
 
     const auto listed = [](std::string_view driverFile, const QString &before,
                            const QString &after) {
-        const QString reason =
-            QString::fromStdString(backends::parseDriverFile(driverFile, "f").error.reason);
+        const QString reason = QString::fromStdString(
+            backends::parseDriverFile(driverFile, "f").error.reason.italian());
         const qsizetype from = reason.indexOf(before);
         const qsizetype to = reason.indexOf(after, from);
         if (from < 0 || to < 0)

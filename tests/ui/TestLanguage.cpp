@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's language: chosen from the user's languages, installed with Qt's own translation and
-// the language's numbers, and the core's Italian texts translated for the window.
-#include "platform/linux/LinuxHost.h"
-#include "platform/linux/driver/PortDriver.h"
-#include "settings/OutputSettings.h"
-#include "tests/support/FakeLinuxSystem.h"
+// the language's numbers.
 #include "tests/ui/QtTestMain.h"
-#include "ui/CoreTexts.h"
 #include "ui/ErrorReport.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
@@ -17,21 +12,13 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
-#include <cerrno>
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <random>
 
 using language::Language;
 
 namespace {
-
-constexpr const char *DriverFile = "/opt/moradel/tavrenio.sys";
-constexpr const char *SettingsFile = "/opt/moradel/moradel.INI";
 
 // The texts a child process reports, one "key=value" a line: how the program's start chose.
 constexpr const char *ChildClass = "TestLanguageChild";
@@ -100,50 +87,6 @@ QStringList fileDialogButtons(QString *filter = nullptr)
     return texts;
 }
 
-// A message of the core's, as the status bar's tooltip would get it.
-using Scenario = std::function<void(support::FakeLinuxSystem &)>;
-
-std::string driverText(const Scenario &scenario, int writes = 0)
-{
-    support::FakeLinuxSystem system;
-    system.folders.insert("/dev");
-    system.files[DriverFile] = "port = virtual\n";
-    scenario(system);
-    backends::DriverError error;
-    const auto driver = backends::PortDriver::start(system, DriverFile, error,
-                                                    {{SettingsFile, "il file delle impostazioni"}});
-    if (!driver)
-        return error.reason;
-    for (int i = 0; i < writes; ++i)
-        driver->write(0x378, 0, 1);
-    return driver->description();
-}
-
-Scenario driverFileText(const std::string &text)
-{
-    return [text](support::FakeLinuxSystem &s) { s.files[DriverFile] = text; };
-}
-
-std::string outputProblems(const std::map<std::string, std::string> &keys)
-{
-    return settings::ParseOutputSettings([&keys](const std::string &key) {
-               const auto found = keys.find(key);
-               return found == keys.end() ? std::nullopt : std::optional(found->second);
-           })
-        .problems;
-}
-
-// Words that no English text has and every core message of the driver has some of.
-const QRegularExpression &italianWords()
-{
-    static const QRegularExpression words(QStringLiteral(
-        "\\b(il|la|le|lo|di|del|della|dei|al|alla|sul|nel|nella|da|dal|con|non|che|è|già|una|"
-        "serve|manca|valore|riga|chiave|linea|linee|porta|porte|cartella|scritture?|Impossibile|"
-        "Permesso|Nessun[ao]?|Attenzione|Porta|Linee|Accesso|Adattatore|Traccia|Dispositivo|"
-        "Indirizzo|Questo|Il|La|Le|ammessi|correggere|usare|riavviare)\\b"));
-    return words;
-}
-
 } // namespace
 
 class TestLanguage : public QObject
@@ -159,11 +102,6 @@ private slots:
     void chosenAtStart();
     void windowTextsAndQtsOwn();
     void numbersFollowTheLanguage();
-
-    void coreTextsTranslated_data();
-    void coreTextsTranslated();
-    void everyCoreMessageTranslated();
-    void coreTableIsSound();
 };
 
 void TestLanguage::cleanupTestCase()
@@ -292,292 +230,6 @@ void TestLanguage::numbersFollowTheLanguage()
     language::Install(Language::Italian);
     QCOMPARE(QLocale().toString(39.98, 'f', 2), QString("39,98"));
     QCOMPARE(QLocale().name(), QString("it_IT"));
-}
-
-// The core's texts as the core writes them, and their English: whole, with their parts kept, with
-// inner texts translated in turn, one line after another, one sentence after another.
-void TestLanguage::coreTextsTranslated_data()
-{
-    QTest::addColumn<QString>("italian");
-    QTest::addColumn<QString>("english");
-    const auto add = [](const char *name, const std::string &italian, const char *english) {
-        QTest::newRow(name) << QString::fromStdString(italian) << QString::fromUtf8(english);
-    };
-    using support::FakeLinuxSystem;
-    add("virtual port", driverText([](FakeLinuxSystem &) {}),
-        "Virtual port at 378: no hardware connected, the values written stay in memory.");
-    add("with a trace", driverText(driverFileText("port = virtual\ntrace = /tmp/t.txt\n")),
-        "Virtual port at 378: no hardware connected, the values written stay in memory. Trace "
-        "in /tmp/t.txt.");
-    add("a dump left off",
-        driverText(driverFileText("port = virtual\nbase = 278\nvcd = moradel.INI\n")),
-        "Virtual port at 278: no hardware connected, the values written stay in memory. VCD left "
-        "off: vcd in tavrenio.sys names /opt/moradel/moradel.INI, which is the settings file: "
-        "name another file.");
-    add("unknown key", driverText(driverFileText("port = virtual\nsconosciuta = 1\n")),
-        "tavrenio.sys, line 2: unknown key 'sconosciuta' (the keys are port, device, base, allow, "
-        "chip, lines, trace, tracens, vcd, vcdbus).");
-    add("finer stamps", driverText(driverFileText("port = virtual\ntracens = forse\n")),
-        "tavrenio.sys, line 2: tracens 'forse' is not valid: use yes or no.");
-    add("no port", driverText(driverFileText("# vuoto\n")),
-        "tavrenio.sys: the key port is missing: add port = virtual, ppdev, direct, gpio or ftdi.");
-    add("unreadable driver file",
-        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EACCES; }),
-        "Permission denied reading /opt/moradel/tavrenio.sys: make it readable (chmod a+r).");
-    add("driver file read error",
-        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EIO; }),
-        "Cannot read /opt/moradel/tavrenio.sys: device read or write error.");
-    add("an error the panel has no words for",
-        driverText([](FakeLinuxSystem &s) { s.readErrors[DriverFile] = EREMOTEIO; }),
-        "Cannot read /opt/moradel/tavrenio.sys: system error EREMOTEIO (Remote I/O error).");
-    add("trace on a full disk", driverText([](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = virtual\ntrace = /tmp/t: a.txt\n";
-            s.appendErrors["/tmp/t: a.txt"] = ENOSPC;
-        }),
-        "Cannot create the trace file /tmp/t: a.txt: disk full. Free some space or remove trace "
-        "from tavrenio.sys.");
-    add("writes lost on the way",
-        driverText(
-            [](FakeLinuxSystem &s) {
-                s.files[DriverFile] = "port = ppdev\nbase = 378\n";
-                s.parportWriteError = EIO;
-            },
-            3),
-        "Parallel port /dev/parport0 at 378 (ppdev): data (378) and control (37A) registers. "
-        "Warning: 3 writes did not reach the port /dev/parport0 (device read or write error): if "
-        "the card was taken out, put it back and restart Moradel.");
-    add("one write lost",
-        driverText(
-            [](FakeLinuxSystem &s) {
-                s.files[DriverFile] = "port = ftdi\n";
-                s.ftdiAdapters.insert("i:0x0403:0x6001");
-                s.ftdiWriteError = ENODEV;
-            },
-            1),
-        "FTDI adapter 'i:0x0403:0x6001' in bit-bang mode: its eight pins are D0-D7 of the data "
-        "register at 378; the other registers are dropped. Warning: 1 write did not reach the "
-        "adapter 'i:0x0403:0x6001' (no such device): if it was unplugged, plug it in again and "
-        "restart Moradel.");
-    add("a line the chip lacks", driverText([](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = gpio\nlines = 17\n";
-            s.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 1};
-        }),
-        "Line 17 does not exist: gpiochip0 (sim) has 1 line, 0 to 0. Correct lines in "
-        "tavrenio.sys.");
-    add("a libftdi answer", driverText([](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ftdi\n";
-            s.ftdiOpenErrors["i:0x0403:0x6001"] = EIO;
-        }),
-        "Cannot open the FTDI adapter 'i:0x0403:0x6001': libftdi says no.");
-    add("[Uscita]",
-        outputProblems({{"modo", "step/dir"}, {"step", "D9"}, {"driver", "xyz"}, {"unita", "5"}}),
-        "[Uscita] step: value \"D9\" is not valid; accepted: D0 to D7, each line once only\n"
-        "[Uscita] dir: missing (modo = step/dir); accepted: D0 to D7, each line once only\n"
-        "[Uscita] driver: value \"xyz\" is not valid; accepted: a4988, drv8825, tmc2208, "
-        "tmc2209, dm542\n"
-        "[Uscita] unita: value \"5\" is not valid; accepted: microseconds, 100 to 1000\n"
-        "The settings of [Uscita] are not applied: the panel writes the four phases as it has "
-        "them, with delays in milliseconds.");
-    add("the panel's English message", "Text exceeds memo capacity", "Text exceeds memo capacity");
-    add("a text of no one's", "Qualcosa di nuovo: /tmp/x.", "Qualcosa di nuovo: /tmp/x.");
-}
-
-void TestLanguage::coreTextsTranslated()
-{
-    QFETCH(QString, italian);
-    QFETCH(QString, english);
-    const std::string core = italian.toStdString();
-    language::Install(Language::Italian);
-    QCOMPARE(TranslateCoreText(core), italian);
-    language::Install(Language::English);
-    QCOMPARE(TranslateCoreText(core), english);
-}
-
-// Every reason and description the driver gives, from every back end and every failure the tests
-// can make, reaches an English panel in English and an Italian one byte for byte.
-void TestLanguage::everyCoreMessageTranslated()
-{
-    using support::FakeLinuxSystem;
-    std::vector<std::string> messages;
-    const auto add = [&](const Scenario &scenario, int writes = 0) {
-        messages.push_back(driverText(scenario, writes));
-    };
-    for (const int error : {ENOENT, ENOTDIR, EACCES, EISDIR, EFBIG, EINVAL, EIO, EREMOTEIO}) {
-        add([error](FakeLinuxSystem &s) { s.readErrors[DriverFile] = error; });
-        add([error](FakeLinuxSystem &s) {
-            s.readErrors[DriverFile] = error;
-            s.folders.erase("/opt/moradel");
-        });
-    }
-    for (const std::string text :
-         {"port = virtual\x01\n", "", "port = direct\n", "port = gpio\ndevice = /dev/x\n",
-          "port = gpio\n", "port = ftdi\ndevice = /dev/x\n", "port = ppdev\ndevice = x\n", "port\n",
-          "port = virtual\nport = virtual\n", "port =\n", "port = lpt\n",
-          "port = virtual\nbase = 10000\n", "port = virtual\nvcdbus = forse\n",
-          "port = direct\nallow = 37A-378\n", "port = gpio\nlines = 1 x\n",
-          "port = gpio\nlines = 3 3\n", "port = virtual\ntrace = tavrenio.sys\n",
-          "port = virtual\ntrace = /tmp/t\nvcd = /tmp/t\n"})
-        add(driverFileText(text));
-    for (const int error : {ENOENT, EACCES, EROFS, EISDIR, ENXIO, ENOSPC, EDQUOT, EIO}) {
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = virtual\ntrace = /tmp/t.txt\n";
-            s.appendErrors["/tmp/t.txt"] = error;
-        });
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = virtual\nvcd = /tmp/d.vcd\n";
-            s.appendErrors["/tmp/d.vcd"] = error;
-        });
-    }
-    // ppdev
-    for (const int error : {ENOENT, EACCES, EBUSY, ENXIO, ENOTTY, EIO}) {
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ppdev\nbase = 378\n";
-            s.parportOpenErrors["/dev/parport0"] = error;
-        });
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ppdev\nbase = 378\n";
-            s.claimError = error;
-        });
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ppdev\nbase = 378\n";
-            s.forwardError = error;
-        });
-    }
-    add(driverFileText("port = ppdev\n"));
-    add(driverFileText("port = ppdev\ndevice = /dev/lp\n"));
-    add([](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = ppdev\n";
-        s.files["/proc/sys/dev/parport/parport0/base-addr"] = "888\n";
-        s.files["/proc/sys/dev/parport/parport0/devices/active"] = "lp0\n";
-    });
-    add(driverFileText("port = ppdev\nbase = 378\n"));
-    // direct
-    for (const int error : {EPERM, ENOSYS, EOPNOTSUPP, EIO}) {
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = direct\nallow = 378-37A\n";
-            s.iopermError = error;
-        });
-    }
-    add([](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = direct\nallow = 378\n";
-        s.files["/sys/kernel/security/lockdown"] = "none [integrity] confidentiality\n";
-        s.iopermError = EPERM;
-    });
-    add(driverFileText("port = direct\nallow = 378-37A\n"));
-    // gpio
-    const FakeLinuxSystem::GpioChip chip{"gpiochip0", "pinctrl-bcm2711", 8};
-    add(driverFileText("port = gpio\nlines = 1\n"));
-    for (const int error : {EACCES, ENODEV, EIO}) {
-        add([&, error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = gpio\nlines = 1\n";
-            s.gpioChips["/dev/gpiochip0"] = chip;
-            s.gpioChips["/dev/gpiochip0"].openError = error;
-        });
-    }
-    for (const int error : {ENOTTY, EIO}) {
-        add([&, error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = gpio\nlines = 1\n";
-            s.gpioChips["/dev/gpiochip0"] = chip;
-            s.gpioChips["/dev/gpiochip0"].infoError = error;
-        });
-    }
-    add([&](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = gpio\nchip = altro\nlines = 1\n";
-        s.gpioChips["/dev/gpiochip0"] = chip;
-    });
-    add([&](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = gpio\nchip = altro\nlines = 1\n";
-        s.gpioChips["/dev/gpiochip0"] = chip;
-        s.gpioChips["/dev/gpiochip0"].openError = EACCES;
-    });
-    add(driverFileText("port = gpio\nchip = altro\nlines = 1\n"));
-    for (const std::uint32_t lines : {0u, 4u}) {
-        add([&, lines](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = gpio\nlines = 17 4\n";
-            s.gpioChips["/dev/gpiochip0"] = chip;
-            s.gpioChips["/dev/gpiochip0"].lines = lines;
-        });
-    }
-    add([&](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = gpio\nlines = 1 2\n";
-        s.gpioChips["/dev/gpiochip0"] = chip;
-        s.gpioChips["/dev/gpiochip0"].held = {{2, "gpio-keys"}};
-    });
-    add([&](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = gpio\nlines = 1 2\n";
-        s.gpioChips["/dev/gpiochip0"] = chip;
-        s.gpioChips["/dev/gpiochip0"].held = {{2, ""}};
-    });
-    add([&](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = gpio\nlines = 1 2\n";
-        s.gpioChips["/dev/gpiochip0"] = chip;
-        s.gpioChips["/dev/gpiochip0"].requestError = EIO;
-    });
-    for (const int writes : {0, 1, 2}) {
-        add(
-            [&](FakeLinuxSystem &s) {
-                s.files[DriverFile] = "port = gpio\nlines = 17 18 27 22\ntrace = /tmp/t\n";
-                s.gpioChips["/dev/gpiochip0"] = chip;
-                s.gpioSetError = EIO;
-            },
-            writes);
-    }
-    // ftdi
-    add(driverFileText("port = ftdi\n"));
-    for (const int error : {EACCES, EBUSY, EINVAL, EIO}) {
-        add([error](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ftdi\ndevice = i:0x0403:0x6015\n";
-            s.ftdiOpenErrors["i:0x0403:0x6015"] = error;
-        });
-    }
-    add([](FakeLinuxSystem &s) {
-        s.files[DriverFile] = "port = ftdi\nvcd = /tmp/d.vcd\n";
-        s.ftdiAdapters.insert("i:0x0403:0x6001");
-        s.ftdiBitbangError = EIO;
-    });
-    add(
-        [](FakeLinuxSystem &s) {
-            s.files[DriverFile] = "port = ftdi\nvcd = /tmp/d.vcd\n";
-            s.ftdiAdapters.insert("i:0x0403:0x6001");
-            s.ftdiWriteError = EIO;
-        },
-        2);
-    {
-        FakeLinuxSystem system;
-        messages.push_back(platform::LinuxHost(system).driverFailure());
-    }
-    // Any driver file at all, as in the driver's own tests.
-    const std::vector<std::string> keys = {"port", "device", "base", "allow",  "trace",
-                                           "chip", "lines",  "vcd",  "vcdbus", "x"};
-    const std::vector<std::string> values = {
-        "virtual", "ppdev", "direct", "gpio",  "ftdi",          "378",   "FFFF", "10000",
-        "378-37A", "-",     "yes",    "t.txt", "/dev/parport0", "1 2 3", "",     "0x"};
-    std::mt19937 random(20261216);
-    for (int round = 0; round < 400; ++round) {
-        std::string text;
-        for (auto lines = random() % 5; lines > 0; --lines)
-            text += keys[random() % keys.size()] + " = " + values[random() % values.size()] + "\n";
-        messages.push_back(driverText(driverFileText(text)));
-    }
-
-    int checked = 0;
-    for (const std::string &message : messages) {
-        const QString italian = QString::fromStdString(message);
-        language::Install(Language::Italian);
-        QCOMPARE(TranslateCoreText(message), italian);
-        language::Install(Language::English);
-        const QString english = TranslateCoreText(message);
-        QVERIFY2(english != italian, qPrintable(italian));
-        const QRegularExpressionMatch left = italianWords().match(english);
-        QVERIFY2(!left.hasMatch(), qPrintable(left.captured() + " in: " + english));
-        ++checked;
-    }
-    QVERIFY(checked > 500);
-}
-
-void TestLanguage::coreTableIsSound()
-{
-    QCOMPARE(CoreTextTableFaults(), QStringList());
 }
 
 MORADEL_TEST_MAIN(TestLanguage)

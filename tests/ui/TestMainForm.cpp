@@ -127,7 +127,9 @@ void TestMainForm::start()
 {
     tavrenio::initialization(*m_host);
     m_main = std::make_unique<TMain>(
-        *m_host, TMain::DriverNotes{"Porta virtuale a 378: nessun hardware", "Manca tavrenio.sys"});
+        *m_host,
+        TMain::DriverNotes{platform::Text::Verbatim("Porta virtuale a 378: nessun hardware"),
+                           platform::Text::Verbatim("Manca tavrenio.sys")});
     m_form1 = new TForm1(m_main->report(), m_main.get());
     m_main->setAboutWindow(m_form1);
     m_main->report().setPresenter([this](const QString &text) { m_reports << text; });
@@ -340,7 +342,9 @@ void TestMainForm::driverNotesReadAgainWhenTheTooltipShows()
     QVERIFY(tavrenio::DriverOpened());
     auto *bar = widget<QStatusBar>("sbBar");
     QString description = QStringLiteral("Porta GPIO: linee 17 18 27 22");
-    m_main->setDriverNotesSource([&] { return TMain::DriverNotes{description.toStdString(), {}}; });
+    m_main->setDriverNotesSource([&] {
+        return TMain::DriverNotes{platform::Text::Verbatim(description.toStdString()), {}};
+    });
     description = QStringLiteral("Porta GPIO: 3 scritture non sono arrivate");
     // The label that fills the bar passes the tooltip's request on to the bar.
     auto *label = bar->findChild<QLabel *>();

@@ -27,18 +27,23 @@ bool lockedDown(platform::LinuxSystem &system)
     return modes.find('[') != std::string::npos && modes.find("[none]") == std::string::npos;
 }
 
-std::string kernelRefusal(platform::LinuxSystem &system, const std::string &range)
+platform::Text kernelRefusal(platform::LinuxSystem &system, const std::string &range)
 {
     if (lockedDown(system))
-        return "Il kernel è in lockdown (Secure Boot) e rifiuta l'accesso diretto alle porte " +
-               range + " anche a root: usare port = ppdev.";
+        return platform::Text(MORADEL_TEXT("CoreTexts", "Il kernel è in lockdown (Secure Boot) e "
+                                                        "rifiuta l'accesso diretto alle porte %1 "
+                                                        "anche a root: usare port = ppdev."),
+                              {Name(range)});
     std::string program;
     if (system.executablePath(program) != 0)
         program = "moradel";
-    return "Il kernel rifiuta l'accesso diretto alle porte " + range +
-           ": serve la capacità CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep " + shownPath(program) +
-           ", di nuovo dopo ogni compilazione) e un kernel senza lockdown (Secure Boot); "
-           "altrimenti usare port = ppdev.";
+    //: %1 the ports, %2 the program's file.
+    return platform::Text(MORADEL_TEXT("CoreTexts",
+                                       "Il kernel rifiuta l'accesso diretto alle porte %1: serve "
+                                       "la capacità CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep "
+                                       "%2, di nuovo dopo ogni compilazione) e un kernel senza "
+                                       "lockdown (Secure Boot); altrimenti usare port = ppdev."),
+                          {Name(range), Name(shownPath(program))});
 }
 
 } // namespace
@@ -57,16 +62,21 @@ std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, Port
         break;
     case ENOSYS:
         error = {ERROR_NOT_SUPPORTED,
-                 "Il kernel non offre l'accesso diretto alle porte (ioperm): è stato compilato "
-                 "senza CONFIG_X86_IOPL_IOPERM; usare port = ppdev o virtual."};
+                 MORADEL_TEXT("CoreTexts", "Il kernel non offre l'accesso diretto alle porte "
+                                           "(ioperm): è stato compilato senza "
+                                           "CONFIG_X86_IOPL_IOPERM; usare port = ppdev o "
+                                           "virtual.")};
         break;
     case EOPNOTSUPP:
-        error = {ERROR_NOT_SUPPORTED, "Questo processore non ha istruzioni di porta: usare port "
-                                      "= ppdev o virtual."};
+        error = {ERROR_NOT_SUPPORTED,
+                 MORADEL_TEXT("CoreTexts", "Questo processore non ha istruzioni di porta: usare "
+                                           "port = ppdev o virtual.")};
         break;
     default:
-        error = {systemCode(failure), "Il kernel rifiuta l'accesso diretto alle porte " + range +
-                                          " (ioperm): " + errnoMeaning(failure) + "."};
+        error = {systemCode(failure),
+                 platform::Text(MORADEL_TEXT("CoreTexts", "Il kernel rifiuta l'accesso diretto "
+                                                          "alle porte %1 (ioperm): %2."),
+                                {Name(range), Of(errnoMeaning(failure))})};
         break;
     }
     return nullptr;
@@ -103,10 +113,12 @@ void DirectPort::write(WORD port, DWORD width, DWORD value) noexcept
     }
 }
 
-std::string DirectPort::description() const
+platform::Text DirectPort::description() const
 {
-    return "Accesso diretto (ioperm) alle porte " + rangeText(m_allow) +
-           ": le scritture fuori da questo intervallo sono scartate.";
+    return platform::Text(MORADEL_TEXT("CoreTexts", "Accesso diretto (ioperm) alle porte %1: le "
+                                                    "scritture fuori da questo intervallo sono "
+                                                    "scartate."),
+                          {Name(rangeText(m_allow))});
 }
 
 } // namespace backends

@@ -24,7 +24,7 @@ public:
     DirectPort &operator=(const DirectPort &) = delete;
 
     void write(WORD port, DWORD width, DWORD value) noexcept override;
-    std::string description() const override;
+    platform::Text description() const override;
 
 private:
     DirectPort(platform::LinuxSystem &system, PortRange allow);

@@ -37,61 +37,61 @@ DWORD systemCode(int errnoValue)
     }
 }
 
-std::string errnoMeaning(int errnoValue)
+platform::Text errnoMeaning(int errnoValue)
 {
     switch (errnoValue) {
     case EPERM:
-        return "operazione non permessa";
+        return MORADEL_TEXT("CoreTexts", "operazione non permessa");
     case ENOENT:
-        return "file o cartella inesistente";
+        return MORADEL_TEXT("CoreTexts", "file o cartella inesistente");
     case EINTR:
-        return "operazione interrotta";
+        return MORADEL_TEXT("CoreTexts", "operazione interrotta");
     case EIO:
-        return "errore di lettura o scrittura del dispositivo";
+        return MORADEL_TEXT("CoreTexts", "errore di lettura o scrittura del dispositivo");
     case ENXIO:
-        return "dispositivo non presente";
+        return MORADEL_TEXT("CoreTexts", "dispositivo non presente");
     case EAGAIN:
-        return "risorsa momentaneamente non disponibile";
+        return MORADEL_TEXT("CoreTexts", "risorsa momentaneamente non disponibile");
     case ENOMEM:
-        return "memoria insufficiente";
+        return MORADEL_TEXT("CoreTexts", "memoria insufficiente");
     case EACCES:
-        return "permesso negato";
+        return MORADEL_TEXT("CoreTexts", "permesso negato");
     case EBUSY:
-        return "dispositivo occupato";
+        return MORADEL_TEXT("CoreTexts", "dispositivo occupato");
     case EEXIST:
-        return "esiste già";
+        return MORADEL_TEXT("CoreTexts", "esiste già");
     case ENODEV:
-        return "dispositivo inesistente";
+        return MORADEL_TEXT("CoreTexts", "dispositivo inesistente");
     case ENOTDIR:
-        return "una parte del percorso non è una cartella";
+        return MORADEL_TEXT("CoreTexts", "una parte del percorso non è una cartella");
     case EISDIR:
-        return "è una cartella";
+        return MORADEL_TEXT("CoreTexts", "è una cartella");
     case EINVAL:
-        return "argomento non valido";
+        return MORADEL_TEXT("CoreTexts", "argomento non valido");
     case ENFILE:
-        return "troppi file aperti nel sistema";
+        return MORADEL_TEXT("CoreTexts", "troppi file aperti nel sistema");
     case EMFILE:
-        return "troppi file aperti dal programma";
+        return MORADEL_TEXT("CoreTexts", "troppi file aperti dal programma");
     case ENOTTY:
-        return "il dispositivo non accetta questa richiesta";
+        return MORADEL_TEXT("CoreTexts", "il dispositivo non accetta questa richiesta");
     case ETXTBSY:
-        return "file in uso";
+        return MORADEL_TEXT("CoreTexts", "file in uso");
     case EFBIG:
-        return "file troppo grande";
+        return MORADEL_TEXT("CoreTexts", "file troppo grande");
     case ENOSPC:
-        return "disco pieno";
+        return MORADEL_TEXT("CoreTexts", "disco pieno");
     case EROFS:
-        return "file system in sola lettura";
+        return MORADEL_TEXT("CoreTexts", "file system in sola lettura");
     case ELOOP:
-        return "troppi collegamenti simbolici";
+        return MORADEL_TEXT("CoreTexts", "troppi collegamenti simbolici");
     case ENAMETOOLONG:
-        return "percorso troppo lungo";
+        return MORADEL_TEXT("CoreTexts", "percorso troppo lungo");
     case ENOSYS:
-        return "funzione non offerta dal kernel";
+        return MORADEL_TEXT("CoreTexts", "funzione non offerta dal kernel");
     case EOPNOTSUPP:
-        return "operazione non supportata";
+        return MORADEL_TEXT("CoreTexts", "operazione non supportata");
     case EDQUOT:
-        return "quota del disco esaurita";
+        return MORADEL_TEXT("CoreTexts", "quota del disco esaurita");
     default:
         break;
     }
@@ -99,8 +99,10 @@ std::string errnoMeaning(int errnoValue)
     const char *name = ::strerrorname_np(errnoValue);
     const char *text = ::strerrordesc_np(errnoValue);
     if (!name || !text)
-        return "errore di sistema sconosciuto";
-    return std::string("errore di sistema ") + name + " (" + text + ")";
+        return MORADEL_TEXT("CoreTexts", "errore di sistema sconosciuto");
+    //: %1 is the error's name (EREMOTEIO), %2 the system's own English words for it.
+    return platform::Text(MORADEL_TEXT("CoreTexts", "errore di sistema %1 (%2)"),
+                          {Name(name), Name(text)});
 }
 
 std::string shownPath(std::string_view path)
@@ -129,42 +131,52 @@ std::string shownPath(std::string_view path)
     return shown;
 }
 
-DriverError outputFileError(int errnoValue, const std::string &path, const std::string &what,
+DriverError outputFileError(int errnoValue, const std::string &path, const platform::Text &what,
                             const std::string &key)
 {
-    const std::string shown = shownPath(path);
+    const auto reason = [&](platform::TextSource source) {
+        return platform::Text(source, {Of(what), Name(shownPath(path)), Name(key)});
+    };
     switch (errnoValue) {
     case ENOENT:
     case ENOTDIR:
-        return {platform::ERROR_PATH_NOT_FOUND, "La cartella del " + what + " " + shown +
-                                                    " non esiste: crearla o correggere " + key +
-                                                    " in tavrenio.sys."};
+        //: %1 which file, %2 its path, %3 its key in the driver file.
+        return {platform::ERROR_PATH_NOT_FOUND,
+                reason(MORADEL_TEXT("CoreTexts", "La cartella del %1 %2 non esiste: crearla o "
+                                                 "correggere %3 in tavrenio.sys."))};
     case EACCES:
     case EPERM:
-        return {platform::ERROR_ACCESS_DENIED, "Permesso negato sul " + what + " " + shown +
-                                                   ": scegliere in " + key +
-                                                   " un file in una cartella scrivibile."};
+        return {platform::ERROR_ACCESS_DENIED,
+                reason(MORADEL_TEXT("CoreTexts", "Permesso negato sul %1 %2: scegliere in %3 un "
+                                                 "file in una cartella scrivibile."))};
     case EROFS:
         return {platform::ERROR_ACCESS_DENIED,
-                "Il " + what + " " + shown + " è su un file system in sola lettura: scegliere in " +
-                    key + " un file altrove."};
+                reason(MORADEL_TEXT("CoreTexts", "Il %1 %2 è su un file system in sola lettura: "
+                                                 "scegliere in %3 un file altrove."))};
     case EISDIR:
-        return {platform::ERROR_ACCESS_DENIED, "Il " + what + " " + shown +
-                                                   " è una cartella: indicare in " + key +
-                                                   " il nome di un file."};
+        return {platform::ERROR_ACCESS_DENIED,
+                reason(MORADEL_TEXT(
+                    "CoreTexts", "Il %1 %2 è una cartella: indicare in %3 il nome di un file."))};
     case ENXIO:
         // Opening a FIFO for writing without waiting fails while no program reads it.
-        return {systemCode(errnoValue), "Nessun programma sta leggendo la FIFO " + shown + " (" +
-                                            what + "): avviare prima il lettore o togliere " + key +
-                                            " da tavrenio.sys."};
+        return {systemCode(errnoValue),
+                platform::Text(MORADEL_TEXT("CoreTexts",
+                                            "Nessun programma sta leggendo la FIFO %1 (%2): "
+                                            "avviare prima il lettore o togliere %3 da "
+                                            "tavrenio.sys."),
+                               {Name(shownPath(path)), Of(what), Name(key)})};
     case ENOSPC:
     case EDQUOT:
         return {systemCode(errnoValue),
-                "Impossibile creare il " + what + " " + shown + ": " + errnoMeaning(errnoValue) +
-                    ". Liberare spazio o togliere " + key + " da tavrenio.sys."};
+                platform::Text(
+                    MORADEL_TEXT("CoreTexts", "Impossibile creare il %1 %2: %3. "
+                                              "Liberare spazio o togliere %4 da "
+                                              "tavrenio.sys."),
+                    {Of(what), Name(shownPath(path)), Of(errnoMeaning(errnoValue)), Name(key)})};
     default:
-        return {systemCode(errnoValue), "Impossibile aprire il " + what + " " + shown + ": " +
-                                            errnoMeaning(errnoValue) + "."};
+        return {systemCode(errnoValue),
+                platform::Text(MORADEL_TEXT("CoreTexts", "Impossibile aprire il %1 %2: %3."),
+                               {Of(what), Name(shownPath(path)), Of(errnoMeaning(errnoValue))})};
     }
 }
 

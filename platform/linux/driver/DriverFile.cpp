@@ -74,8 +74,10 @@ public:
         for (const char c : text) {
             const auto byte = static_cast<unsigned char>(c);
             if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
-                return fail(0, "contiene caratteri che non sono testo: riscriverlo con righe "
-                               "chiave = valore, come il tavrenio.sys fornito");
+                return fail(0, MORADEL_TEXT("CoreTexts",
+                                            "contiene caratteri che non sono testo: riscriverlo "
+                                            "con righe chiave = valore, come il tavrenio.sys "
+                                            "fornito"));
         }
         // Editors put a UTF-8 byte-order mark first, and end lines with CR LF, LF or CR alone.
         if (text.starts_with(ByteOrderMark))
@@ -95,42 +97,59 @@ public:
         if (m_result.error.code != 0)
             return m_result;
         if (!m_seen[KeyPort])
-            return fail(0, "manca la chiave port: aggiungere port = " + PortNames);
+            return fail(0, MORADEL_TEXT("CoreTexts", "manca la chiave port: aggiungere port = "
+                                                     "virtual, ppdev, direct, gpio o ftdi"));
         DriverConfig &config = m_result.config;
         if (config.port == PortKind::Direct && !config.allow)
-            return fail(0, "con port = direct serve allow, l'intervallo di porte consentito "
-                           "(per esempio allow = 378-37A)");
+            return fail(0, MORADEL_TEXT("CoreTexts", "con port = direct serve allow, "
+                                                     "l'intervallo di porte consentito (per "
+                                                     "esempio allow = 378-37A)"));
         if (config.port == PortKind::Gpio && m_seen[KeyDevice] && !m_seen[KeyChip])
-            return fail(m_deviceLine, "con port = gpio il chip si indica con chip, non con "
-                                      "device (per esempio chip = /dev/gpiochip0)");
+            return fail(m_deviceLine,
+                        MORADEL_TEXT("CoreTexts", "con port = gpio il chip si indica con chip, "
+                                                  "non con device (per esempio chip = "
+                                                  "/dev/gpiochip0)"));
         if (config.port == PortKind::Gpio && config.lines.empty())
-            return fail(0, "con port = gpio serve lines, le linee del chip che D0, D1, ... "
-                           "comandano (per esempio lines = 17 18 27 22)");
+            return fail(0, MORADEL_TEXT("CoreTexts", "con port = gpio serve lines, le linee "
+                                                     "del chip che D0, D1, ... comandano (per "
+                                                     "esempio lines = 17 18 27 22)"));
         // The device's form depends on the port, which may come after it.
         if (config.port == PortKind::Ftdi) {
             if (!m_seen[KeyDevice])
                 config.device = DefaultFtdiDevice;
             else if (!ftdiDescription(config.device))
                 return fail(m_deviceLine,
-                            "device " + quoted(config.device) +
-                                " non valido: con port = ftdi serve la descrizione di libftdi "
-                                "dell'adattatore, come i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE");
+                            platform::Text(MORADEL_TEXT("CoreTexts",
+                                                        "device %1 non valido: con port = ftdi "
+                                                        "serve la descrizione di libftdi "
+                                                        "dell'adattatore, come i:0x0403:0x6001 o "
+                                                        "s:0x0403:0x6001:SERIALE"),
+                                           {Name(quoted(config.device))}));
         } else if (m_seen[KeyDevice] && config.device.front() != '/') {
-            return fail(m_deviceLine, "device " + quoted(config.device) +
-                                          " non valido: serve un percorso completo come "
-                                          "/dev/parport0");
+            return fail(m_deviceLine,
+                        platform::Text(MORADEL_TEXT("CoreTexts", "device %1 non valido: serve un "
+                                                                 "percorso completo come "
+                                                                 "/dev/parport0"),
+                                       {Name(quoted(config.device))}));
         }
         return m_result;
     }
 
 private:
-    DriverFileResult fail(std::size_t line, const std::string &what)
+    DriverFileResult fail(std::size_t line, platform::Text what)
     {
         m_result.error.code = platform::ERROR_BAD_FORMAT;
-        m_result.error.reason = shownPath(m_fileName);
-        if (line != 0)
-            m_result.error.reason += ", riga " + std::to_string(line);
-        m_result.error.reason += ": " + what + ".";
+        const platform::TextArg file = Name(shownPath(m_fileName));
+        if (line == 0) {
+            //: The driver file, %1, and what is wrong with it, %2.
+            m_result.error.reason =
+                platform::Text(MORADEL_TEXT("CoreTexts", "%1: %2."), {file, Of(std::move(what))});
+            return m_result;
+        }
+        //: A line of the driver file: %1 the file, %2 the line's number, %3 what is wrong.
+        m_result.error.reason =
+            platform::Text(MORADEL_TEXT("CoreTexts", "%1, riga %2: %3."),
+                           {file, Name(std::to_string(line)), Of(std::move(what))});
         return m_result;
     }
 
@@ -141,7 +160,7 @@ private:
             return;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
-            fail(number, "manca '=' (le righe sono chiave = valore)");
+            fail(number, MORADEL_TEXT("CoreTexts", "manca '=' (le righe sono chiave = valore)"));
             return;
         }
         const std::string_view name = trim(line.substr(0, equals));
@@ -150,18 +169,24 @@ private:
         while (key < KeyCount && !platform::EqualsIgnoringAsciiCase(name, KeyNames[key]))
             ++key;
         if (key == KeyCount) {
-            fail(number, "chiave sconosciuta " + quoted(name) +
-                             " (le chiavi sono port, device, base, allow, chip, lines, trace, "
-                             "tracens, vcd, vcdbus)");
+            fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                     "chiave sconosciuta %1 (le chiavi sono port, "
+                                                     "device, base, allow, chip, lines, trace, "
+                                                     "tracens, vcd, vcdbus)"),
+                                        {Name(quoted(name))}));
             return;
         }
         if (m_seen[key]) {
-            fail(number, "la chiave " + std::string(name) + " compare due volte: lasciarne una");
+            fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                     "la chiave %1 compare due volte: lasciarne "
+                                                     "una"),
+                                        {Name(std::string(name))}));
             return;
         }
         m_seen[key] = true;
         if (value.empty()) {
-            fail(number, "manca il valore di " + std::string(KeyNames[key]));
+            fail(number, platform::Text(MORADEL_TEXT("CoreTexts", "manca il valore di %1"),
+                                        {Name(std::string(KeyNames[key]))}));
             return;
         }
         parseValue(number, Key(key), value);
@@ -183,7 +208,10 @@ private:
             else if (platform::EqualsIgnoringAsciiCase(value, "ftdi"))
                 config.port = PortKind::Ftdi;
             else
-                fail(number, "port " + quoted(value) + " non valido: usare " + PortNames);
+                fail(number,
+                     platform::Text(MORADEL_TEXT("CoreTexts", "port %1 non valido: usare virtual, "
+                                                              "ppdev, direct, gpio o ftdi"),
+                                    {Name(quoted(value))}));
             break;
         case KeyDevice:
             config.device = std::string(value);
@@ -198,9 +226,10 @@ private:
         case KeyBase:
             config.base = parsePortAddress(value);
             if (!config.base)
-                fail(number,
-                     "base " + quoted(value) +
-                         " non valido: serve un indirizzo esadecimale da 0 a FFFF, come 378");
+                fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                         "base %1 non valido: serve un indirizzo "
+                                                         "esadecimale da 0 a FFFF, come 378"),
+                                            {Name(quoted(value))}));
             break;
         case KeyAllow:
             parseRange(number, value);
@@ -215,13 +244,17 @@ private:
             if (platform::EqualsIgnoringAsciiCase(value, "yes"))
                 config.vcdBus = true;
             else if (!platform::EqualsIgnoringAsciiCase(value, "no"))
-                fail(number, "vcdbus " + quoted(value) + " non valido: usare yes o no");
+                fail(number, platform::Text(
+                                 MORADEL_TEXT("CoreTexts", "vcdbus %1 non valido: usare yes o no"),
+                                 {Name(quoted(value))}));
             break;
         case KeyTraceNs:
             if (platform::EqualsIgnoringAsciiCase(value, "yes"))
                 config.traceNs = true;
             else if (!platform::EqualsIgnoringAsciiCase(value, "no"))
-                fail(number, "tracens " + quoted(value) + " non valido: usare yes o no");
+                fail(number, platform::Text(
+                                 MORADEL_TEXT("CoreTexts", "tracens %1 non valido: usare yes o no"),
+                                 {Name(quoted(value))}));
             break;
         case KeyCount:
             break;
@@ -235,8 +268,10 @@ private:
         const auto last =
             dash == std::string_view::npos ? first : parsePortAddress(trim(value.substr(dash + 1)));
         if (!first || !last || *last < *first) {
-            fail(number, "allow " + quoted(value) +
-                             " non valido: serve un intervallo esadecimale come 378-37A");
+            fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                     "allow %1 non valido: serve un intervallo "
+                                                     "esadecimale come 378-37A"),
+                                        {Name(quoted(value))}));
             return;
         }
         m_result.config.allow = PortRange{*first, *last};
@@ -245,9 +280,10 @@ private:
     // Decimal line offsets, blanks or commas between them.
     void parseLines(std::size_t number, std::string_view value)
     {
-        const std::string usage = "lines " + quoted(value) +
-                                  " non valido: servono da 1 a 8 numeri di linea decimali, "
-                                  "come 17 18 27 22";
+        const platform::Text usage(MORADEL_TEXT("CoreTexts",
+                                                "lines %1 non valido: servono da 1 a 8 numeri di "
+                                                "linea decimali, come 17 18 27 22"),
+                                   {Name(quoted(value))});
         std::vector<std::uint32_t> &lines = m_result.config.lines;
         std::size_t i = 0;
         while (i < value.size()) {
@@ -269,8 +305,10 @@ private:
                 return;
             }
             if (std::find(lines.begin(), lines.end(), offset) != lines.end()) {
-                fail(number, "la linea " + std::to_string(offset) +
-                                 " compare due volte in lines: ogni linea comanda un solo bit");
+                fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                         "la linea %1 compare due volte in lines: "
+                                                         "ogni linea comanda un solo bit"),
+                                            {Name(std::to_string(offset))}));
                 return;
             }
             lines.push_back(offset);
@@ -279,7 +317,6 @@ private:
             fail(number, usage);
     }
 
-    static inline const std::string PortNames = "virtual, ppdev, direct, gpio o ftdi";
     // No chip has more lines than this; a larger number is a typing error.
     static constexpr std::uint32_t MaxGpioOffset = 65535;
 

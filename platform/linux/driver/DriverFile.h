@@ -47,7 +47,7 @@ struct DriverConfig
 struct ProgramFile
 {
     std::string path;
-    std::string what;
+    platform::Text what;
 };
 
 // A driver file is a few lines; anything larger is not one.

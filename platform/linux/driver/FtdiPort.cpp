@@ -40,33 +40,46 @@ std::string quotedDevice(const std::string &device)
 
 DriverError openFailure(const std::string &device, int failure, const std::string &detail)
 {
-    const std::string shown = quotedDevice(device);
+    const platform::TextArg shown = Name(quotedDevice(device));
     std::string id = usbId(device);
     if (id.empty())
         id = "0403:6001";
     switch (failure) {
     case ENOENT:
         return {platform::ERROR_FILE_NOT_FOUND,
-                "Nessun adattatore FTDI risponde a " + shown +
-                    ": collegarlo, o correggere device in tavrenio.sys (lsusb mostra "
-                    "fabbricante:prodotto)."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Nessun adattatore FTDI risponde a %1: "
+                                                         "collegarlo, o correggere device in "
+                                                         "tavrenio.sys (lsusb mostra "
+                                                         "fabbricante:prodotto)."),
+                               {shown})};
     case EACCES:
     case EPERM:
+        //: %1 the adapter, %2 its USB vendor and product (0403:6001).
         return {platform::ERROR_ACCESS_DENIED,
-                "Permesso negato sull'adattatore FTDI " + shown +
-                    ": creare la regola udev del README per " + id +
-                    " (gruppo plugdev), esserne membri, poi scollegarlo e ricollegarlo."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Permesso negato sull'adattatore FTDI %1: "
+                                                         "creare la regola udev del README per %2 "
+                                                         "(gruppo plugdev), esserne membri, poi "
+                                                         "scollegarlo e ricollegarlo."),
+                               {shown, Name(id)})};
     case EBUSY:
-        return {ERROR_BUSY, "L'adattatore FTDI " + shown +
-                                " è già in uso da un altro programma: chiuderlo e riavviare "
-                                "Moradel."};
+        return {ERROR_BUSY,
+                platform::Text(MORADEL_TEXT("CoreTexts", "L'adattatore FTDI %1 è già in uso da un "
+                                                         "altro programma: chiuderlo e riavviare "
+                                                         "Moradel."),
+                               {shown})};
     case EINVAL:
         return {platform::ERROR_BAD_FORMAT,
-                "libftdi non capisce device " + shown +
-                    ": usare i:0x0403:0x6001 o s:0x0403:0x6001:SERIALE in tavrenio.sys."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "libftdi non capisce device %1: usare "
+                                                         "i:0x0403:0x6001 o "
+                                                         "s:0x0403:0x6001:SERIALE in "
+                                                         "tavrenio.sys."),
+                               {shown})};
     default:
-        return {systemCode(failure), "Impossibile aprire l'adattatore FTDI " + shown + ": " +
-                                         (detail.empty() ? errnoMeaning(failure) : detail) + "."};
+        //: %2 is libftdi's own English words, or why the system refused.
+        return {systemCode(failure),
+                platform::Text(
+                    MORADEL_TEXT("CoreTexts", "Impossibile aprire l'adattatore FTDI %1: %2."),
+                    {shown, detail.empty() ? Of(errnoMeaning(failure)) : Name(detail)})};
     }
 }
 
@@ -83,10 +96,12 @@ std::unique_ptr<FtdiPort> FtdiPort::open(platform::LinuxSystem &system, const st
     }
     std::unique_ptr<FtdiPort> port(new FtdiPort(system, handle, device, base));
     if (const int failure = system.ftdiBitbang(handle, AllPins, detail); failure != 0) {
-        error = {systemCode(failure), "L'adattatore FTDI " + quotedDevice(device) +
-                                          " non passa al modo bit-bang (" + detail +
-                                          "): serve un chip che lo offra, come FT232R o "
-                                          "FT245R."};
+        //: %2 is libftdi's own English words.
+        error = {systemCode(failure),
+                 platform::Text(MORADEL_TEXT("CoreTexts", "L'adattatore FTDI %1 non passa al modo "
+                                                          "bit-bang (%2): serve un chip che lo "
+                                                          "offra, come FT232R o FT245R."),
+                                {Name(quotedDevice(device)), Name(detail)})};
         return nullptr;
     }
     return port;
@@ -114,16 +129,20 @@ void FtdiPort::write(WORD port, DWORD width, DWORD value) noexcept
     });
 }
 
-std::string FtdiPort::description() const
+platform::Text FtdiPort::description() const
 {
-    return "Adattatore FTDI " + quotedDevice(m_device) + " in bit-bang: i suoi otto piedini sono " +
-           "D0-D7 del registro dati a " + hexText(m_base) + "; gli altri registri sono scartati.";
+    return platform::Text(MORADEL_TEXT("CoreTexts", "Adattatore FTDI %1 in bit-bang: i suoi otto "
+                                                    "piedini sono D0-D7 del registro dati a %2; "
+                                                    "gli altri registri sono scartati."),
+                          {Name(quotedDevice(m_device)), Name(hexText(m_base))});
 }
 
-std::string FtdiPort::failure() const
+platform::Text FtdiPort::failure() const
 {
-    return m_failures.text("all'adattatore " + quotedDevice(m_device),
-                           "se è stato scollegato, ricollegarlo e riavviare Moradel.");
+    return m_failures.text(
+        platform::Text(MORADEL_TEXT("CoreTexts", "all'adattatore %1"),
+                       {Name(quotedDevice(m_device))}),
+        MORADEL_TEXT("CoreTexts", "se è stato scollegato, ricollegarlo e riavviare Moradel."));
 }
 
 } // namespace backends

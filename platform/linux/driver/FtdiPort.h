@@ -23,8 +23,8 @@ public:
     FtdiPort &operator=(const FtdiPort &) = delete;
 
     void write(WORD port, DWORD width, DWORD value) noexcept override;
-    std::string description() const override;
-    std::string failure() const override;
+    platform::Text description() const override;
+    platform::Text failure() const override;
 
     WORD base() const { return m_base; }
 

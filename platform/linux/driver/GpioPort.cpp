@@ -18,11 +18,14 @@ std::string chipTitle(const ChipInfo &info)
     return info.label.empty() ? info.name : info.name + " (" + info.label + ")";
 }
 
-std::string permissionFix(const std::string &what)
+platform::Text permissionFix(const std::string &what)
 {
-    return "Permesso negato su " + what +
-           ": su Debian i chip GPIO sono solo di root. Creare la regola udev del README (gruppo "
-           "gpio), aggiungervi l'utente (sudo usermod -aG gpio $USER) e rientrare nella sessione.";
+    return platform::Text(MORADEL_TEXT("CoreTexts",
+                                       "Permesso negato su %1: su Debian i chip GPIO sono solo di "
+                                       "root. Creare la regola udev del README (gruppo gpio), "
+                                       "aggiungervi l'utente (sudo usermod -aG gpio $USER) e "
+                                       "rientrare nella sessione."),
+                          {Name(what)});
 }
 
 DriverError openFailure(const std::string &chip, int failure)
@@ -31,19 +34,24 @@ DriverError openFailure(const std::string &chip, int failure)
     switch (failure) {
     case ENOENT:
     case ENOTDIR:
-        return {systemCode(failure), "Chip GPIO " + shown +
-                                         " assente: correggere chip in tavrenio.sys (ls "
-                                         "/dev/gpiochip* mostra i chip)."};
+        return {systemCode(failure),
+                platform::Text(MORADEL_TEXT("CoreTexts", "Chip GPIO %1 assente: correggere chip in "
+                                                         "tavrenio.sys (ls /dev/gpiochip* mostra i "
+                                                         "chip)."),
+                               {Name(shown)})};
     case EACCES:
     case EPERM:
         return {platform::ERROR_ACCESS_DENIED, permissionFix(shown)};
     case ENODEV:
     case ENXIO:
         return {systemCode(failure),
-                "Il chip GPIO " + shown + " non risponde: è stato rimosso? Ricollegarlo."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Il chip GPIO %1 non risponde: è stato "
+                                                         "rimosso? Ricollegarlo."),
+                               {Name(shown)})};
     default:
         return {systemCode(failure),
-                "Impossibile aprire il chip GPIO " + shown + ": " + errnoMeaning(failure) + "."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Impossibile aprire il chip GPIO %1: %2."),
+                               {Name(shown), Of(errnoMeaning(failure))})};
     }
 }
 
@@ -51,9 +59,12 @@ DriverError infoFailure(const std::string &chip, int failure)
 {
     if (failure == ENOTTY || failure == EINVAL)
         return {ERROR_NOT_SUPPORTED,
-                shownPath(chip) + " non è un chip GPIO: correggere chip in tavrenio.sys."};
-    return {systemCode(failure), "Impossibile leggere il chip GPIO " + shownPath(chip) + ": " +
-                                     errnoMeaning(failure) + "."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "%1 non è un chip GPIO: correggere chip "
+                                                         "in tavrenio.sys."),
+                               {Name(shownPath(chip))})};
+    return {systemCode(failure),
+            platform::Text(MORADEL_TEXT("CoreTexts", "Impossibile leggere il chip GPIO %1: %2."),
+                           {Name(shownPath(chip)), Of(errnoMeaning(failure))})};
 }
 
 // The chips in /dev in the order of their numbers: gpiochip2 before gpiochip10.
@@ -117,17 +128,25 @@ int openChip(platform::LinuxSystem &system, const std::string &chip, std::string
         }
         system.closeFile(fd);
     }
-    if (refused)
+    if (refused) {
         error = {platform::ERROR_ACCESS_DENIED,
-                 permissionFix("/dev/gpiochip*") + " Senza permesso non si leggono i nomi."};
-    else if (seen.empty())
+                 platform::Text::Join(
+                     {permissionFix("/dev/gpiochip*"),
+                      MORADEL_TEXT("CoreTexts", "Senza permesso non si leggono i nomi.")},
+                     " ")};
+    } else if (seen.empty()) {
         error = {platform::ERROR_FILE_NOT_FOUND,
-                 "Nessun chip GPIO in /dev: questo computer non ne ha o il loro driver non è "
-                 "caricato; correggere port o chip in tavrenio.sys."};
-    else
-        error = {platform::ERROR_FILE_NOT_FOUND, "Nessun chip GPIO si chiama '" + shownPath(chip) +
-                                                     "': ci sono " + seen +
-                                                     ". Correggere chip in tavrenio.sys."};
+                 MORADEL_TEXT("CoreTexts", "Nessun chip GPIO in /dev: questo computer non ne ha o "
+                                           "il loro driver non è caricato; correggere port o chip "
+                                           "in tavrenio.sys.")};
+    } else {
+        //: %1 the chip asked for, %2 the chips there are.
+        error = {platform::ERROR_FILE_NOT_FOUND,
+                 platform::Text(MORADEL_TEXT("CoreTexts", "Nessun chip GPIO si chiama '%1': ci "
+                                                          "sono %2. Correggere chip in "
+                                                          "tavrenio.sys."),
+                                {Name(shownPath(chip)), Name(seen)})};
+    }
     return -1;
 }
 
@@ -173,11 +192,22 @@ std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const st
     for (const std::uint32_t line : lines) {
         if (line >= info.lines) {
             system.closeFile(fd);
-            error = {platform::ERROR_BAD_FORMAT,
-                     "La linea " + std::to_string(line) + " non esiste: " + title + " ha " +
-                         std::to_string(info.lines) + " linee" +
-                         (info.lines > 0 ? ", da 0 a " + std::to_string(info.lines - 1) : "") +
-                         ". Correggere lines in tavrenio.sys."};
+            if (info.lines == 0) {
+                error = {platform::ERROR_BAD_FORMAT,
+                         platform::Text(MORADEL_TEXT_N("CoreTexts",
+                                                       "La linea %1 non esiste: %2 ha %n linee. "
+                                                       "Correggere lines in tavrenio.sys."),
+                                        {Name(std::to_string(line)), Name(title)}, 0)};
+                return nullptr;
+            }
+            //: %1 the line, %2 the chip, %n how many lines it has, %3 the last of them.
+            error = {
+                platform::ERROR_BAD_FORMAT,
+                platform::Text(
+                    MORADEL_TEXT_N("CoreTexts", "La linea %1 non esiste: %2 ha %n linee, da 0 a "
+                                                "%3. Correggere lines in tavrenio.sys."),
+                    {Name(std::to_string(line)), Name(title), Name(std::to_string(info.lines - 1))},
+                    info.lines)};
             return nullptr;
         }
     }
@@ -185,13 +215,28 @@ std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const st
     const int failure = system.gpioRequestOutputs(fd, lines, Consumer, linesFd);
     if (failure == EBUSY) {
         const std::string held = holders(system, fd, lines);
-        error = {ERROR_BUSY, "Linee di " + title + " già in uso" +
-                                 (held.empty() ? std::string() : ": " + held) +
-                                 ". Chiudere il programma che le tiene (gpioinfo dice chi) o "
-                                 "scegliere altre linee, e riavviare Moradel."};
+        if (held.empty()) {
+            error = {ERROR_BUSY,
+                     platform::Text(MORADEL_TEXT("CoreTexts",
+                                                 "Linee di %1 già in uso. Chiudere il programma "
+                                                 "che le tiene (gpioinfo dice chi) o scegliere "
+                                                 "altre linee, e riavviare Moradel."),
+                                    {Name(title)})};
+        } else {
+            //: %1 the chip, %2 the lines that others hold, with who holds them.
+            error = {ERROR_BUSY,
+                     platform::Text(MORADEL_TEXT("CoreTexts",
+                                                 "Linee di %1 già in uso: %2. Chiudere il "
+                                                 "programma che le tiene (gpioinfo dice chi) o "
+                                                 "scegliere altre linee, e riavviare Moradel."),
+                                    {Name(title), Name(held)})};
+        }
     } else if (failure != 0) {
-        error = {systemCode(failure), "Il chip " + title + " non dà le linee " + lineList(lines) +
-                                          " come uscite: " + errnoMeaning(failure) + "."};
+        //: %1 the chip, %2 the lines' numbers, %3 why.
+        error = {systemCode(failure),
+                 platform::Text(
+                     MORADEL_TEXT("CoreTexts", "Il chip %1 non dà le linee %2 come uscite: %3."),
+                     {Name(title), Name(lineList(lines)), Of(errnoMeaning(failure))})};
     }
     // The request holds the lines by itself.
     system.closeFile(fd);
@@ -226,18 +271,24 @@ void GpioPort::write(WORD port, DWORD width, DWORD value) noexcept
     });
 }
 
-std::string GpioPort::description() const
+platform::Text GpioPort::description() const
 {
     const std::string data =
         m_lines.size() == 1 ? "D0" : "D0-D" + std::to_string(m_lines.size() - 1);
-    return "Linee GPIO " + lineList(m_lines) + " del chip " + m_chip + " come " + data +
-           " del registro dati a " + hexText(m_base) + "; gli altri registri sono scartati.";
+    //: %1 the lines' numbers, %2 the chip, %3 the data lines (D0-D3), %4 the port.
+    return platform::Text(
+        MORADEL_TEXT("CoreTexts", "Linee GPIO %1 del chip %2 come %3 del "
+                                  "registro dati a %4; gli altri registri sono "
+                                  "scartati."),
+        {Name(lineList(m_lines)), Name(m_chip), Name(data), Name(hexText(m_base))});
 }
 
-std::string GpioPort::failure() const
+platform::Text GpioPort::failure() const
 {
-    return m_failures.text("al chip " + m_chip,
-                           "se il chip è stato scollegato, ricollegarlo e riavviare Moradel.");
+    return m_failures.text(
+        platform::Text(MORADEL_TEXT("CoreTexts", "al chip %1"), {Name(m_chip)}),
+        MORADEL_TEXT("CoreTexts",
+                     "se il chip è stato scollegato, ricollegarlo e riavviare Moradel."));
 }
 
 } // namespace backends

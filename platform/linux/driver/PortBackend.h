@@ -3,8 +3,6 @@
 
 #include "platform/linux/driver/DriverError.h"
 
-#include <string>
-
 namespace backends {
 
 // Where the driver's writes end up. A write is one port output of width 0 (byte), 1 (word) or
@@ -14,11 +12,11 @@ class PortBackend
 public:
     virtual ~PortBackend() = default;
     virtual void write(WORD port, DWORD width, DWORD value) noexcept = 0;
-    // One line in Italian: what this back end drives.
-    virtual std::string description() const = 0;
-    // Empty while every write has reached the device; else one line in Italian that says how
-    // many have not, why and what to do. The writes go on being tried.
-    virtual std::string failure() const { return {}; }
+    // One line: what this back end drives.
+    virtual platform::Text description() const = 0;
+    // Empty while every write has reached the device; else one line that says how many have not,
+    // why and what to do. The writes go on being tried.
+    virtual platform::Text failure() const { return {}; }
 };
 
 // Calls byteWritten(address, byte) for each byte that a write of this width puts on the bus,

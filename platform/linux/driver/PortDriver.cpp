@@ -16,48 +16,50 @@ namespace {
 
 DriverError readFailure(platform::LinuxSystem &system, const std::string &path, int failure)
 {
-    const std::string file = shownPath(path);
-    const std::string folder = shownPath(platform::FolderOf(path));
+    const platform::TextArg file = Name(shownPath(path));
+    const platform::TextArg folder = Name(shownPath(platform::FolderOf(path)));
+    const platform::Text noFolder(MORADEL_TEXT("CoreTexts",
+                                               "La cartella del driver %1 non esiste: avviare il "
+                                               "programma dalla sua cartella di compilazione."),
+                                  {folder});
     switch (failure) {
     case ENOENT:
         if (!system.isDirectory(platform::FolderOf(path)))
-            return {platform::ERROR_PATH_NOT_FOUND,
-                    "La cartella del driver " + folder +
-                        " non esiste: avviare il programma dalla sua cartella di compilazione."};
+            return {platform::ERROR_PATH_NOT_FOUND, noFolder};
         return {platform::ERROR_FILE_NOT_FOUND,
-                "File del driver " + file +
-                    " mancante: ricompilare (cmake --build build) o copiarvi data/tavrenio.sys."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "File del driver %1 mancante: ricompilare "
+                                                         "(cmake --build build) o copiarvi "
+                                                         "data/tavrenio.sys."),
+                               {file})};
     case ENOTDIR:
-        return {platform::ERROR_PATH_NOT_FOUND,
-                "La cartella del driver " + folder +
-                    " non esiste: avviare il programma dalla sua cartella di compilazione."};
+        return {platform::ERROR_PATH_NOT_FOUND, noFolder};
     case EACCES:
     case EPERM:
         return {platform::ERROR_ACCESS_DENIED,
-                "Permesso negato leggendo " + file + ": renderlo leggibile (chmod a+r)."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Permesso negato leggendo %1: renderlo "
+                                                         "leggibile (chmod a+r)."),
+                               {file})};
     case EISDIR:
         return {platform::ERROR_ACCESS_DENIED,
-                file +
-                    " è una cartella: al suo posto serve il file del driver (data/tavrenio.sys)."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "%1 è una cartella: al suo posto serve il "
+                                                         "file del driver (data/tavrenio.sys)."),
+                               {file})};
     case EFBIG:
-        return {platform::ERROR_BAD_FORMAT,
-                file +
-                    " è troppo grande per essere il file del driver: rimettere data/tavrenio.sys."};
+        return {
+            platform::ERROR_BAD_FORMAT,
+            platform::Text(MORADEL_TEXT("CoreTexts", "%1 è troppo grande per essere il file "
+                                                     "del driver: rimettere data/tavrenio.sys."),
+                           {file})};
     case EINVAL:
         return {platform::ERROR_BAD_FORMAT,
-                file + " non è un file normale: rimettere al suo posto data/tavrenio.sys."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "%1 non è un file normale: rimettere al "
+                                                         "suo posto data/tavrenio.sys."),
+                               {file})};
     default:
         return {systemCode(failure),
-                "Impossibile leggere " + file + ": " + errnoMeaning(failure) + "."};
+                platform::Text(MORADEL_TEXT("CoreTexts", "Impossibile leggere %1: %2."),
+                               {file, Of(errnoMeaning(failure))})};
     }
-}
-
-// The reason an output is left off: the file that it names is one the program keeps.
-std::string refusedOutput(const char *output, const char *key, const std::string &path,
-                          const std::string &what)
-{
-    return std::string(" ") + output + " " + key + " in tavrenio.sys indica " + shownPath(path) +
-           ", che è " + what + ": indicare un altro file.";
 }
 
 } // namespace
@@ -86,7 +88,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
         return name.front() == '/' ? name : platform::FolderOf(imagePath) + "/" + name;
     };
     // Opening an output creates or empties its file: never one that the program keeps.
-    std::vector<ProgramFile> kept = {{imagePath, "il file del driver"}};
+    std::vector<ProgramFile> kept = {{imagePath, MORADEL_TEXT("CoreTexts", "il file del driver")}};
     kept.insert(kept.end(), programFiles.begin(), programFiles.end());
     const auto keptAs = [&](const std::string &path) -> const ProgramFile * {
         for (const ProgramFile &file : kept) {
@@ -97,19 +99,26 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     };
     std::string tracePath = config.trace.empty() ? std::string() : besideDriverFile(config.trace);
     if (const ProgramFile *file = tracePath.empty() ? nullptr : keptAs(tracePath)) {
-        driver->m_outputsRefused +=
-            refusedOutput("Traccia disattivata:", "trace", tracePath, file->what);
+        //: %1 the file, %2 which of the program's files it is.
+        driver->m_outputsRefused.push_back(
+            platform::Text(MORADEL_TEXT("CoreTexts", "Traccia disattivata: trace in tavrenio.sys "
+                                                     "indica %1, che è %2: indicare un altro "
+                                                     "file."),
+                           {Name(shownPath(tracePath)), Of(file->what)}));
         tracePath.clear();
     }
     std::string vcdPath = config.vcd.empty() ? std::string() : besideDriverFile(config.vcd);
     if (!vcdPath.empty()) {
-        const ProgramFile trace = {tracePath, "il file della traccia"};
+        const ProgramFile trace = {tracePath, MORADEL_TEXT("CoreTexts", "il file della traccia")};
         const ProgramFile *file = keptAs(vcdPath);
         if (!file && !tracePath.empty() && system.sameFile(vcdPath, tracePath))
             file = &trace;
         if (file) {
-            driver->m_outputsRefused +=
-                refusedOutput("VCD disattivato:", "vcd", vcdPath, file->what);
+            driver->m_outputsRefused.push_back(
+                platform::Text(MORADEL_TEXT("CoreTexts", "VCD disattivato: vcd in tavrenio.sys "
+                                                         "indica %1, che è %2: indicare un altro "
+                                                         "file."),
+                               {Name(shownPath(vcdPath)), Of(file->what)}));
             vcdPath.clear();
         }
     }
@@ -155,7 +164,7 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
         else if (config.port == PortKind::Direct)
             port = config.allow->first;
         driver->m_vcd = VcdDump::open(system, vcdPath, startTime, port, initial, config.vcdBus,
-                                      driver->m_backend->description(), error, lineNames);
+                                      driver->m_backend->description().italian(), error, lineNames);
         if (!driver->m_vcd)
             return nullptr;
     }
@@ -176,16 +185,19 @@ VirtualPort *PortDriver::virtualPort()
     return m_kind == PortKind::Virtual ? static_cast<VirtualPort *>(m_backend.get()) : nullptr;
 }
 
-std::string PortDriver::description() const
+platform::Text PortDriver::description() const
 {
-    std::string text = m_backend->description();
-    if (const std::string failed = m_backend->failure(); !failed.empty())
-        text += " " + failed;
+    std::vector<platform::Text> sentences = {m_backend->description()};
+    if (platform::Text failed = m_backend->failure(); !failed.empty())
+        sentences.push_back(std::move(failed));
     if (m_trace)
-        text += " Traccia in " + shownPath(m_trace->path()) + ".";
+        sentences.push_back(platform::Text(MORADEL_TEXT("CoreTexts", "Traccia in %1."),
+                                           {Name(shownPath(m_trace->path()))}));
     if (m_vcd)
-        text += " VCD in " + shownPath(m_vcd->path()) + ".";
-    return text + m_outputsRefused;
+        sentences.push_back(platform::Text(MORADEL_TEXT("CoreTexts", "VCD in %1."),
+                                           {Name(shownPath(m_vcd->path()))}));
+    sentences.insert(sentences.end(), m_outputsRefused.begin(), m_outputsRefused.end());
+    return platform::Text::Join(sentences, " ");
 }
 
 } // namespace backends

@@ -53,9 +53,9 @@ public:
     // The emulated port, when that is the back end.
     const VirtualPort *virtualPort() const;
     VirtualPort *virtualPort();
-    std::string description() const;
+    platform::Text description() const;
     // Why writes fail since the start (a device unplugged); empty while they arrive.
-    std::string failure() const { return m_backend->failure(); }
+    platform::Text failure() const { return m_backend->failure(); }
 
 private:
     PortDriver() = default;
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<PortTrace> m_trace;
     std::unique_ptr<VcdDump> m_vcd;
     PortObserver m_observer;
-    std::string m_outputsRefused; // why an output is off, for the description
+    std::vector<platform::Text> m_outputsRefused; // why an output is off, for the description
 };
 
 } // namespace backends

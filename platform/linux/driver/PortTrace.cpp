@@ -63,7 +63,7 @@ std::unique_ptr<PortTrace> PortTrace::open(platform::LinuxSystem &system, const 
     if (failure == 0)
         return std::unique_ptr<PortTrace>(
             new PortTrace(system, fd, path, startMicroseconds, stamp, nanoseconds));
-    error = outputFileError(failure, path, "file di traccia", "trace");
+    error = outputFileError(failure, path, MORADEL_TEXT("CoreTexts", "file di traccia"), "trace");
     return nullptr;
 }
 

@@ -7,30 +7,39 @@ namespace backends {
 
 namespace {
 
-std::string openFailure(const std::string &device, int error, const char *step)
+// `step` says what failed, with the device as %1 and why as %2.
+platform::Text openFailure(const std::string &device, int error, platform::TextSource step)
 {
-    const std::string shown = shownPath(device);
+    const platform::TextArg shown = Name(shownPath(device));
     switch (error) {
     case ENOENT:
-        return "Dispositivo " + shown +
-               " assente: caricare il modulo ppdev (sudo modprobe ppdev) o correggere device in "
-               "tavrenio.sys.";
+        return platform::Text(MORADEL_TEXT("CoreTexts", "Dispositivo %1 assente: caricare il "
+                                                        "modulo ppdev (sudo modprobe ppdev) o "
+                                                        "correggere device in tavrenio.sys."),
+                              {shown});
     case EACCES:
     case EPERM:
-        return "Permesso negato su " + shown +
-               ": aggiungere l'utente al gruppo lp (sudo usermod -aG lp $USER) e rientrare "
-               "nella sessione.";
+        return platform::Text(MORADEL_TEXT("CoreTexts", "Permesso negato su %1: aggiungere "
+                                                        "l'utente al gruppo lp (sudo usermod -aG "
+                                                        "lp $USER) e rientrare nella sessione."),
+                              {shown});
     case EBUSY:
-        return shown + " è occupato: liberarlo dal modulo lp (sudo rmmod lp).";
+        return platform::Text(
+            MORADEL_TEXT("CoreTexts", "%1 è occupato: liberarlo dal modulo lp (sudo rmmod lp)."),
+            {shown});
     case ENXIO:
     case ENODEV:
-        return "Nessuna porta parallela risponde a " + shown +
-               ": controllare la porta nel BIOS e il modulo parport_pc (sudo modprobe "
-               "parport_pc).";
+        return platform::Text(MORADEL_TEXT("CoreTexts", "Nessuna porta parallela risponde a %1: "
+                                                        "controllare la porta nel BIOS e il "
+                                                        "modulo parport_pc (sudo modprobe "
+                                                        "parport_pc)."),
+                              {shown});
     case ENOTTY:
-        return shown + " non è una porta parallela (ppdev): correggere device in tavrenio.sys.";
+        return platform::Text(MORADEL_TEXT("CoreTexts", "%1 non è una porta parallela (ppdev): "
+                                                        "correggere device in tavrenio.sys."),
+                              {shown});
     default:
-        return std::string("Impossibile ") + step + " " + shown + ": " + errnoMeaning(error) + ".";
+        return platform::Text(step, {shown, Of(errnoMeaning(error))});
     }
 }
 
@@ -92,7 +101,9 @@ std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const 
 {
     int fd = -1;
     if (const int failure = system.parportOpen(device, fd); failure != 0) {
-        error = {systemCode(failure), openFailure(device, failure, "aprire")};
+        error = {
+            systemCode(failure),
+            openFailure(device, failure, MORADEL_TEXT("CoreTexts", "Impossibile aprire %1: %2."))};
         return nullptr;
     }
     // From here on the destructor releases and closes on every failure.
@@ -103,27 +114,47 @@ std::unique_ptr<PpdevPort> PpdevPort::open(platform::LinuxSystem &system, const 
         const int failure = file.empty() ? ENOENT : system.readFile(file, 256, text);
         const auto found = failure == 0 ? firstDecimal(text) : std::nullopt;
         if (!found) {
+            if (file.empty()) {
+                error = {platform::ERROR_BAD_FORMAT,
+                         platform::Text(MORADEL_TEXT("CoreTexts",
+                                                     "Indirizzo base di %1 sconosciuto: aggiungere "
+                                                     "base = 378, o l'indirizzo della porta, a "
+                                                     "tavrenio.sys."),
+                                        {Name(shownPath(device))})};
+                return nullptr;
+            }
+            //: %1 the device, %2 the file in /proc that gives its address.
             error = {platform::ERROR_BAD_FORMAT,
-                     "Indirizzo base di " + shownPath(device) + " sconosciuto" +
-                         (file.empty() ? std::string() : " (" + shownPath(file) + " illeggibile)") +
-                         ": aggiungere base = 378, o l'indirizzo della porta, a tavrenio.sys."};
+                     platform::Text(MORADEL_TEXT("CoreTexts",
+                                                 "Indirizzo base di %1 sconosciuto (%2 "
+                                                 "illeggibile): aggiungere base = 378, o "
+                                                 "l'indirizzo della porta, a tavrenio.sys."),
+                                    {Name(shownPath(device)), Name(shownPath(file))})};
             return nullptr;
         }
         port->m_base = *found;
     }
     // PPCLAIM sleeps for as long as another program holds the port, which would hang the start.
     if (const std::string holder = parportHolder(system, device); !holder.empty()) {
-        error = {ERROR_BUSY, shownPath(device) + " è già in uso (" + holder +
-                                 "): chiudere il programma che lo tiene e riavviare Moradel."};
+        //: %1 the device, %2 the kernel's name for whoever holds it (lp0).
+        error = {ERROR_BUSY,
+                 platform::Text(MORADEL_TEXT("CoreTexts", "%1 è già in uso (%2): chiudere il "
+                                                          "programma che lo tiene e riavviare "
+                                                          "Moradel."),
+                                {Name(shownPath(device)), Name(holder)})};
         return nullptr;
     }
     if (const int failure = system.parportClaim(fd); failure != 0) {
-        error = {systemCode(failure), openFailure(device, failure, "riservare")};
+        error = {systemCode(failure),
+                 openFailure(device, failure,
+                             MORADEL_TEXT("CoreTexts", "Impossibile riservare %1: %2."))};
         return nullptr;
     }
     port->m_claimed = true;
     if (const int failure = system.parportForward(fd); failure != 0) {
-        error = {systemCode(failure), openFailure(device, failure, "mettere in uscita")};
+        error = {systemCode(failure),
+                 openFailure(device, failure,
+                             MORADEL_TEXT("CoreTexts", "Impossibile mettere in uscita %1: %2."))};
         return nullptr;
     }
     return port;
@@ -156,17 +187,19 @@ void PpdevPort::write(WORD port, DWORD width, DWORD value) noexcept
     });
 }
 
-std::string PpdevPort::failure() const
+platform::Text PpdevPort::failure() const
 {
-    return m_failures.text("alla porta " + shownPath(m_device),
-                           "se la scheda è stata tolta, rimetterla e riavviare Moradel.");
+    return m_failures.text(
+        platform::Text(MORADEL_TEXT("CoreTexts", "alla porta %1"), {Name(shownPath(m_device))}),
+        MORADEL_TEXT("CoreTexts", "se la scheda è stata tolta, rimetterla e riavviare Moradel."));
 }
 
-std::string PpdevPort::description() const
+platform::Text PpdevPort::description() const
 {
-    return "Porta parallela " + shownPath(m_device) + " a " + hexText(m_base) +
-           " (ppdev): registri dati (" + hexText(m_base) + ") e controllo (" +
-           hexText(DWORD(m_base) + 2) + ").";
+    return platform::Text(MORADEL_TEXT("CoreTexts", "Porta parallela %1 a %2 (ppdev): registri "
+                                                    "dati (%3) e controllo (%4)."),
+                          {Name(shownPath(m_device)), Name(hexText(m_base)), Name(hexText(m_base)),
+                           Name(hexText(DWORD(m_base) + 2))});
 }
 
 } // namespace backends

@@ -25,8 +25,8 @@ public:
     PpdevPort &operator=(const PpdevPort &) = delete;
 
     void write(WORD port, DWORD width, DWORD value) noexcept override;
-    std::string description() const override;
-    std::string failure() const override;
+    platform::Text description() const override;
+    platform::Text failure() const override;
 
     WORD base() const { return m_base; }
 

@@ -11,7 +11,7 @@ std::unique_ptr<VcdDump> VcdDump::open(platform::LinuxSystem &system, const std:
 {
     int fd = -1;
     if (const int failure = system.openTruncate(path, fd); failure != 0) {
-        error = outputFileError(failure, path, "file VCD", "vcd");
+        error = outputFileError(failure, path, MORADEL_TEXT("CoreTexts", "file VCD"), "vcd");
         return nullptr;
     }
     std::unique_ptr<VcdDump> dump(

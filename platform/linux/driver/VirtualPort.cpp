@@ -16,10 +16,12 @@ void VirtualPort::write(WORD port, DWORD width, DWORD value) noexcept
         m_history->record(elapsedMicroseconds(), m_registers[0]);
 }
 
-std::string VirtualPort::description() const
+platform::Text VirtualPort::description() const
 {
-    return "Porta virtuale a " + hexText(m_base) +
-           ": nessun hardware collegato, i valori scritti restano in memoria.";
+    return platform::Text(MORADEL_TEXT("CoreTexts", "Porta virtuale a %1: nessun hardware "
+                                                    "collegato, i valori scritti restano in "
+                                                    "memoria."),
+                          {Name(hexText(m_base))});
 }
 
 void VirtualPort::keepHistory(bool on)

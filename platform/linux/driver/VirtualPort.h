@@ -29,7 +29,7 @@ public:
     {}
 
     void write(WORD port, DWORD width, DWORD value) noexcept override;
-    std::string description() const override;
+    platform::Text description() const override;
 
     WORD base() const { return m_base; }
     const Registers &registers() const { return m_registers; }

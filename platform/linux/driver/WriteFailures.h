@@ -4,7 +4,6 @@
 #include "platform/linux/driver/DriverError.h"
 
 #include <cstdint>
-#include <string>
 
 namespace backends {
 
@@ -23,7 +22,7 @@ public:
 
     // Empty while every write has arrived; else one sentence that says how many were lost on
     // their way to the device (destination: "al chip …"), why, and fix.
-    std::string text(const std::string &destination, const std::string &fix) const;
+    platform::Text text(const platform::Text &destination, const platform::Text &fix) const;
 
 private:
     std::uint64_t m_count = 0;

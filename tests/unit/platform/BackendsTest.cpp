@@ -136,14 +136,15 @@ TEST_F(Ppdev, ForwardsTheDataAndControlRegistersOnly)
         port->write(c.write.port, c.write.width, c.write.value);
         EXPECT_EQ(system.calls, c.calls) << std::hex << c.write.port << " " << c.write.value;
     }
-    EXPECT_EQ(port->failure(), "");
+    EXPECT_EQ(port->failure().italian(), "");
 
     // A card taken away: the writes fail, and the failure says so.
     system.parportWriteError = ENODEV;
     port->write(0x378, 2, 0x0000FF01);
-    EXPECT_EQ(port->failure(), "Attenzione: 2 scritture non sono arrivate alla porta /dev/parport0 "
-                               "(dispositivo inesistente): se la scheda è stata tolta, rimetterla "
-                               "e riavviare Moradel.");
+    EXPECT_EQ(port->failure().italian(),
+              "Attenzione: 2 scritture non sono arrivate alla porta /dev/parport0 "
+              "(dispositivo inesistente): se la scheda è stata tolta, rimetterla "
+              "e riavviare Moradel.");
 }
 
 TEST_F(Ppdev, BaseComesFromProcWhenNotGiven)
@@ -151,7 +152,7 @@ TEST_F(Ppdev, BaseComesFromProcWhenNotGiven)
     system.parports.insert("/dev/parport1");
     system.files["/proc/sys/dev/parport/parport1/base-addr"] = "632\t1656\n";
     auto port = open(std::nullopt, "/dev/parport1");
-    ASSERT_TRUE(port) << error.reason;
+    ASSERT_TRUE(port) << error.reason.italian();
     EXPECT_EQ(port->base(), 0x278);
 
     EXPECT_EQ(parportBaseFile("/dev/parport12"), "/proc/sys/dev/parport/parport12/base-addr");
@@ -165,13 +166,13 @@ TEST_F(Ppdev, PortHeldByAnotherProgramIsBusyAtOnce)
     system.files["/proc/sys/dev/parport/parport0/devices/active"] = "ppdev0\n";
     EXPECT_FALSE(open());
     EXPECT_EQ(error.code, ERROR_BUSY);
-    EXPECT_THAT(error.reason, HasSubstr("ppdev0"));
+    EXPECT_THAT(error.reason.italian(), HasSubstr("ppdev0"));
     EXPECT_THAT(system.calls, ElementsAre("open /dev/parport0", "close 3"));
 
     system.calls.clear();
     system.files["/proc/sys/dev/parport/parport0/devices/active"] = "none\n";
     const auto port = open();
-    EXPECT_TRUE(port) << error.reason;
+    EXPECT_TRUE(port) << error.reason.italian();
     EXPECT_THAT(system.calls, ElementsAre("open /dev/parport0", "claim", "forward"));
 }
 
@@ -202,7 +203,7 @@ TEST_F(Ppdev, EveryFailureAfterTheOpenGivesTheDeviceBack)
         DriverError e;
         EXPECT_FALSE(PpdevPort::open(sys, "/dev/parport0", c.base, e));
         EXPECT_EQ(e.code, c.code);
-        EXPECT_FALSE(e.reason.empty());
+        EXPECT_FALSE(e.reason.italian().empty());
         EXPECT_THAT(sys.openFds(), IsEmpty());
         const bool claimed =
             std::find(sys.calls.begin(), sys.calls.end(), "claim") != sys.calls.end() &&
@@ -281,7 +282,7 @@ TEST(PortTraceTest, DriverTracesEveryWriteItAcceptsInMicrosecondsSinceItsStart)
     system.now = 1000;
     DriverError error;
     auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
-    ASSERT_TRUE(driver) << error.reason;
+    ASSERT_TRUE(driver) << error.reason.italian();
 
     system.now = 2534;
     EXPECT_TRUE(driver->write(0x378, 0, 1));
@@ -295,7 +296,7 @@ TEST(PortTraceTest, DriverTracesEveryWriteItAcceptsInMicrosecondsSinceItsStart)
     system.writeError = ENOSPC;
     EXPECT_TRUE(driver->write(0x378, 0, 0x42));
     EXPECT_EQ(driver->virtualPort()->registers()[0], 0x42);
-    EXPECT_THAT(driver->description(), ::testing::HasSubstr("/opt/moradel/trace.txt"));
+    EXPECT_THAT(driver->description().italian(), ::testing::HasSubstr("/opt/moradel/trace.txt"));
 }
 
 // The driver file asks for the finer stamps; any other answer than yes or no stops the start.
@@ -317,10 +318,10 @@ TEST(PortTraceTest, TheDriverFileAsksForTheFinerStamps)
         system.now = 1000;
         DriverError error;
         auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
-        ASSERT_EQ(bool(driver), c.starts) << c.line << error.reason;
+        ASSERT_EQ(bool(driver), c.starts) << c.line << error.reason.italian();
         if (!driver) {
             EXPECT_EQ(error.code, platform::ERROR_BAD_FORMAT);
-            EXPECT_THAT(error.reason, ::testing::HasSubstr("tracens 'forse' non valido"));
+            EXPECT_THAT(error.reason.italian(), ::testing::HasSubstr("tracens 'forse' non valido"));
             continue;
         }
         system.now = 2534;
@@ -349,7 +350,7 @@ TEST(PortTraceTest, FinerStampsOnlyOnRequest)
     auto fine =
         PortTrace::open(system, "/tmp/fine.txt", 5000, error, TraceStamp::Nanoseconds, fineClock);
     auto plain = PortTrace::open(system, "/tmp/plain.txt", 5000, error);
-    ASSERT_TRUE(fine && plain) << error.reason;
+    ASSERT_TRUE(fine && plain) << error.reason.italian();
     const struct
     {
         std::uint64_t ns;
@@ -409,7 +410,7 @@ TEST(PortTraceTest, RealFileIsCreatedThenAppendedAndFlushedPerLine)
     for (int run = 0; run < 2; ++run) {
         DriverError error;
         auto trace = PortTrace::open(system, path, system.monotonicMicroseconds(), error);
-        ASSERT_TRUE(trace) << error.reason;
+        ASSERT_TRUE(trace) << error.reason.italian();
         trace->record(0x378, 0, DWORD(run));
         const std::string text = read(); // before the trace is closed
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), run + 1);
@@ -424,8 +425,9 @@ TEST(PortTraceTest, RealFileIsCreatedThenAppendedAndFlushedPerLine)
 TEST(DriverOutputs, ThatWouldWriteOverTheProgramsFilesAreLeftOff)
 {
     const std::vector<ProgramFile> programFiles = {
-        {"/opt/moradel/moradel.INI", "il file delle impostazioni"},
-        {"/home/user/sequenza_temp.txt", "il file di lavoro della sequenza"},
+        {"/opt/moradel/moradel.INI", platform::Text::Verbatim("il file delle impostazioni")},
+        {"/home/user/sequenza_temp.txt",
+         platform::Text::Verbatim("il file di lavoro della sequenza")},
     };
     const struct
     {
@@ -458,7 +460,7 @@ TEST(DriverOutputs, ThatWouldWriteOverTheProgramsFilesAreLeftOff)
         system.links["/opt/moradel/settings.lnk"] = "/opt/moradel/moradel.INI";
         DriverError error;
         auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error, programFiles);
-        ASSERT_TRUE(driver) << error.reason;
+        ASSERT_TRUE(driver) << error.reason.italian();
         EXPECT_TRUE(driver->write(0x378, 0, 1));
 
         EXPECT_EQ(system.files["/opt/moradel/tavrenio.sys"], driverFile);
@@ -467,9 +469,9 @@ TEST(DriverOutputs, ThatWouldWriteOverTheProgramsFilesAreLeftOff)
         EXPECT_EQ(system.files.count("/opt/moradel/out.txt"), c.traceOn ? 1u : 0u);
         EXPECT_EQ(system.files.count("/opt/moradel/out.vcd"), c.vcdOn ? 1u : 0u);
         if (*c.reason)
-            EXPECT_THAT(driver->description(), HasSubstr(c.reason));
+            EXPECT_THAT(driver->description().italian(), HasSubstr(c.reason));
         else
-            EXPECT_THAT(driver->description(), Not(HasSubstr("disattivat")));
+            EXPECT_THAT(driver->description().italian(), Not(HasSubstr("disattivat")));
     }
 }
 
@@ -510,9 +512,10 @@ TEST(DriverOutputs, AFifoThatNobodyReadsIsSaidSo)
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
     DriverError error;
     EXPECT_FALSE(PortTrace::open(platform::realLinuxSystem(), path, 0, error));
-    EXPECT_EQ(error.reason, "Nessun programma sta leggendo la FIFO " + path +
-                                " (file di traccia): avviare prima il lettore o togliere trace "
-                                "da tavrenio.sys.");
+    EXPECT_EQ(error.reason.italian(),
+              "Nessun programma sta leggendo la FIFO " + path +
+                  " (file di traccia): avviare prima il lettore o togliere trace "
+                  "da tavrenio.sys.");
     std::filesystem::remove_all(folder);
 }
 

@@ -30,14 +30,14 @@ TEST(DriverFile, ReadsKeysValuesCommentsAndLineEnds)
 {
     const auto a = parse("# the port\r\n\r\n  PORT =  Ppdev  # real one\r\n"
                          "device=/dev/parport1\r\nbase = 0x278\r\ntrace = t.txt\r\n");
-    ASSERT_EQ(a.error.code, 0u) << a.error.reason;
+    ASSERT_EQ(a.error.code, 0u) << a.error.reason.italian();
     EXPECT_EQ(a.config.port, PortKind::Ppdev);
     EXPECT_EQ(a.config.device, "/dev/parport1");
     EXPECT_EQ(a.config.base, 0x278);
     EXPECT_EQ(a.config.trace, "t.txt");
 
     const auto b = parse("port = direct\nallow = 378 - 37a\n");
-    ASSERT_EQ(b.error.code, 0u) << b.error.reason;
+    ASSERT_EQ(b.error.code, 0u) << b.error.reason.italian();
     EXPECT_EQ(b.config.allow->first, 0x378);
     EXPECT_EQ(b.config.allow->last, 0x37A);
 
@@ -52,7 +52,7 @@ TEST(DriverFile, ReadsKeysValuesCommentsAndLineEnds)
 TEST(DriverFile, GpioChipAndLinesFtdiDevice)
 {
     const auto gpio = parse("lines = 17, 18 27\t22\nport = GPIO\nchip = pinctrl-bcm2711\n");
-    ASSERT_EQ(gpio.error.code, 0u) << gpio.error.reason;
+    ASSERT_EQ(gpio.error.code, 0u) << gpio.error.reason.italian();
     EXPECT_EQ(gpio.config.port, PortKind::Gpio);
     EXPECT_EQ(gpio.config.chip, "pinctrl-bcm2711");
     EXPECT_EQ(gpio.config.lines, (std::vector<std::uint32_t>{17, 18, 27, 22}));
@@ -60,14 +60,14 @@ TEST(DriverFile, GpioChipAndLinesFtdiDevice)
 
     // The device's form is the port's, whichever line comes first.
     const auto ftdi = parse("device = s:0x0403:0x6001:A50285BI\nport = ftdi\n");
-    ASSERT_EQ(ftdi.error.code, 0u) << ftdi.error.reason;
+    ASSERT_EQ(ftdi.error.code, 0u) << ftdi.error.reason.italian();
     EXPECT_EQ(ftdi.config.port, PortKind::Ftdi);
     EXPECT_EQ(ftdi.config.device, "s:0x0403:0x6001:A50285BI");
     EXPECT_EQ(parse("port = ftdi").config.device, "i:0x0403:0x6001");
 
     // Keys of another back end are left alone, so that switching is one line.
     const auto other = parse("port = ppdev\nbase = 378\nchip = x\nlines = 1 2\n");
-    ASSERT_EQ(other.error.code, 0u) << other.error.reason;
+    ASSERT_EQ(other.error.code, 0u) << other.error.reason.italian();
 
     const struct
     {
@@ -92,7 +92,7 @@ TEST(DriverFile, GpioChipAndLinesFtdiDevice)
     for (const auto &c : bad) {
         const auto result = parse(c.text);
         EXPECT_EQ(result.error.code, ERROR_BAD_FORMAT) << c.text;
-        EXPECT_THAT(result.error.reason, HasSubstr(c.reason)) << c.text;
+        EXPECT_THAT(result.error.reason.italian(), HasSubstr(c.reason)) << c.text;
     }
 }
 
@@ -103,17 +103,17 @@ TEST(DriverFile, ByteOrderMarkAndEveryKindOfLineEnd)
          {"\xEF\xBB\xBFport = ppdev\r\nbase = 278\r\n", "port = ppdev\rbase = 278\r",
           "port = ppdev\r\rbase = 278", "\xEF\xBB\xBFport=ppdev\nbase=278\r\n"}) {
         const auto result = parse(text);
-        ASSERT_EQ(result.error.code, 0u) << text << ": " << result.error.reason;
+        ASSERT_EQ(result.error.code, 0u) << text << ": " << result.error.reason.italian();
         EXPECT_EQ(result.config.port, PortKind::Ppdev) << text;
         EXPECT_EQ(result.config.base, 0x278) << text;
     }
-    EXPECT_THAT(parse("port = virtual\r\rspeed = 9\r").error.reason, HasSubstr("riga 3"));
-    EXPECT_THAT(parse("\xEF\xBB\xBF# only a comment\n").error.reason,
+    EXPECT_THAT(parse("port = virtual\r\rspeed = 9\r").error.reason.italian(), HasSubstr("riga 3"));
+    EXPECT_THAT(parse("\xEF\xBB\xBF# only a comment\n").error.reason.italian(),
                 HasSubstr("manca la chiave port"));
     // Only at the very start.
     EXPECT_THAT(parse("port = virtual\n\xEF\xBB\xBF"
                       "base = 378\n")
-                    .error.reason,
+                    .error.reason.italian(),
                 HasSubstr("chiave sconosciuta"));
 }
 
@@ -142,7 +142,7 @@ TEST(DriverFile, ShippedFileSelectsTheVirtualPortAt378)
     std::string text;
     ASSERT_EQ(realLinuxSystem().readFile(MORADEL_DATA_DIR "/tavrenio.sys", 65536, text), 0);
     const auto shipped = parse(text);
-    ASSERT_EQ(shipped.error.code, 0u) << shipped.error.reason;
+    ASSERT_EQ(shipped.error.code, 0u) << shipped.error.reason.italian();
     EXPECT_EQ(shipped.config.port, PortKind::Virtual);
     EXPECT_EQ(shipped.config.base.value_or(backends::DefaultBase), 0x378);
     EXPECT_EQ(shipped.config.trace, "");
@@ -374,11 +374,11 @@ TEST(DriverFile, StartFailsWithAFittingCodeAndAReasonWithTheFix)
         LinuxHost host(system);
         ASSERT_EQ(ddkint::InstallDriverService(host, DriverFile, "tavrenio"), 0u);
         EXPECT_EQ(ddkint::StartDriverService(host, "tavrenio"), c.code);
-        EXPECT_THAT(host.driverFailure(), HasSubstr(c.reason));
-        EXPECT_THAT(host.driverFailure(), Not(HasSubstr("\n")));
+        EXPECT_THAT(host.driverFailure().italian(), HasSubstr(c.reason));
+        EXPECT_THAT(host.driverFailure().italian(), Not(HasSubstr("\n")));
         // Said in words: no bare system code.
-        EXPECT_THAT(host.driverFailure(), Not(ContainsRegex("errore [0-9]")));
-        EXPECT_LE(host.driverFailure().size(), 300u);
+        EXPECT_THAT(host.driverFailure().italian(), Not(ContainsRegex("errore [0-9]")));
+        EXPECT_LE(host.driverFailure().italian().size(), 300u);
         // Whatever the back end had opened is given back.
         EXPECT_TRUE(system.openFds().empty());
     }
@@ -427,10 +427,10 @@ TEST(DriverFile, AnyContentStartsOrFailsCleanly)
         const DWORD code = ddkint::StartDriverService(host, "tavrenio");
         if (code == 0) {
             ++started;
-            EXPECT_FALSE(host.driverDescription().empty());
+            EXPECT_FALSE(host.driverDescription().italian().empty());
             EXPECT_EQ(ddkint::StopDriverService(host, "tavrenio"), 0u);
         } else {
-            const std::string reason = host.driverFailure();
+            const std::string reason = host.driverFailure().italian();
             EXPECT_FALSE(reason.empty()) << text;
             EXPECT_EQ(reason.find('\n'), std::string::npos) << text;
         }

@@ -61,7 +61,7 @@ TEST_F(Gpio, RequestsTheLinesOnceAndSetsThemAllInOneCallPerDataWrite)
 {
     {
         auto port = open();
-        ASSERT_TRUE(port) << error.reason;
+        ASSERT_TRUE(port) << error.reason.italian();
         // The request holds the lines; the chip itself is not kept open.
         EXPECT_THAT(system.calls, ElementsAre("gpio open /dev/gpiochip0",
                                               "gpio request 17 18 27 22 as moradel", "close 3"));
@@ -74,7 +74,7 @@ TEST_F(Gpio, RequestsTheLinesOnceAndSetsThemAllInOneCallPerDataWrite)
                                    "/0F");
             EXPECT_EQ(system.calls, expected) << std::hex << c.write.port << " " << c.write.value;
         }
-        EXPECT_EQ(port->description(),
+        EXPECT_EQ(port->description().italian(),
                   "Linee GPIO 17 18 27 22 del chip gpiochip0 (sim) come D0-D3 del registro dati a "
                   "378; gli altri registri sono scartati.");
         system.calls.clear();
@@ -96,12 +96,13 @@ TEST_F(Gpio, FindsAChipInDevByItsNameOrLabel)
     system.gpioChips["/dev/gpiochip2"] = {"gpiochip2", "pinctrl", 8};
     system.files["/dev/gpiochipX"] = ""; // not a chip's name: never opened
     auto port = open("pinctrl", {1});
-    ASSERT_TRUE(port) << error.reason;
+    ASSERT_TRUE(port) << error.reason.italian();
     // In the order of their numbers; the ones passed over are closed again.
     EXPECT_THAT(system.calls,
                 ElementsAre("gpio open /dev/gpiochip0", "close 3", "gpio open /dev/gpiochip2",
                             "gpio request 1 as moradel", "close 4"));
-    EXPECT_THAT(port->description(), HasSubstr("del chip gpiochip2 (pinctrl) come D0 del"));
+    EXPECT_THAT(port->description().italian(),
+                HasSubstr("del chip gpiochip2 (pinctrl) come D0 del"));
 
     system.calls.clear();
     port.reset();
@@ -114,9 +115,9 @@ TEST_F(Gpio, FindsAChipInDevByItsNameOrLabel)
             "gpiochip" + std::to_string(i), "a-rather-long-label-" + std::to_string(i), 8};
     EXPECT_FALSE(open(std::string(200, 'x'), {1}));
     EXPECT_EQ(error.code, platform::ERROR_FILE_NOT_FOUND);
-    EXPECT_THAT(error.reason, HasSubstr("gpiochip0 (sim), gpiochip2 (pinctrl)"));
-    EXPECT_THAT(error.reason, HasSubstr(", …. Correggere chip in tavrenio.sys."));
-    EXPECT_LE(error.reason.size(), 300u);
+    EXPECT_THAT(error.reason.italian(), HasSubstr("gpiochip0 (sim), gpiochip2 (pinctrl)"));
+    EXPECT_THAT(error.reason.italian(), HasSubstr(", …. Correggere chip in tavrenio.sys."));
+    EXPECT_LE(error.reason.italian().size(), 300u);
     EXPECT_THAT(system.openFds(), IsEmpty());
 }
 
@@ -127,7 +128,7 @@ TEST_F(Gpio, WritesToAChipThatWentAwayAreCountedAndSaid)
     system.files["/opt/moradel/tavrenio.sys"] = "port = gpio\nlines = 4 5\n";
     platform::LinuxHost host(system);
     ASSERT_EQ(ddkint::InstallDriverService(host, "/opt/moradel/tavrenio.sys", "tavrenio"), 0u);
-    ASSERT_EQ(ddkint::StartDriverService(host, "tavrenio"), 0u) << host.driverFailure();
+    ASSERT_EQ(ddkint::StartDriverService(host, "tavrenio"), 0u) << host.driverFailure().italian();
     const platform::HANDLE device =
         host.CreateFileA("\\\\.\\TAVRENIO", 0xC0000000, 0, nullptr, 3, 0x80, 0);
     ASSERT_NE(device, platform::INVALID_HANDLE_VALUE);
@@ -138,19 +139,19 @@ TEST_F(Gpio, WritesToAChipThatWentAwayAreCountedAndSaid)
                                     &returned, nullptr);
     };
     EXPECT_TRUE(write(0x01));
-    EXPECT_THAT(host.driverDescription(), Not(HasSubstr("Attenzione")));
-    EXPECT_EQ(host.driverFailure(), "");
+    EXPECT_THAT(host.driverDescription().italian(), Not(HasSubstr("Attenzione")));
+    EXPECT_EQ(host.driverFailure().italian(), "");
 
     system.gpioSetError = ENODEV;
     system.calls.clear();
     EXPECT_TRUE(write(0x02));
     EXPECT_TRUE(write(0x03));
     EXPECT_THAT(system.calls, ElementsAre("gpio set 02/03", "gpio set 03/03"));
-    EXPECT_THAT(host.driverDescription(),
+    EXPECT_THAT(host.driverDescription().italian(),
                 HasSubstr("; gli altri registri sono scartati. Attenzione: 2 scritture non sono "
                           "arrivate al chip gpiochip0 (sim) (dispositivo inesistente): se il chip "
                           "è stato scollegato, ricollegarlo e riavviare Moradel."));
-    EXPECT_THAT(host.driverFailure(), ::testing::StartsWith("Attenzione: 2 scritture"));
+    EXPECT_THAT(host.driverFailure().italian(), ::testing::StartsWith("Attenzione: 2 scritture"));
     EXPECT_EQ(ddkint::StopDriverService(host, "tavrenio"), 0u);
     EXPECT_THAT(system.openFds(), IsEmpty());
 }
@@ -162,7 +163,7 @@ TEST(FtdiPortTest, AllPinsInBitbangAndOneByteForEachDataRegisterByte)
     DriverError error;
     {
         auto port = FtdiPort::open(system, "s:0x0403:0x6001:A1", 0x378, error);
-        ASSERT_TRUE(port) << error.reason;
+        ASSERT_TRUE(port) << error.reason.italian();
         EXPECT_THAT(system.calls, ElementsAre("ftdi open s:0x0403:0x6001:A1", "ftdi bitbang FF"));
         for (const auto &c : DataRegisterCases) {
             system.calls.clear();
@@ -172,14 +173,14 @@ TEST(FtdiPortTest, AllPinsInBitbangAndOneByteForEachDataRegisterByte)
                 expected.push_back("ftdi write " + FakeLinuxSystem::hex(DWORD(c.data), 2));
             EXPECT_EQ(system.calls, expected) << std::hex << c.write.port << " " << c.write.value;
         }
-        EXPECT_EQ(port->failure(), "");
+        EXPECT_EQ(port->failure().italian(), "");
 
         // Unplugged: the writes go on being tried, and fail.
         system.ftdiWriteError = EIO;
         system.calls.clear();
         port->write(0x378, 0, 0x01);
         EXPECT_THAT(system.calls, ElementsAre("ftdi write 01"));
-        EXPECT_EQ(port->failure(),
+        EXPECT_EQ(port->failure().italian(),
                   "Attenzione: 1 scrittura non è arrivata all'adattatore 's:0x0403:0x6001:A1' "
                   "(errore di lettura o scrittura del dispositivo): se è stato scollegato, "
                   "ricollegarlo e riavviare Moradel.");

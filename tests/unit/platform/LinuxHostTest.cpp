@@ -333,18 +333,18 @@ TEST_F(LinuxHostTest, WriteHistoryIsKeptOnRequestAcrossRestartsOnTheVirtualPortO
 
 TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
 {
-    EXPECT_FALSE(host.driverFailure().empty());
-    EXPECT_EQ(host.driverDescription(), "");
+    EXPECT_FALSE(host.driverFailure().italian().empty());
+    EXPECT_EQ(host.driverDescription().italian(), "");
     system.files[DriverFilePath] = "port = virtual\nspeed = 3\n";
     ASSERT_EQ(install(), 0u);
     EXPECT_EQ(start(), ERROR_BAD_FORMAT);
-    EXPECT_THAT(host.driverFailure(), HasSubstr("chiave sconosciuta 'speed'"));
+    EXPECT_THAT(host.driverFailure().italian(), HasSubstr("chiave sconosciuta 'speed'"));
 
     system.files[DriverFilePath] = "port = virtual\n";
     ASSERT_EQ(start(), 0u);
-    EXPECT_EQ(host.driverFailure(), "");
-    EXPECT_THAT(host.driverDescription(), HasSubstr("virtuale a 378"));
-    EXPECT_THAT(host.driverDescription(), HasSubstr("nessun hardware"));
+    EXPECT_EQ(host.driverFailure().italian(), "");
+    EXPECT_THAT(host.driverDescription().italian(), HasSubstr("virtuale a 378"));
+    EXPECT_THAT(host.driverDescription().italian(), HasSubstr("nessun hardware"));
 }
 
 // The program names its own files before the driver starts: a driver file whose outputs name
@@ -365,8 +365,9 @@ TEST_F(LinuxHostTest, TheProgramsOwnFilesAreNoDriverOutput)
 
     EXPECT_EQ(system.files[settingsFile], "[Indirizzo porta]\r\nIndirizzo=278\r\n");
     EXPECT_EQ(system.files[workingFile], "STOP 100\r\n");
-    EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file delle impostazioni"));
-    EXPECT_THAT(host.driverDescription(), HasSubstr("che è il file di lavoro della sequenza"));
+    EXPECT_THAT(host.driverDescription().italian(), HasSubstr("che è il file delle impostazioni"));
+    EXPECT_THAT(host.driverDescription().italian(),
+                HasSubstr("che è il file di lavoro della sequenza"));
 }
 
 TEST_F(LinuxHostTest, TheDriversDumpNamesTheLinesAsTheRigUsesThem)
@@ -387,7 +388,7 @@ TEST_F(LinuxHostTest, OnlyOneDriverHoldsTheDevice)
     ASSERT_EQ(start(), 0u);
     ASSERT_EQ(ddkint::InstallDriverService(host, DriverFilePath, "second"), 0u);
     EXPECT_EQ(ddkint::StartDriverService(host, "second"), ERROR_ALREADY_EXISTS);
-    EXPECT_THAT(host.driverFailure(), HasSubstr("tavrenio"));
+    EXPECT_THAT(host.driverFailure().italian(), HasSubstr("tavrenio"));
 }
 
 TEST_F(LinuxHostTest, ModulePathFollowsTheTruncationRule)

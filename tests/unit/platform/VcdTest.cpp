@@ -82,7 +82,7 @@ protected:
         system.files["/opt/moradel/tavrenio.sys"] = file;
         system.now = 5000;
         driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
-        ASSERT_TRUE(driver) << error.reason;
+        ASSERT_TRUE(driver) << error.reason.italian();
     }
     void writeAt(std::uint64_t microseconds, DWORD value, WORD port = 0x378, DWORD width = 0)
     {
@@ -103,7 +103,7 @@ TEST_F(Dump, EveryChangeOfTheDataLinesIsWrittenThroughAndTheStopEndsIt)
     EXPECT_THAT(dump(), StartsWith("$version Moradel 2.0 $end\n$comment Porta virtuale a 378"));
     EXPECT_THAT(dump(), HasSubstr("$enddefinitions $end\n#0\n$dumpvars\n0!\n"));
     EXPECT_THAT(dump(), Not(HasSubstr("dati"))); // no vector unless asked for
-    EXPECT_THAT(driver->description(), HasSubstr("VCD in /opt/moradel/dump.vcd"));
+    EXPECT_THAT(driver->description().italian(), HasSubstr("VCD in /opt/moradel/dump.vcd"));
 
     const std::size_t header = dump().size();
     writeAt(1000, 0x01);
@@ -136,12 +136,12 @@ TEST_F(Dump, TheVectorOnRequestAndClearFailures)
     system.files["/opt/moradel/tavrenio.sys"] = "port = virtual\nvcd = nowhere/dump.vcd\n";
     EXPECT_FALSE(PortDriver::start(system, "/opt/moradel/tavrenio.sys", error));
     EXPECT_EQ(error.code, platform::ERROR_PATH_NOT_FOUND);
-    EXPECT_THAT(error.reason, HasSubstr("correggere vcd in tavrenio.sys"));
+    EXPECT_THAT(error.reason.italian(), HasSubstr("correggere vcd in tavrenio.sys"));
 
     system.files["/opt/moradel/tavrenio.sys"] = "port = virtual\nvcd = d.vcd\nvcdbus = forse\n";
     EXPECT_FALSE(PortDriver::start(system, "/opt/moradel/tavrenio.sys", error));
     EXPECT_EQ(error.code, platform::ERROR_BAD_FORMAT);
-    EXPECT_THAT(error.reason, HasSubstr("usare yes o no"));
+    EXPECT_THAT(error.reason.italian(), HasSubstr("usare yes o no"));
 }
 
 TEST_F(Dump, PpdevDumpsItsBaseFromAnUnknownStart)
@@ -394,13 +394,13 @@ TEST(HistoryDumpTest, StepDirNamesTheirLinesInBothDumps)
     system.now = 100;
     auto dump =
         VcdDump::open(system, "/tmp/named.vcd", 100, 0x378, BYTE(0), true, "prova", error, names);
-    ASSERT_TRUE(dump) << error.reason;
+    ASSERT_TRUE(dump) << error.reason.italian();
     system.now = 600;
     dump->record(0x378, 0, 0x04);
     dump.reset();
     auto unnamed =
         VcdDump::open(system, "/tmp/plain.vcd", 100, 0x378, BYTE(0), true, "prova", error);
-    ASSERT_TRUE(unnamed) << error.reason;
+    ASSERT_TRUE(unnamed) << error.reason.italian();
     unnamed->record(0x378, 0, 0x04);
     unnamed.reset();
     EXPECT_EQ(wireNames(system.files["/tmp/named.vcd"]), expectedNames);

@@ -65,7 +65,7 @@ TEST_F(TavrenioOnLinux, DriverThatCannotStartLeavesWritesWithoutEffect)
     system.parportOpenErrors["/dev/parport0"] = EACCES;
     tavrenio::initialization(host);
     EXPECT_FALSE(tavrenio::DriverOpened());
-    EXPECT_THAT(host.driverFailure(), ::testing::HasSubstr("gruppo lp"));
+    EXPECT_THAT(host.driverFailure().italian(), ::testing::HasSubstr("gruppo lp"));
 
     system.calls.clear();
     tavrenio::PortWriteX(0x378, 0, 1);
