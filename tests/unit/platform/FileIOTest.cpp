@@ -588,8 +588,9 @@ TEST(WriteFileSafely, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheKernelWoul
     EXPECT_EQ(entries(dir.file("shared")), 7u);
 }
 
-// A save that may not rename over another user's file in a shared folder writes it in place; its
-// owner may swap it for a link just before: the link is not followed.
+// A save that may not rename over another user's file in a shared folder writes it in place (a
+// file of the folder's owner, whom the folder trusts); its owner may swap it for a link just
+// before: the link is not followed.
 TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
 {
 #if defined(__x86_64__)
@@ -601,6 +602,7 @@ TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
     const std::string victim = dir.file("important.txt");
     std::filesystem::create_directory(shared);
     std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    ASSERT_EQ(::chown(shared.c_str(), 1234, 1234), 0);
     support::writeFile(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
