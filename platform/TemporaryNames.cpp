@@ -44,8 +44,9 @@ std::string hashText(std::string_view name)
 
 std::string TemporaryStem(const std::string &name, std::size_t longestName)
 {
+    std::string stem = ".";
     if (1 + name.size() + LongestTemporaryEnding <= longestName)
-        return "." + name;
+        return stem.append(name);
     const std::size_t hashed = 1 + 16;
     std::size_t keep = longestName > 1 + hashed + LongestTemporaryEnding
                            ? longestName - 1 - hashed - LongestTemporaryEnding
@@ -53,7 +54,6 @@ std::string TemporaryStem(const std::string &name, std::size_t longestName)
     keep = std::min(keep, name.size());
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
-    std::string stem = ".";
     stem.append(name, 0, keep);
     stem += '~';
     stem += hashText(name);
@@ -92,7 +92,9 @@ long TemporaryOwner(const std::string &file, const std::string &name)
     if (pid.empty() || rest.empty() || rest.front() != '.')
         return 0;
     const std::string_view stem = rest.substr(1);
-    const std::string hashed = "~" + hashText(name);
+    // Built by appends: GCC 12 at -O3 warns falsely of an overlap in "~" + text.
+    std::string hashed = "~";
+    hashed += hashText(name);
     const bool ours =
         stem == name ||
         (stem.size() >= hashed.size() && stem.substr(stem.size() - hashed.size()) == hashed &&
