@@ -155,8 +155,10 @@ int ResolveProtectedPath(const std::string &path, std::string &resolved)
 
 bool PlantedInSharedFolder(const std::string &path, const struct stat &file)
 {
+    // As Debian sets it (2): a folder that a group may write to counts as well.
     struct stat folder = {};
-    if (::stat(FolderOf(path).c_str(), &folder) != 0 || !isStickyAndOpenToAll(folder))
+    if (::stat(FolderOf(path).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+        (folder.st_mode & (S_IWOTH | S_IWGRP)) == 0)
         return false;
     return file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
 }

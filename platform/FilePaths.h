@@ -26,8 +26,9 @@ int ResolvePath(const std::string &path, std::string &resolved);
 int ResolveProtectedPath(const std::string &path, std::string &resolved);
 
 // Whether the file at `path`, of status `file`, is one that the kernel's fs.protected_regular
-// refuses to open for a create: in such a shared folder, a file of neither the process's user
-// nor the folder's owner, which anyone may have left there.
+// (at 2, as Debian sets it) refuses to open for a create: in a folder that everyone or a group
+// may write to and only owners may remove from, a file of neither the process's user nor the
+// folder's owner, which another user may have left there.
 bool PlantedInSharedFolder(const std::string &path, const struct stat &file);
 
 } // namespace platform

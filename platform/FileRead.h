@@ -20,10 +20,10 @@ std::string FileErrorText(int error);
 int ReadWholeFile(const std::string &path, std::size_t maxBytes, std::string &bytes);
 
 // ReadWholeFile for a file that the program wrote itself and reads back (the working sequence
-// file): in a folder that everyone may write to and only owners may remove from (like /tmp), a
-// file that someone else left there, or a link to one that the kernel's fs.protected_symlinks
-// would not follow, is never taken for it: EACCES, as the kernel's fs.protected_regular gives a
-// save over it.
+// file), which is never one that another user left for it: in a folder that everyone or a group
+// may write to and only owners may remove from (like /tmp), a file that PlantedInSharedFolder
+// finds, or a link that the kernel's fs.protected_symlinks would not follow, gives EACCES, as the
+// kernel's fs.protected_regular gives a save over it.
 int ReadWorkingFile(const std::string &path, std::size_t maxBytes, std::string &bytes);
 
 } // namespace platform

@@ -27,10 +27,10 @@ struct BackupFolders
 // only where the kernel's fs.protected_symlinks would follow them: in a folder that everyone may
 // write to and only owners may remove from (like /tmp), a link of another user than the
 // process's or the folder's owner, and a dangling link, give EACCES, nothing written; so does a
-// file there of another user than those two, which the kernel's fs.protected_regular would not
-// let a create open. Returns 0 or the error (ErrorNotRegularFile for what is not a regular file,
-// ENOMEM when memory runs out); never throws. A file that the process may not write is left
-// alone.
+// file of another user there (or where a group may write), which the kernel's
+// fs.protected_regular would not let a create open (PlantedInSharedFolder). Returns 0 or the error
+// (ErrorNotRegularFile for what is not a regular file, ENOMEM when memory runs out); never throws.
+// A file that the process may not write is left alone.
 int SafeSave(const std::string &path, std::string_view bytes,
              const BackupFolders &backups) noexcept;
 

@@ -12,9 +12,9 @@
 
 using namespace platform;
 
-// In a folder that everyone may write to and only a file's owner may remove from (like /tmp),
-// another user may leave a working sequence file of their own, open to all, for the panel to
-// write in place and run: it is neither written nor read back, as the kernel's
+// In a folder that everyone (or a group) may write to and only a file's owner may remove from
+// (like /tmp), another user may leave a working sequence file of their own, open to all, for the
+// panel to write in place and run: it is neither written nor read back, as the kernel's
 // fs.protected_regular refuses to open it for a create, whoever works there, root too. The user's
 // own file is, and the folder owner's, and anyone's in a folder without the sticky bit; a file
 // that the user chose to load is read whoever left it.
@@ -27,19 +27,24 @@ TEST(WorkingFile, AWorkingFileAnotherUserLeftInASharedFolderIsNeitherWrittenNorR
     constexpr const char *Mine = "START 500 1\r\n";
     support::TempDir dir;
     const std::string shared = dir.file("shared"), open = dir.file("open");
+    const std::string team = dir.file("team");
     const std::string home = dir.file("home");
     for (const auto &[folder, mode] : {std::pair{shared, 01777u}, std::pair{open, 0777u}}) {
         std::filesystem::create_directory(folder);
         std::filesystem::permissions(folder, std::filesystem::perms(mode));
     }
+    // A folder that only a group may write to, the group of both users here.
+    std::filesystem::create_directory(team);
+    std::filesystem::permissions(team, std::filesystem::perms(01770));
+    ASSERT_EQ(::chown(team.c_str(), Root, Nobody), 0);
     std::filesystem::create_directory(home);
     support::writeFile(home + "/mine.txt", "precious");
     ASSERT_EQ(::chown((home + "/mine.txt").c_str(), Nobody, Nobody), 0);
     ASSERT_EQ(::chmod((home + "/mine.txt").c_str(), 0666), 0);
     // Left by the other user, from a process of their own.
-    const auto left = support::runInChildAs(Other, Other, [&] {
+    const auto left = support::runInChildAs(Other, Nobody, [&] {
         ::umask(0);
-        for (const std::string &folder : {shared, open})
+        for (const std::string &folder : {shared, open, team})
             support::writeFile(folder + "/sequenza_temp.txt", Planted);
         std::filesystem::create_symlink(home + "/mine.txt", shared + "/link.txt");
     });
@@ -58,6 +63,7 @@ TEST(WorkingFile, AWorkingFileAnotherUserLeftInASharedFolderIsNeitherWrittenNorR
         {"shared", "sequenza_temp.txt", Root, "save: Permission denied; read: Permission denied"},
         // A link of the other user's, to a file of the user's own.
         {"shared", "link.txt", Nobody, "save: Permission denied; read: Permission denied"},
+        {"team", "sequenza_temp.txt", Nobody, "save: Permission denied; read: Permission denied"},
         {"shared", "owners.txt", Nobody, ""},
         {"shared", "fresh.txt", Nobody, ""},
         {"open", "sequenza_temp.txt", Nobody, ""},
