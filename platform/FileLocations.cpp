@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileLocations.h"
 
-#include "platform/FileIO.h"
+#include "platform/FilePaths.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -50,7 +51,19 @@ void writeFile(const std::string &path, const std::string &bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged)
+namespace {
+
+// Who a child becomes: nobody where `unprivileged` asks for it (only from root), else no change.
+struct ChildUser
+{
+    bool change = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    // Whether root's supplementary groups go too (the nobody of runInChild has always kept them).
+    bool dropGroups = false;
+};
+
+ChildOutcome runChild(const std::function<void()> &body, ChildUser user)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -60,7 +73,8 @@ ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(channel[0]);
-        if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (user.change && ((user.dropGroups && ::setgroups(0, nullptr) != 0) ||
+                            ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
             ::_exit(2);
         std::string message;
         try {
@@ -93,6 +107,18 @@ ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged)
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the child failed");
     return outcome;
+}
+
+} // namespace
+
+ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged)
+{
+    return runChild(body, {unprivileged && ::geteuid() == 0, 65534, 65534, false});
+}
+
+ChildOutcome runInChildAs(uid_t uid, gid_t gid, const std::function<void()> &body)
+{
+    return runChild(body, {true, uid, gid, true});
 }
 
 std::string runUnprivileged(const std::function<void()> &body)

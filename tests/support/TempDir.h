@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace support {
 
@@ -39,5 +40,8 @@ struct ChildOutcome
 };
 // Runs `body` in a child process, without root's rights when `unprivileged`.
 ChildOutcome runInChild(const std::function<void()> &body, bool unprivileged = false);
+// Runs `body` in a child process as the user `uid` of group `gid` (root only: a child that cannot
+// become them fails).
+ChildOutcome runInChildAs(uid_t uid, gid_t gid, const std::function<void()> &body);
 
 } // namespace support

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ios>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/inotify.h>
@@ -164,26 +165,34 @@ TEST(ReadWholeFile, ReadsRegularFilesUpToTheLimitAndRefusesTheRestWithoutWaiting
     EXPECT_EQ(FileErrorText(ENOENT), "No such file or directory");
 }
 
+// Root's save of another user's file gives the new file that user and group, and the whole mode:
+// the set-user and set-group bits too, which a change of owner after the mode would clear.
 TEST(WriteFileSafely, ReplacesTheFileKeepingItsModeOwnerAndGroup)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "changing a file's owner needs root";
     support::TempDir dir;
-    const std::string path = dir.file("moradel.INI");
-    support::writeFile(path, "old");
-    ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    const ino_t before = statOf(path).st_ino;
+    for (const auto &[name, mode] :
+         {std::pair{"moradel.INI", 0640u}, std::pair{"sequenza_temp.txt", 04755u},
+          std::pair{"moradel.INI", 02755u}, std::pair{"sequenza_temp.txt", 06750u}}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        const std::string path = dir.file(name);
+        support::writeFile(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const ino_t before = statOf(path).st_ino;
 
-    ASSERT_EQ(WriteFileSafely(path, "new"), 0);
+        ASSERT_EQ(WriteFileSafely(path, "new"), 0);
 
-    EXPECT_EQ(support::readFile(path), "new");
-    const struct stat after = statOf(path);
-    EXPECT_NE(after.st_ino, before); // replaced, not written over
-    EXPECT_EQ(after.st_uid, 1234u);
-    EXPECT_EQ(after.st_gid, 4321u);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(dir.path()), 1u);
+        EXPECT_EQ(support::readFile(path), "new");
+        const struct stat after = statOf(path);
+        EXPECT_NE(after.st_ino, before); // replaced, not written over
+        EXPECT_EQ(after.st_uid, 1234u);
+        EXPECT_EQ(after.st_gid, 4321u);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(entries(dir.path()), 1u);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(WriteFileSafely, WritesInPlaceWhereTheFolderRefusesAReplaceButTheFileMayBeWritten)
@@ -588,8 +597,9 @@ TEST(WriteFileSafely, ALinkInASharedStickyFolderIsFollowedOnlyWhereTheKernelWoul
     EXPECT_EQ(entries(dir.file("shared")), 7u);
 }
 
-// A save that may not rename over another user's file in a shared folder writes it in place; its
-// owner may swap it for a link just before: the link is not followed.
+// A save that may not rename over another user's file in a shared folder writes it in place (a
+// file of the folder's owner, whom the folder trusts); its owner may swap it for a link just
+// before: the link is not followed.
 TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
 {
 #if defined(__x86_64__)
@@ -601,6 +611,7 @@ TEST(WriteFileSafely, AFileSwappedForALinkBeforeItIsWrittenInPlaceIsNotFollowed)
     const std::string victim = dir.file("important.txt");
     std::filesystem::create_directory(shared);
     std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    ASSERT_EQ(::chown(shared.c_str(), 1234, 1234), 0);
     support::writeFile(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);

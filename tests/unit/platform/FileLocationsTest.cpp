@@ -137,6 +137,12 @@ TEST(FileLocations, AnInstalledProgramKeepsTheUsersFilesInTheConfigurationFolder
     EXPECT_TRUE(RunsInstalled(program, at.folders)); // even for root, who may write there
     EXPECT_EQ(SettingsLocation(program, at.dir.file("usr/bin/moradel.INI"), at.folders),
               config + "/moradel.INI");
+    // Somebody put a link there, even one that leads nowhere yet: a save makes what it names.
+    std::filesystem::create_symlink(at.dir.file("etc/moradel/moradel.INI"),
+                                    at.dir.file("usr/bin/moradel.INI"));
+    EXPECT_EQ(SettingsLocation(program, at.dir.file("usr/bin/moradel.INI"), at.folders),
+              at.dir.file("usr/bin/moradel.INI"));
+    std::filesystem::remove(at.dir.file("usr/bin/moradel.INI"));
 
     const std::string beside = at.dir.file("usr/bin/tavrenio.sys");
     EXPECT_EQ(DriverFileLocation(beside, at.folders), beside); // none anywhere: reported there
