@@ -3,6 +3,7 @@
 // whole at the windows' own sizes with the fonts the tests install; the same sizes in Italian,
 // the program's own language; the Alt keys each on one control; every message box a test can
 // raise.
+#include "platform/linux/LinuxHost.h"
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"
 #include "settings/OutputSettings.h"
