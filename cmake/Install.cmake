@@ -19,7 +19,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/tavrenio.sys
         DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/moradel)
 if(EXISTS ${PROJECT_SOURCE_DIR}/data/esempi)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/esempi/
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/moradel/esempi FILES_MATCHING PATTERN "*.txt")
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/moradel/esempi FILES_MATCHING PATTERN "*.txt" PATTERN "*.INI")
 endif()
 
 install(FILES ${desktop}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -70,6 +70,12 @@ debs=(build-package/moradel_*.deb)
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./${debs[0]}"
 mapfile -t packaged < <(dpkg-query -L moradel)
 
+# The example sequences and the rig's example sections, each as shipped.
+for example in data/esempi/*.txt data/esempi/*.INI; do
+    installed=/usr/share/moradel/esempi/$(basename "$example")
+    cmp -s "$example" "$installed" || fail "$installed is not installed as $example"
+done
+
 id "$user" >/dev/null 2>&1 || useradd -m "$user"
 home=$(getent passwd "$user" | cut -d: -f6)
 

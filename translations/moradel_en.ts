@@ -708,6 +708,18 @@
         <source>Tempo di ritardo corrente in unità di %1 µs</source>
         <translation>Current delay in units of %1 µs</translation>
     </message>
+    <message>
+        <source>Sequenza passi in esadecimale, fase %1</source>
+        <translation>Step pattern in hexadecimal, phase %1</translation>
+    </message>
+    <message>
+        <source>Velocità, da Vmin a Vmax</source>
+        <translation>Speed, from Vmin to Vmax</translation>
+    </message>
+    <message>
+        <source>Tempo di ritardo corrente</source>
+        <translation>Current delay</translation>
+    </message>
 </context>
 <context>
     <name>TimingDiagram</name>

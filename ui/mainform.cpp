@@ -76,6 +76,18 @@ QLineEdit *hexEdit(QWidget *parent, const char *name, const QString &text, int x
     return field;
 }
 
+// A field named, for a screen reader, after the label that stands by it: the label's text
+// without the colon that ends it. The label is its buddy too, which the accessibility tree
+// follows where the two share a parent.
+void nameBy(QLabel *label, QWidget *field)
+{
+    label->setBuddy(field);
+    QString name = label->text().trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    field->setAccessibleName(name.trimmed());
+}
+
 QPushButton *button(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                     int h, const char *glyph = nullptr)
 {
@@ -195,6 +207,7 @@ TMain::Design *TMain::build(TMain *form)
     d->Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     d->ePort = hexEdit(form, "ePort", QStringLiteral("378"), 142, 49, 35, 22);
+    nameBy(d->Label4, d->ePort);
 
     d->coDataType = place(new QComboBox(form), "coDataType", 182, 20, 81, 21);
     d->coDataType->addItems(
@@ -214,6 +227,10 @@ TMain::Design *TMain::build(TMain *form)
     d->Edit2 = hexEdit(form, "Edit2", QStringLiteral("00"), 64, 109, 25, 22);
     d->Edit3 = hexEdit(form, "Edit3", QStringLiteral("00"), 104, 109, 25, 22);
     d->Edit4 = hexEdit(form, "Edit4", QStringLiteral("00"), 144, 109, 25, 22);
+    // One label stands over the four phases: each is named after it and its place.
+    int phase = 0;
+    for (QLineEdit *field : {d->Edit1, d->Edit2, d->Edit3, d->Edit4})
+        field->setAccessibleName(tr("Sequenza passi in esadecimale, fase %1").arg(++phase));
 
     d->GroupBox2 = groupBox(form, "GroupBox2", tr(" Movimento continuo "), 192, 64, 201, 193);
     d->Label6 = label(d->GroupBox2, "Label6", QStringLiteral("Vmin"), 8, 160, 23, 13);
@@ -226,6 +243,7 @@ TMain::Design *TMain::build(TMain *form)
     d->TrackBar1->setTickInterval(10);
     d->TrackBar1->setSingleStep(1);
     d->TrackBar1->setPageStep(2);
+    d->TrackBar1->setAccessibleName(tr("Velocità, da Vmin a Vmax"));
     d->CheckBox1 = checkBox(d->GroupBox2, "CheckBox1", QStringLiteral("ON"), 16, 24, 97, 17);
     d->CheckBox2 = checkBox(d->GroupBox2, "CheckBox2", tr("Inverti moto"), 112, 24, 81, 17);
     d->BitBtn1 = button(d->GroupBox2, "BitBtn1", tr("&Avvia"), 16, 56, 73, 33, "retry");
@@ -233,7 +251,10 @@ TMain::Design *TMain::build(TMain *form)
     d->BitBtn3 = button(d->GroupBox2, "BitBtn3", QStringLiteral("&STOP"), 112, 56, 73, 33, "no");
 
     d->Edit6 = edit(form, "Edit6", QStringLiteral("2"), 336, 160, 33, 21);
+    nameBy(d->Label8, d->Edit6);
     d->Edit7 = edit(form, "Edit7", QStringLiteral("100"), 280, 224, 33, 21);
+    // Between "Vmin" and "Vmax", with no label of its own; its tooltip gives the unit.
+    d->Edit7->setAccessibleName(tr("Tempo di ritardo corrente"));
     d->Edit7->setToolTip(tr("Tempo di ritardo corrente in ms"));
     d->Button2 = button(form, "Button2", tr("Azzera porta"), 192, 32, 73, 25);
 
@@ -246,7 +267,10 @@ TMain::Design *TMain::build(TMain *form)
     d->Edit8 = edit(d->GroupBox3, "Edit8", QStringLiteral("1"), 120, 48, 41, 21);
     d->Edit9 = edit(d->GroupBox3, "Edit9", QStringLiteral("0"), 144, 72, 17, 21);
     d->Edit9->setEnabled(false);
+    nameBy(d->Label2, d->Edit8);
+    nameBy(d->Label10, d->Edit9);
     d->Edit5 = edit(form, "Edit5", QStringLiteral("1"), 136, 176, 33, 21);
+    nameBy(d->Label1, d->Edit5);
 
     d->BitBtn6 = button(form, "BitBtn6", QStringLiteral("&Help"), 336, 32, 57, 25, "help");
     d->BitBtn2 = button(form, "BitBtn2", tr("&Salva ed Esci"), 264, 344, 105, 33, "exit");
@@ -275,6 +299,7 @@ TMain::Design *TMain::build(TMain *form)
     QPalette memoPalette = d->Memo1->palette();
     memoPalette.setColor(QPalette::Text, QColor(255, 0, 0));
     d->Memo1->setPalette(memoPalette);
+    nameBy(d->Label13, d->Memo1);
 
     d->BitBtn9 = button(form, "BitBtn9", tr(" Salva"), 240, 304, 73, 25, "salva");
     d->abil = checkBox(form, "abil", QStringLiteral("abil"), 336, 320, 49, 17);

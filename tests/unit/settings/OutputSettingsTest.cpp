@@ -330,7 +330,7 @@ TEST(OutputSettingsFile, TheExamplesReadAsTheySayAndAreWindowsText)
         EXPECT_EQ(result.problems, "");
         EXPECT_TRUE(result.config == k.config);
 
-        // CR LF after every line, Windows-1252 (no UTF-8 sequence for "à"), a section to paste.
+        // CR LF after every line, plain ASCII ("unita" for "unità"), a section to paste.
         const std::string bytes = support::readFile(path);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
@@ -344,7 +344,7 @@ TEST(OutputSettingsFile, TheExamplesReadAsTheySayAndAreWindowsText)
         }
         EXPECT_EQ(bytes.find("\xC3"), std::string::npos);
         EXPECT_NE(bytes.find("\r\n[Uscita]\r\n"), std::string::npos);
-        EXPECT_NE(bytes.find("unit\xE0 = "), std::string::npos);
+        EXPECT_NE(bytes.find("\r\nunita = "), std::string::npos);
 
         // Pasted into a settings file, it reads the same, and a save keeps it.
         support::TempDir dir;
