@@ -85,8 +85,14 @@ QString HelpBrowser::notice() const
 
 bool HelpBrowser::deferredInPause(std::function<void()> action)
 {
-    if (QtMessagePump::currentDeadline() == 0)
+    if (QtMessagePump::currentDeadline() == 0) {
+        // What the user asks for now comes in place of what waited.
+        if (std::exchange(m_waiting, {})) {
+            m_retry.stop();
+            setNotice(QString());
+        }
         return false;
+    }
     m_waiting = std::move(action);
     setNotice(tr("La pagina si apre al termine del movimento."));
     m_retry.start();
@@ -107,9 +113,11 @@ void HelpBrowser::retry()
 
 void HelpBrowser::showPage(const QString &path, const QString &fallback)
 {
+    const QUrl page = QUrl::fromLocalFile(path);
+    if (page == m_shown && !m_waiting)
+        return;
     if (deferredInPause([this, path, fallback] { showPage(path, fallback); }))
         return;
-    const QUrl page = QUrl::fromLocalFile(path);
     if (page == m_shown)
         return;
     help::PageCheck check = help::CheckPage(path);

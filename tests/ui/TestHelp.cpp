@@ -708,6 +708,7 @@ void TestHelp::helpDuringARunWaitsForTheRunToEnd()
         longest = std::max(longest, writes[i] - writes[i - 1]);
     // 5 ms a phase; a loaded machine wakes the loop late now and then, never for a layout.
     const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
+    qInfo("the longest time between two writes: %.1f ms", longestMs);
     QVERIFY2(longestMs < 250, qPrintable(QString::number(longestMs)));
 
     // The run over, the page (or why it is not shown) follows.
