@@ -9,6 +9,7 @@
 #include "ui/HelpPageCheck.h"
 #include "ui/Language.h"
 #include "ui/QtFileDialog.h"
+#include "ui/QtMessagePump.h"
 #include "ui/ShellOpen.h"
 #include "ui/mainform.h"
 
@@ -217,6 +218,7 @@ private slots:
     void links();
     void helpDuringARunWaitsForTheRunToEnd_data();
     void helpDuringARunWaitsForTheRunToEnd();
+    void movesInTheWindowWaitForThePauseToEnd();
     void readsNeverWait();
     void shippedPageNamesEveryKeyAndOutput_data();
     void shippedPageNamesEveryKeyAndOutput();
@@ -720,6 +722,66 @@ void TestHelp::helpDuringARunWaitsForTheRunToEnd()
         QCOMPARE(help->notice(),
                  help::RefusalText(help::Refusal::TablesTooDeep, path("work/help.htm")));
     }
+}
+
+// A link to another page, or a step back in the window's history, asked for inside a motion's
+// pause waits for the pause to end; an anchor of the page shown does not need to.
+void TestHelp::movesInTheWindowWaitForThePauseToEnd()
+{
+    writeFile(path("work/altra.htm"),
+              page("Altra pagina", "<p><a href=\"help.htm\">indietro</a></p>"));
+    writeFile(path("work/help.htm"),
+              page("Guida", "<p><a href=\"altra.htm\">altra</a> <a href=\"#fine\">fine</a></p>" +
+                                QByteArray("<p>riga</p>").repeated(200) +
+                                "<h2><a name=\"fine\">Fine</a></h2>"));
+    HelpBrowser *window = show();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QUrl help = QUrl::fromLocalFile(path("work/help.htm"));
+    const QUrl other = QUrl::fromLocalFile(path("work/altra.htm"));
+
+    QtMessagePump pump;
+    // Runs `action` inside a pause of 100 units; true when the window's page was the same at the
+    // pause's end, with the move waiting.
+    const auto inAPause = [&](const std::function<void()> &action) {
+        const QUrl before = window->source();
+        bool waited = false;
+        QTimer::singleShot(10, window, action);
+        QTimer::singleShot(80, window, [&] {
+            waited = window->waiting() && window->source() == before &&
+                     window->notice() == "La pagina si apre al termine del movimento.";
+        });
+        pump.pause(100, [] { return false; });
+        return waited;
+    };
+    const auto click = [window](const QString &href) {
+        window->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, linkPoint(*window, href));
+    };
+
+    QVERIFY(inAPause([&] { click("altra.htm"); }));
+    QTRY_COMPARE(window->source(), other);
+    QCOMPARE(window->notice(), QString());
+    QVERIFY(inAPause([&] { window->backward(); }));
+    QTRY_COMPARE(window->source(), help);
+    QVERIFY(inAPause([&] { window->forward(); }));
+    QTRY_COMPARE(window->source(), other);
+    window->backward();
+    QCOMPARE(window->source(), help);
+    QVERIFY(inAPause([&] { QTest::keyClick(window, Qt::Key_Right, Qt::AltModifier); }));
+    QTRY_COMPARE(window->source(), other);
+    window->backward();
+
+    // "&Help" again for the page shown changes nothing, in a pause or not.
+    QVERIFY(!inAPause([&] { show(); }));
+    QVERIFY(!window->waiting());
+    bool scrolled = false;
+    QVERIFY(!inAPause([&] {
+        click("#fine");
+        scrolled = window->verticalScrollBar()->value() > 0 && !window->waiting();
+    }));
+    QVERIFY(scrolled);
+    QCOMPARE(window->source(), QUrl(help.toString() + "#fine"));
 }
 
 // What a page shows is read as the panel reads every file: a FIFO in an image's place, or a page
