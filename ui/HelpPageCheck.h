@@ -9,8 +9,9 @@
 
 // What a help page may hold before the window lays it out. Qt lays out a nested table again for
 // each way its container measures it, so the work doubles with each level: 25 levels take
-// minutes, thousands overflow the stack. Images are decoded whole. The bounds are many times what
-// a real help page needs, and keep the layout of the largest page they allow short.
+// minutes, thousands overflow the stack; a cell 100000 columns wide takes half a second. Images
+// are decoded whole. The bounds are several times what a real help page needs (the shipped ones
+// pass a third of each), and keep the layout of the largest page they allow to a few frames.
 namespace help {
 
 struct PageLimits
