@@ -570,6 +570,50 @@
     </message>
 </context>
 <context>
+    <name>HelpBrowser</name>
+    <message>
+        <source>La pagina si apre al termine del movimento.</source>
+        <translation>The page opens when the motion ends.</translation>
+    </message>
+    <message>
+        <source>Il collegamento %1 non si apre: la guida apre solo le pagine della sua cartella e gli indirizzi http, https e mailto.</source>
+        <translation>The link %1 does not open: the help opens only the pages of its folder and http, https and mailto addresses.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: non si può leggere.</source>
+        <translation>The page %1 is not shown: it cannot be read.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: supera %2 KB.</source>
+        <translation>The page %1 is not shown: it is larger than %2 KB.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: ha elementi annidati oltre %2 livelli.</source>
+        <translation>The page %1 is not shown: its elements are nested more than %2 levels deep.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: ha tabelle annidate oltre %2 livelli.</source>
+        <translation>The page %1 is not shown: its tables are nested more than %2 levels deep.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: le sue tabelle hanno oltre %2 celle.</source>
+        <extracomment>The cells of a nested table count twice, those of a table nested in it four times.</extracomment>
+        <translation>The page %1 is not shown: its tables have more than %2 cells.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: una cella si estende su oltre %2 righe o colonne.</source>
+        <translation>The page %1 is not shown: a cell spans more than %2 rows or columns.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: ha oltre %2 immagini.</source>
+        <translation>The page %1 is not shown: it has more than %2 images.</translation>
+    </message>
+    <message>
+        <source>La pagina %1 non è mostrata: le sue immagini superano %2 milioni di pixel.</source>
+        <translation>The page %1 is not shown: its images exceed %2 million pixels.</translation>
+    </message>
+</context>
+<context>
     <name>QtFileDialog</name>
     <message>
         <source>File di testo (*.txt)</source>

@@ -13,8 +13,12 @@ inline constexpr const char *InterfaceCircuit = "https://moradel.example.org/int
 inline constexpr const char *HelpPage = "help.htm";
 inline constexpr const char *HelpPageEnglish = "help_en.htm";
 
-// Asks the desktop to open an address or a file in its default viewer. Whether that worked is not
-// looked at: a missing browser or page goes unreported.
-void ShellOpen(const QUrl &url);
+// An address that the desktop's viewer may be asked to open: a web page (http, https) or mail
+// (mailto). A local file, a script beside a page or a "javascript:" address is none.
+bool IsDesktopAddress(const QUrl &url);
+// Asks the desktop to open a desktop address in its default viewer; returns false, asking no one,
+// for anything else. Whether the viewer worked is not looked at: a missing browser or page goes
+// unreported.
+bool ShellOpen(const QUrl &url);
 // Replaces the desktop, for the tests; an empty function puts it back.
 void SetShellOpener(std::function<void(const QUrl &)> opener);
