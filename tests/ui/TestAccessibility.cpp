@@ -89,7 +89,7 @@ void TestAccessibility::start(Language language)
     QCOMPARE(language::Install(language), language);
     tavrenio::initialization(*m_host);
     m_started = true;
-    m_main = std::make_unique<TMain>(*m_host, TMain::DriverNotes{"", ""});
+    m_main = std::make_unique<TMain>(*m_host, TMain::DriverNotes{});
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 }
