@@ -18,10 +18,9 @@ struct Span
     std::size_t next = 0;  // first byte of the next line
 };
 
-std::vector<Span> splitLines(std::string_view bytes)
+std::vector<Span> splitLines(std::string_view bytes, std::size_t begin = 0)
 {
     std::vector<Span> lines;
-    std::size_t begin = 0;
     while (begin < bytes.size()) {
         std::size_t end = begin;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
@@ -188,12 +187,13 @@ std::string ProfileDocument::readString(std::string_view section, std::string_vi
 }
 
 void ProfileDocument::writeString(std::string_view section, std::string_view key,
-                                  std::string_view value)
+                                  std::string_view value, bool afterByteOrderMark)
 {
     const std::string sectionName = trimSpaces(platform::Utf8ToWindows1252(section));
     const std::string keyName = trimSpaces(platform::Utf8ToWindows1252(key));
     const std::string valueBytes = platform::Utf8ToWindows1252(value);
-    const auto lines = splitLines(m_bytes);
+    const auto lines =
+        splitLines(m_bytes, m_bytes.size() - withoutMark(m_bytes, afterByteOrderMark).size());
     const Location where = locate(m_bytes, lines, sectionName, keyName);
 
     if (where.key) {

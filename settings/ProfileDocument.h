@@ -27,7 +27,10 @@ public:
     // The stored text, or the default (its trailing spaces removed).
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
-    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    // With `afterByteOrderMark`, as section() reads: a first section after a UTF-8 byte-order mark
+    // is found.
+    void writeString(std::string_view section, std::string_view key, std::string_view value,
+                     bool afterByteOrderMark = false);
 
     // A key line of a section, as the file has it (Windows-1252): its name and its value, blanks
     // and one pair of quotes dropped as a read drops them.

@@ -105,6 +105,23 @@ KeySource KeysOfSection(const RigSection &section)
     };
 }
 
+void WriteRigValue(ProfileDocument &document, const RigKey &key, std::string_view value)
+{
+    std::string spelling = key.key;
+    if (const auto entries = document.section(key.section, true)) {
+        for (const ProfileDocument::Entry &entry : *entries) {
+            if (FindRigKey(key.section, KeyNameFromFile(entry.name)) != &key)
+                continue;
+            if (platform::Windows1252ToUtf8(entry.value) == value)
+                return;
+            // The file's own bytes, so that the same line is found whatever its code page.
+            spelling = platform::Windows1252ToUtf8(entry.name);
+            break;
+        }
+    }
+    document.writeString(key.section, spelling, value, true);
+}
+
 std::vector<Text> BrokenHeaderProblems(const ProfileDocument &document)
 {
     std::vector<Text> problems;

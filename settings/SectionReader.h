@@ -49,6 +49,12 @@ struct RigSection
 RigSection ReadRigSection(const ProfileDocument &document, std::string_view section);
 KeySource KeysOfSection(const RigSection &section);
 
+// Gives the key `value` in the document by the profile rules: on the line of the key's first
+// spelling in its section (any case, either code page), else as a new key in the table's
+// spelling; the document stays byte for byte as it was when the key already holds that value.
+// The value is written as it is.
+void WriteRigValue(ProfileDocument &document, const RigKey &key, std::string_view value);
+
 // The lines of the document that were meant as section headers but hold no "]", one text each.
 std::vector<platform::Text> BrokenHeaderProblems(const ProfileDocument &document);
 

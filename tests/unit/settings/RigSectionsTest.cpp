@@ -377,3 +377,57 @@ TEST(RigKeyTable, TheDocumentationRowsComeFromTheTable)
               std::string::npos)
         << english;
 }
+
+TEST(RigKeyTable, AValueIsWrittenWhereTheFileHasItsKeyAndNothingElseMoves)
+{
+    const struct
+    {
+        const char *before;
+        const char *key;
+        const char *value;
+        const char *after;
+    } cases[] = {
+        {"", "modo", "step/dir", "[Uscita]\r\nmodo=step/dir\r\n"},
+        {"[Uscita]\r\n; mio\r\nMODO = fasi\r\n\r\n[Motore]\r\n", "modo", "step/dir",
+         "[Uscita]\r\n; mio\r\nMODO=step/dir\r\n\r\n[Motore]\r\n"},
+        // The key in another spelling, or saved as UTF-8: that line, in its own spelling.
+        {"[Uscita]\r\nunita = 250\r\n", "unit\u00E0", "500", "[Uscita]\r\nunita=500\r\n"},
+        {"[Uscita]\r\nUNIT\xC3\x80=250\r\n", "unit\u00E0", "500",
+         "[Uscita]\r\nUNIT\xC3\x80=500\r\n"},
+        {"\xEF\xBB\xBF[Uscita]\r\nmodo=fasi\r\n", "modo", "mezzi passi",
+         "\xEF\xBB\xBF[Uscita]\r\nmodo=mezzi passi\r\n"},
+        {"[Uscita]\r\nmodo=fasi\r\n", "unit\u00E0", "250",
+         "[Uscita]\r\nmodo=fasi\r\nunit\xE0=250\r\n"},
+        {"[Motore]\r\naccelerazione=1\r\n", "velocit\u00E0 iniziale", "5",
+         "[Motore]\r\naccelerazione=1\r\nvelocit\xE0 iniziale=5\r\n"},
+        // The value it has already: not a byte moves, blanks and quotes included.
+        {"[Uscita]\r\n  modo = 'step/dir' \n", "modo", "step/dir",
+         "[Uscita]\r\n  modo = 'step/dir' \n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        ProfileDocument document(c.before);
+        const RigKey *key =
+            FindRigKey(FindRigKey(OutputSection, c.key) ? OutputSection : MotorSection, c.key);
+        ASSERT_NE(key, nullptr);
+        WriteRigValue(document, *key, c.value);
+        EXPECT_EQ(document.bytes(), c.after);
+    }
+}
+
+// A value is a name of its problem, whole: a NUL byte, a quote, a "%1" or a full stop in it cut
+// nothing and join nothing, and the lines after it stay.
+TEST(RigSections, AValueTravelsWholeInItsProblem)
+{
+    using namespace std::string_literals;
+    const ProfileDocument document("[Uscita]\r\nmodo=a\"b. %1\r\nunit\xE0=250\0xx\r\nstep=D9\r\n"s);
+    const OutputSettings output = ParseOutputSettings(document);
+    ASSERT_EQ(output.lines.size(), 3u);
+    EXPECT_EQ(output.lines[2].args[2].name, "250\0xx"s);
+    const std::string report = output.report(true).italian();
+    EXPECT_NE(report.find("[Uscita] modo: valore \"a\"b. %1\" non valido"), std::string::npos);
+    EXPECT_NE(report.find("[Uscita] unit\u00E0: valore \"250\0xx\" non valido"s),
+              std::string::npos);
+    EXPECT_NE(report.find("[Uscita] step: valore \"D9\""), std::string::npos);
+    EXPECT_EQ(report.substr(report.rfind('\n') + 1), RefusedUscita);
+}
