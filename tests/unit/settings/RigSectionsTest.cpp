@@ -5,6 +5,7 @@
 #include "settings/ProfileDocument.h"
 #include "settings/ProfileFile.h"
 #include "settings/RigKeys.h"
+#include "settings/RigProblems.h"
 #include "settings/Settings.h"
 #include "settings/StartSettings.h"
 #include "tests/support/TempDir.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -430,4 +432,27 @@ TEST(RigSections, AValueTravelsWholeInItsProblem)
               std::string::npos);
     EXPECT_NE(report.find("[Uscita] step: valore \"D9\""), std::string::npos);
     EXPECT_EQ(report.substr(report.rfind('\n') + 1), RefusedUscita);
+}
+
+TEST(RigSections, EveryProblemTextIsAmongTheSamples)
+{
+    std::set<std::string> sources;
+    const std::function<void(const Text &)> collect = [&](const Text &text) {
+        if (text.translatable())
+            sources.insert(text.source);
+        for (const platform::TextArg &arg : text.args) {
+            if (!arg.isName())
+                collect(arg.text.front());
+        }
+    };
+    std::set<std::string> keys;
+    for (const Text &text : EveryRigProblemText()) {
+        collect(text);
+        keys.insert(text.italian().substr(0, text.italian().find(':')));
+    }
+    // Every sentence the readers have (six problems, three endings, six kinds of values), and a
+    // bad value of every key.
+    EXPECT_EQ(sources.size(), 15u);
+    for (const RigKey &key : RigKeys())
+        EXPECT_TRUE(keys.count(std::string("[") + key.section + "] " + key.key)) << key.key;
 }
