@@ -23,7 +23,7 @@ base=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$base/moradel-fuzz-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-targets=(driver_file profile_file convert sequence_file)
+targets=(driver_file profile_file convert sequence_file rig_sections)
 failed=0
 mkdir -p build-fuzz/logs
 printf '%-14s %12s %10s %8s  %s\n' target executions exec/s crashes 'corpus (inputs/size)'

@@ -2,9 +2,11 @@
 #include "settings/OutputSettings.h"
 
 #include "platform/AsciiText.h"
+#include "settings/ProfileFile.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -29,59 +31,40 @@ constexpr std::array<DriverPreset, 5> Presets = {{
     {"dm542", {5000, 5000, 5000, 5000, 1'000'000}},
 }};
 
-constexpr std::int64_t MaxPulseNs = 1'000'000;
-constexpr std::int64_t MaxWakeUs = 100'000;
-
-// A data line D0 to D7 of `key`, NoLine when absent, or nothing when bad and reported.
-std::optional<int> line(SectionReader &reader, const char *key, const char *accepted)
+// A data line D0 to D7 of the key, NoLine when absent, or nothing when bad and reported.
+std::optional<int> line(SectionReader &reader, const char *name)
 {
-    const auto text = reader.value(key);
-    if (!text)
+    const RigKey &key = reader.key(name);
+    const auto found = reader.value(key);
+    if (!found)
         return platform::NoLine;
-    if (text->size() == 2 && platform::AsciiLower((*text)[0]) == 'd' && (*text)[1] >= '0' &&
-        (*text)[1] <= '7')
-        return (*text)[1] - '0';
-    reader.bad(key, *text, accepted);
+    const std::string &text = found->value;
+    if (text.size() == 2 && platform::AsciiLower(text[0]) == 'd' && text[1] >= '0' &&
+        text[1] <= '7')
+        return text[1] - '0';
+    reader.bad(key, *found);
     return std::nullopt;
 }
 
-// The spellings of "unità": as the file should hold it (Windows-1252), as an editor that saves
-// UTF-8 writes it (whose two bytes read as "Ã" and a no-break space), and without the accent.
-constexpr std::array<const char *, 3> UnitKeys = {"unit\u00E0", "unit\u00C3\u00A0", "unita"};
-
-} // namespace
-
-std::span<const DriverPreset> DriverPresets()
+OutputSettings parse(const KeySource &source, std::vector<platform::Text> leading,
+                     std::vector<platform::Text> names)
 {
-    return Presets;
-}
-
-OutputSettings ParseOutputSettings(const SectionLookup &lookup)
-{
-    SectionReader reader(lookup, OutputSection);
+    SectionReader reader(source, OutputSection);
     platform::OutputConfig config;
 
-    if (const auto mode = reader.value("modo")) {
-        if (platform::EqualsIgnoringAsciiCase(*mode, "fasi"))
-            config.mode = OutputMode::Phases;
-        else if (platform::EqualsIgnoringAsciiCase(*mode, "mezzi passi"))
-            config.mode = OutputMode::HalfSteps;
-        else if (platform::EqualsIgnoringAsciiCase(*mode, "step/dir"))
-            config.mode = OutputMode::StepDir;
-        else
-            reader.bad("modo", *mode, "fasi, mezzi passi, step/dir");
-    }
+    constexpr OutputMode Modes[] = {OutputMode::Phases, OutputMode::HalfSteps, OutputMode::StepDir};
+    if (const auto mode = reader.choice("modo"))
+        config.mode = Modes[*mode];
 
     // The lines and times are checked whatever the mode: a mistake shows before it matters. STEP
     // and DIR have no default: a line the user did not name may drive something else.
-    constexpr const char *Lines = "da D0 a D7, ogni linea una volta sola";
-    const auto step = line(reader, "step", Lines);
-    const auto dir = line(reader, "dir", Lines);
-    const auto enable = line(reader, "enable", Lines);
+    const auto step = line(reader, "step");
+    const auto dir = line(reader, "dir");
+    const auto enable = line(reader, "enable");
     if (config.mode == OutputMode::StepDir) {
-        for (const auto &[key, line] : {std::pair{"step", step}, std::pair{"dir", dir}}) {
-            if (line == platform::NoLine)
-                reader.report(key, std::string("manca (modo = step/dir); ammessi: ") + Lines);
+        for (const auto &[name, wired] : {std::pair{"step", step}, std::pair{"dir", dir}}) {
+            if (wired == platform::NoLine)
+                reader.missingForStepDir(reader.key(name));
         }
     }
     if (step && dir && enable) {
@@ -90,32 +73,16 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
         config.lines.enable = *enable;
         const auto clash = [](int a, int b) { return a != platform::NoLine && a == b; };
         if (clash(*dir, *step))
-            reader.bad("dir", *reader.value("dir"), Lines);
+            reader.bad(reader.key("dir"), *reader.value("dir"));
         else if (clash(*enable, *step) || clash(*enable, *dir))
-            reader.bad("enable", *reader.value("enable"), Lines);
+            reader.bad(reader.key("enable"), *reader.value("enable"));
     }
 
-    if (const auto active = reader.value("enable attivo")) {
-        if (platform::EqualsIgnoringAsciiCase(*active, "basso"))
-            config.lines.enableActiveLow = true;
-        else if (platform::EqualsIgnoringAsciiCase(*active, "alto"))
-            config.lines.enableActiveLow = false;
-        else
-            reader.bad("enable attivo", *active, "basso, alto");
-    }
+    if (const auto active = reader.choice("enable attivo"))
+        config.lines.enableActiveLow = *active == 0;
 
-    if (const auto driver = reader.value("driver")) {
-        bool found = false;
-        for (const DriverPreset &preset : Presets) {
-            if (platform::EqualsIgnoringAsciiCase(*driver, preset.name)) {
-                config.timing = preset.timing;
-                found = true;
-            }
-        }
-        if (!found)
-            reader.bad("driver", *driver, "a4988, drv8825, tmc2208, tmc2209, dm542");
-    }
-    constexpr const char *Nanoseconds = "nanosecondi, da 0 a 1000000";
+    if (const auto driver = reader.choice("driver"))
+        config.timing = Presets[*driver].timing;
     const struct
     {
         const char *key;
@@ -125,34 +92,60 @@ OutputSettings ParseOutputSettings(const SectionLookup &lookup)
                  {"dirsetup", &StepDirTiming::dirSetupNs},
                  {"dirhold", &StepDirTiming::dirHoldNs}};
     for (const auto &time : times) {
-        if (const auto ns = reader.number(time.key, 0, MaxPulseNs, Nanoseconds))
+        if (const auto ns = reader.number(time.key))
             config.timing.*time.field = *ns;
     }
-    if (const auto us = reader.number("risveglio", 0, MaxWakeUs, "microsecondi, da 0 a 100000"))
+    if (const auto us = reader.number("risveglio"))
         config.timing.wakeNs = *us * 1000;
-
-    if (const auto steps = reader.number("passi per giro", 1, 1'000'000, "da 1 a 1000000"))
+    if (const auto steps = reader.number("passi per giro"))
         config.stepsPerTurn = int(*steps);
+    if (const auto us = reader.number("unit\u00E0"))
+        config.unitMicroseconds = int(*us);
 
-    for (const char *key : UnitKeys) {
-        if (!reader.value(key))
-            continue;
-        if (const auto us = reader.number(key, 100, 1000, "microsecondi, da 100 a 1000"))
-            config.unitMicroseconds = int(*us);
-        break;
-    }
+    std::vector<platform::Text> lines = std::move(leading);
+    lines.insert(lines.end(), reader.problems().begin(), reader.problems().end());
+    lines.insert(lines.end(), names.begin(), names.end());
+    if (lines.empty())
+        return {config, {}, false, {}};
+    OutputSettings wrong{platform::OutputConfig{}, std::move(lines), true, {}};
+    wrong.problems = wrong.report(false).italian();
+    return wrong;
+}
 
-    if (reader.ok())
-        return {config, {}};
-    return {platform::OutputConfig{},
-            reader.problems() + "Le impostazioni di [" + OutputSection +
-                "] non sono applicate: il pannello scrive le quattro fasi come le ha, con "
-                "ritardi in millisecondi."};
+} // namespace
+
+platform::Text OutputSettings::report(bool motionRefused) const
+{
+    return SectionReport(OutputSection, lines,
+                         motionRefused
+                             ? MotionRefusedClosing()
+                             : MORADEL_TEXT("RigSettings",
+                                            "Le impostazioni di [%1] non sono applicate: il "
+                                            "pannello scrive le quattro fasi come le ha, con "
+                                            "ritardi in millisecondi."));
+}
+
+std::span<const DriverPreset> DriverPresets()
+{
+    return Presets;
+}
+
+OutputSettings ParseOutputSettings(const SectionLookup &lookup)
+{
+    return parse(KeysOfLookup(lookup), {}, {});
+}
+
+OutputSettings ParseOutputSettings(const ProfileDocument &document)
+{
+    const RigSection section = ReadRigSection(document, OutputSection);
+    return parse(KeysOfSection(section), BrokenHeaderProblems(document), section.problems);
 }
 
 OutputSettings LoadOutputSettings(const std::string &path)
 {
-    return ParseOutputSettings(SectionOfFile(path, OutputSection));
+    ProfileDocument document;
+    ReadProfileDocument(path, document);
+    return ParseOutputSettings(document);
 }
 
 } // namespace settings

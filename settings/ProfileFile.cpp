@@ -4,149 +4,33 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
-#include <optional>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 namespace settings {
 
 namespace {
 
-struct Line
+[[noreturn]] void failToWrite(const std::string &path)
 {
-    std::size_t begin = 0; // first byte
-    std::size_t end = 0;   // end of the content, before the line break
-    std::size_t next = 0;  // first byte of the next line
-};
-
-std::vector<Line> splitLines(std::string_view bytes)
-{
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < bytes.size()) {
-        std::size_t end = begin;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        std::size_t next = end;
-        if (next < bytes.size() && bytes[next] == '\r')
-            ++next;
-        if (next < bytes.size() && bytes[next] == '\n')
-            ++next;
-        lines.push_back({begin, end, next});
-        begin = next;
-    }
-    return lines;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string trimSpaces(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-// Case folding of the letters of Windows-1252.
-unsigned char fold(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
-        return static_cast<unsigned char>(byte + 32);
-    switch (byte) {
-    case 0x8A: // Š š
-    case 0x8C: // Œ œ
-    case 0x8E: // Ž ž
-        return static_cast<unsigned char>(byte + 0x10);
-    case 0x9F: // Ÿ ÿ
-        return 0xFF;
-    default:
-        return byte;
-    }
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
-enum class Kind { Other, Section, Key };
-
-struct Parsed
-{
-    Kind kind = Kind::Other;
-    std::string_view name;
-    std::string_view value;
-};
-
-Parsed parse(std::string_view line)
-{
-    const std::string_view content = trimBlanks(line);
-    if (content.empty() || content.front() == ';')
-        return {};
-    if (content.front() == '[') {
-        const auto close = content.find(']');
-        if (close != std::string_view::npos)
-            return {Kind::Section, trimBlanks(content.substr(1, close - 1)), {}};
-    }
-    const auto equals = content.find('=');
-    if (equals == std::string_view::npos)
-        return {};
-    return {Kind::Key, trimBlanks(content.substr(0, equals)),
-            trimBlanks(content.substr(equals + 1))};
-}
-
-// Where a section and a key stand in the file.
-struct Location
-{
-    std::optional<std::size_t> section; // the section's header line
-    std::optional<std::size_t> key;     // the key's line
-    std::size_t lastKeyOrHeader = 0;    // where a new key of the section goes after
-};
-
-Location locate(std::string_view bytes, const std::vector<Line> &lines, std::string_view section,
-                std::string_view key)
-{
-    Location where;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed line = parse(bytes.substr(lines[i].begin, lines[i].end - lines[i].begin));
-        if (line.kind == Kind::Section) {
-            if (where.section)
-                break;
-            if (sameName(line.name, section)) {
-                where.section = i;
-                where.lastKeyOrHeader = i;
-            }
-        } else if (line.kind == Kind::Key && where.section) {
-            where.lastKeyOrHeader = i;
-            if (!where.key && sameName(line.name, key))
-                where.key = i;
-        }
-    }
-    return where;
+    throw EIniFileException("Unable to write to " + platform::FullPath(path));
 }
 
 } // namespace
+
+int ReadProfileDocument(const std::string &path, ProfileDocument &document)
+{
+    std::string bytes;
+    const int error = platform::ReadWholeFile(path, MaxProfileFileBytes, bytes);
+    document = error == 0 ? ProfileDocument(std::move(bytes)) : ProfileDocument();
+    return error;
+}
+
+void SaveProfileDocument(const std::string &path, const ProfileDocument &document)
+{
+    if (document.bytes().size() > MaxProfileFileBytes ||
+        platform::WriteFileSafely(path, document.bytes()) != 0)
+        failToWrite(path);
+}
 
 ProfileFile::ProfileFile(std::string path)
     : m_path(std::move(path))
@@ -155,66 +39,19 @@ ProfileFile::ProfileFile(std::string path)
 std::string ProfileFile::readString(const std::string &section, const std::string &key,
                                     const std::string &defaultValue) const
 {
-    std::string bytes;
-    if (platform::ReadWholeFile(m_path, MaxProfileFileBytes, bytes) == 0) {
-        const std::string sectionName = trimSpaces(platform::Utf8ToWindows1252(section));
-        const std::string keyName = trimSpaces(platform::Utf8ToWindows1252(key));
-        const auto lines = splitLines(bytes);
-        const Location where = locate(bytes, lines, sectionName, keyName);
-        if (where.key) {
-            const Line &line = lines[*where.key];
-            std::string_view value =
-                parse(std::string_view(bytes).substr(line.begin, line.end - line.begin)).value;
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
-            return platform::Windows1252ToUtf8(value);
-        }
-    }
-    std::string fallback = defaultValue;
-    while (!fallback.empty() && fallback.back() == ' ')
-        fallback.pop_back();
-    return fallback;
+    ProfileDocument document;
+    ReadProfileDocument(m_path, document);
+    return document.readString(section, key, defaultValue);
 }
 
 void ProfileFile::writeString(const std::string &section, const std::string &key,
                               const std::string &value)
 {
-    const auto fail = [this] {
-        throw EIniFileException("Unable to write to " + platform::FullPath(m_path));
-    };
-
-    std::string bytes;
-    if (const int error = platform::ReadWholeFile(m_path, MaxProfileFileBytes, bytes);
-        error != 0 && error != ENOENT)
-        fail();
-
-    const std::string sectionName = trimSpaces(platform::Utf8ToWindows1252(section));
-    const std::string keyName = trimSpaces(platform::Utf8ToWindows1252(key));
-    const std::string valueBytes = platform::Utf8ToWindows1252(value);
-    const auto lines = splitLines(bytes);
-    const Location where = locate(bytes, lines, sectionName, keyName);
-
-    if (where.key) {
-        const Line &line = lines[*where.key];
-        const std::string_view fileKey =
-            parse(std::string_view(bytes).substr(line.begin, line.end - line.begin)).name;
-        bytes.replace(line.begin, line.next - line.begin,
-                      std::string(fileKey) + "=" + valueBytes + "\r\n");
-    } else if (where.section) {
-        const Line &after = lines[where.lastKeyOrHeader];
-        std::string insert = "\r\n" + keyName + "=" + valueBytes + "\r\n";
-        if (after.next > after.end)
-            insert.erase(0, 2); // the line has its break already
-        bytes.insert(after.next, insert);
-    } else {
-        if (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n')
-            bytes += "\r\n";
-        bytes += "[" + sectionName + "]\r\n" + keyName + "=" + valueBytes + "\r\n";
-    }
-
-    if (platform::WriteFileSafely(m_path, bytes) != 0)
-        fail();
+    ProfileDocument document;
+    if (const int error = ReadProfileDocument(m_path, document); error != 0 && error != ENOENT)
+        failToWrite(m_path);
+    document.writeString(section, key, value);
+    SaveProfileDocument(m_path, document);
 }
 
 } // namespace settings

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/ProfileDocument.h"
 #include "settings/Settings.h"
 
 #include <cstddef>
@@ -8,15 +9,21 @@
 
 namespace settings {
 
-// A profile (INI) file read and written with the rules of the Windows profile functions: section
-// and key names match case-insensitively, the first section and the first key of a name win,
-// blanks around names and values and one pair of quotes around a value are dropped on read, ";"
-// starts a comment line. A write changes one line, or adds one, and keeps every other byte; the
-// file is saved as a whole (platform::WriteFileSafely), so a failed write leaves it as it was.
-// Texts are UTF-8 here and Windows-1252 on disk. What is not a regular file of at most
-// MaxProfileFileBytes is never read: it reads as a missing file, and a write to it fails.
-inline constexpr std::size_t MaxProfileFileBytes = 1024 * 1024;
+// What is not a regular file of at most MaxProfileFileBytes is never read: it reads as a missing
+// file, and a write to it fails. A save never makes a file larger than that, so whatever a save
+// wrote reads back; a file of up to 1 MiB leaves a save 64 KiB for its keys.
+inline constexpr std::size_t MaxProfileFileBytes = 1024 * 1024 + 64 * 1024;
 
+// The file at `path` as a document: 0, or the error of the read (ENOENT for a missing file), and
+// then an empty document.
+int ReadProfileDocument(const std::string &path, ProfileDocument &document);
+// Replaces the file with the document in one save (platform::WriteFileSafely): the old content
+// or the new, never a part. Throws EIniFileException "Unable to write to %s" with the file's full
+// path, the file left as it was, also when the document outgrew MaxProfileFileBytes.
+void SaveProfileDocument(const std::string &path, const ProfileDocument &document);
+
+// A profile file reached as the Windows profile functions reach it: each read reads the file,
+// each write reads it, changes it (ProfileDocument's rules) and saves it.
 class ProfileFile
 {
 public:

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Settings.h"
 
+#include "platform/FileIO.h"
 #include "platform/FileLocations.h"
 #include "settings/ProfileFile.h"
 
 #include <array>
+#include <cerrno>
 
 namespace settings {
 
@@ -46,11 +48,23 @@ std::string SettingsLocation(const std::string &executablePath)
 
 SettingsTexts LoadSettings(const std::string &path)
 {
-    const ProfileFile ini(path);
+    ProfileDocument document;
+    ReadProfileDocument(path, document);
+    return SettingsOf(document);
+}
+
+SettingsTexts SettingsOf(const ProfileDocument &document)
+{
     SettingsTexts texts;
     for (const Entry &entry : Entries)
-        texts.*entry.field = ini.readString(entry.section, entry.key, entry.defaultText);
+        texts.*entry.field = document.readString(entry.section, entry.key, entry.defaultText);
     return texts;
+}
+
+void ApplySettings(ProfileDocument &document, const SettingsTexts &texts)
+{
+    for (const Entry &entry : Entries)
+        document.writeString(entry.section, entry.key, texts.*entry.field);
 }
 
 void SaveSettings(const std::string &path, const SettingsTexts &texts)
@@ -59,10 +73,13 @@ void SaveSettings(const std::string &path, const SettingsTexts &texts)
     if (const std::string folder = platform::UserConfigFolder();
         !folder.empty() && path.rfind(folder + "/", 0) == 0)
         static_cast<void>(platform::MakeFolderFor(path));
-    ProfileFile ini(path);
-    for (const Entry &entry : Entries)
-        ini.writeString(entry.section, entry.key, texts.*entry.field);
-    ini.updateFile();
+    // Read again: what changed in the file since the start (a hand edit) is kept, as the
+    // profile functions keep it.
+    ProfileDocument document;
+    if (const int error = ReadProfileDocument(path, document); error != 0 && error != ENOENT)
+        throw EIniFileException("Unable to write to " + platform::FullPath(path));
+    ApplySettings(document, texts);
+    SaveProfileDocument(path, document);
 }
 
 } // namespace settings

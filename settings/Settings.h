@@ -33,10 +33,15 @@ std::string SettingsPath(const std::string &executablePath);
 // the user's configuration folder.
 std::string SettingsLocation(const std::string &executablePath);
 
-// Reads the six keys, each with its default.
+class ProfileDocument;
+
+// Reads the six keys, each with its default, from one read of the file.
 SettingsTexts LoadSettings(const std::string &path);
-// Writes the six keys; throws EIniFileException on the first write that fails, and writes none
-// of the keys after it.
+SettingsTexts SettingsOf(const ProfileDocument &document);
+// Writes the six keys into the document by the profile rules, in the order of the file's table.
+void ApplySettings(ProfileDocument &document, const SettingsTexts &texts);
+// Reads the file once, writes the six keys into it and replaces it once: all six keys or none.
+// Throws EIniFileException "Unable to write to %s" with the file's full path, the file as it was.
 void SaveSettings(const std::string &path, const SettingsTexts &texts);
 
 } // namespace settings

@@ -237,26 +237,6 @@
         <translation>line %1 appears twice in lines: each line drives one bit only</translation>
     </message>
     <message>
-        <source>da D0 a D7, ogni linea una volta sola</source>
-        <translation>D0 to D7, each line once only</translation>
-    </message>
-    <message>
-        <source>nanosecondi, da 0 a 1000000</source>
-        <translation>nanoseconds, 0 to 1000000</translation>
-    </message>
-    <message>
-        <source>microsecondi, da 0 a 100000</source>
-        <translation>microseconds, 0 to 100000</translation>
-    </message>
-    <message>
-        <source>microsecondi, da 100 a 1000</source>
-        <translation>microseconds, 100 to 1000</translation>
-    </message>
-    <message>
-        <source>da 1 a 1000000</source>
-        <translation>1 to 1000000</translation>
-    </message>
-    <message>
         <source>Porta virtuale a %1: nessun hardware collegato, i valori scritti restano in memoria.</source>
         <translation>Virtual port at %1: no hardware connected, the values written stay in memory.</translation>
     </message>
@@ -541,19 +521,6 @@
         <extracomment>The driver file, %1, and what is wrong with it, %2.</extracomment>
         <translation>%1: %2.</translation>
     </message>
-    <message>
-        <source>[Uscita] %1: valore &quot;%2&quot; non valido; ammessi: %3</source>
-        <extracomment>%1 the key, %2 its value, %3 what it takes.</extracomment>
-        <translation>[Uscita] %1: value &quot;%2&quot; is not valid; accepted: %3</translation>
-    </message>
-    <message>
-        <source>[Uscita] %1: manca (modo = step/dir); ammessi: %2</source>
-        <translation>[Uscita] %1: missing (modo = step/dir); accepted: %2</translation>
-    </message>
-    <message>
-        <source>Le impostazioni di [Uscita] non sono applicate: il pannello scrive le quattro fasi come le ha, con ritardi in millisecondi.</source>
-        <translation>The settings of [Uscita] are not applied: the panel writes the four phases as it has them, with delays in milliseconds.</translation>
-    </message>
 </context>
 <context>
     <name>DataLamps</name>
@@ -618,6 +585,237 @@
     <message>
         <source>File di testo (*.txt)</source>
         <translation>Text files (*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>RigSettings</name>
+    <message>
+        <source>Le impostazioni di [%1] non sono applicate: il motore parte e si ferma senza rampa.</source>
+        <translation>The settings of [%1] are not applied: the motor starts and stops without a ramp.</translation>
+    </message>
+    <message>
+        <source>Le impostazioni di [%1] non sono applicate: il pannello scrive le quattro fasi come le ha, con ritardi in millisecondi.</source>
+        <translation>The settings of [%1] are not applied: the panel writes the four phases as it has them, with delays in milliseconds.</translation>
+    </message>
+    <message>
+        <source>ns</source>
+        <translation>ns</translation>
+    </message>
+    <message>
+        <source>µs</source>
+        <translation>µs</translation>
+    </message>
+    <message>
+        <source>passi/s</source>
+        <translation>steps/s</translation>
+    </message>
+    <message>
+        <source>passi/s²</source>
+        <translation>steps/s²</translation>
+    </message>
+    <message>
+        <source>Modo</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Come una fase raggiunge la porta: i quattro valori come sono scritti, mezzi passi da essi o impulsi STEP/DIR.</source>
+        <translation>How a phase reaches the port: the four values as typed, half steps made from them, or STEP/DIR pulses.</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>La linea dati degli impulsi STEP; serve con modo = step/dir.</source>
+        <translation>The data line of the STEP pulses; needed with modo = step/dir.</translation>
+    </message>
+    <message>
+        <source>Dir</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>La linea dati del verso; serve con modo = step/dir.</source>
+        <translation>The data line of the direction; needed with modo = step/dir.</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>La linea dati che abilita il driver; senza, il driver resta sempre abilitato.</source>
+        <translation>The data line that enables the driver; without it, the driver stays enabled all the time.</translation>
+    </message>
+    <message>
+        <source>Enable attivo</source>
+        <translation>Enable active</translation>
+    </message>
+    <message>
+        <source>Il livello della linea enable che abilita il driver.</source>
+        <translation>The level of the enable line that enables the driver.</translation>
+    </message>
+    <message>
+        <source>Driver</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>La scheda del driver, di cui prendere i tempi minimi; senza, 5 µs per ogni tempo e 2 ms di risveglio.</source>
+        <translation>The driver board whose shortest times to take; without it, 5 µs for each time and 2 ms to wake up.</translation>
+    </message>
+    <message>
+        <source>Steplen</source>
+        <translation>Step length</translation>
+    </message>
+    <message>
+        <source>Quanto resta alto un impulso STEP, almeno.</source>
+        <translation>How long a STEP pulse stays high, at least.</translation>
+    </message>
+    <message>
+        <source>Stepspace</source>
+        <translation>Step space</translation>
+    </message>
+    <message>
+        <source>Quanto resta basso STEP prima del fronte di salita seguente, almeno.</source>
+        <translation>How long STEP stays low before the next rising edge, at least.</translation>
+    </message>
+    <message>
+        <source>Dirsetup</source>
+        <translation>Direction set-up</translation>
+    </message>
+    <message>
+        <source>Quanto resta fermo DIR prima di un fronte di salita di STEP, almeno.</source>
+        <translation>How long DIR stays steady before a rising edge of STEP, at least.</translation>
+    </message>
+    <message>
+        <source>Dirhold</source>
+        <translation>Direction hold</translation>
+    </message>
+    <message>
+        <source>Quanto resta fermo DIR dopo un fronte di discesa di STEP, almeno.</source>
+        <translation>How long DIR stays steady after a falling edge of STEP, at least.</translation>
+    </message>
+    <message>
+        <source>Risveglio</source>
+        <translation>Wake-up</translation>
+    </message>
+    <message>
+        <source>Dall&apos;abilitazione del driver al primo impulso dopo la quiete.</source>
+        <translation>From enabling the driver to the first pulse after a rest.</translation>
+    </message>
+    <message>
+        <source>Passi per giro</source>
+        <translation>Steps per turn</translation>
+    </message>
+    <message>
+        <source>I passi (o impulsi STEP) di un giro, come li disegna la finestra del motore.</source>
+        <translation>The steps (or STEP pulses) of one turn, as the motor window draws them.</translation>
+    </message>
+    <message>
+        <source>Unità</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>L&apos;unità dei ritardi di una fase (i campi dei ritardi e le righe START).</source>
+        <translation>The unit of a phase&apos;s delays (the delay fields and the START lines).</translation>
+    </message>
+    <message>
+        <source>Accelerazione</source>
+        <translation>Acceleration</translation>
+    </message>
+    <message>
+        <source>L&apos;accelerazione di una partenza; senza, nessuna rampa.</source>
+        <translation>The acceleration of a start; without it, no ramp.</translation>
+    </message>
+    <message>
+        <source>Decelerazione</source>
+        <translation>Deceleration</translation>
+    </message>
+    <message>
+        <source>La decelerazione di un arresto; senza, quanto l&apos;accelerazione.</source>
+        <translation>The deceleration of a stop; without it, as much as the acceleration.</translation>
+    </message>
+    <message>
+        <source>Velocità iniziale</source>
+        <translation>Starting speed</translation>
+    </message>
+    <message>
+        <source>La velocità da cui parte e a cui finisce una rampa.</source>
+        <translation>The speed a ramp starts from and ends at.</translation>
+    </message>
+    <message>
+        <source>Arresto</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Come ferma il motore &quot;&amp;STOP&quot;: subito o con la rampa.</source>
+        <translation>How &quot;&amp;STOP&quot; stops the motor: at once or with the ramp.</translation>
+    </message>
+    <message>
+        <source>Frequenza di avvio</source>
+        <translation>Pull-in rate</translation>
+    </message>
+    <message>
+        <source>La frequenza più alta a cui il motore parte da fermo, per il modello dei passi persi.</source>
+        <translation>The highest rate at which the motor starts from rest, for the lost-step model.</translation>
+    </message>
+    <message>
+        <source>Accelerazione massima</source>
+        <translation>Maximum acceleration</translation>
+    </message>
+    <message>
+        <source>L&apos;accelerazione più alta che il motore segue, per il modello dei passi persi.</source>
+        <translation>The highest acceleration the motor follows, for the lost-step model.</translation>
+    </message>
+    <message>
+        <source>da D0 a D7, ogni linea una volta sola</source>
+        <translation>D0 to D7, each line once only</translation>
+    </message>
+    <message>
+        <source>nanosecondi, da %1 a %2</source>
+        <translation>nanoseconds, %1 to %2</translation>
+    </message>
+    <message>
+        <source>microsecondi, da %1 a %2</source>
+        <translation>microseconds, %1 to %2</translation>
+    </message>
+    <message>
+        <source>passi/s, da %1 a %2</source>
+        <translation>steps/s, %1 to %2</translation>
+    </message>
+    <message>
+        <source>passi/s², da %1 a %2</source>
+        <translation>steps/s², %1 to %2</translation>
+    </message>
+    <message>
+        <source>da %1 a %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>[%1] %2: chiave sconosciuta; forse %3?</source>
+        <translation>[%1] %2: unknown key; did you mean %3?</translation>
+    </message>
+    <message>
+        <source>[%1] %2: chiave già data come %3 alla riga %4; lasciarne una sola</source>
+        <translation>[%1] %2: key already given as %3 on line %4; leave only one</translation>
+    </message>
+    <message>
+        <source>Riga %1 del file delle impostazioni: &quot;%2&quot; non è un&apos;intestazione di sezione (manca &quot;]&quot;)</source>
+        <translation>Line %1 of the settings file: &quot;%2&quot; is not a section header (&quot;]&quot; is missing)</translation>
+    </message>
+    <message>
+        <source>[%1] %2: valore &quot;%3&quot; non valido; ammessi: %4</source>
+        <translation>[%1] %2: value &quot;%3&quot; is not valid; accepted: %4</translation>
+    </message>
+    <message>
+        <source>[%1] %2: manca (modo = step/dir); ammessi: %3</source>
+        <translation>[%1] %2: missing (modo = step/dir); accepted: %3</translation>
+    </message>
+    <message>
+        <source>[%1] %2: manca; le altre chiavi della rampa valgono solo con essa; ammessi: %3</source>
+        <translation>[%1] %2: missing; the ramp&apos;s other keys apply only with it; accepted: %3</translation>
+    </message>
+    <message>
+        <source>Le impostazioni di [%1] non sono applicate: il pannello non muove il motore finché non sono corrette.</source>
+        <translation>The settings of [%1] are not applied: the panel moves nothing until they are corrected.</translation>
     </message>
 </context>
 <context>

@@ -6,8 +6,8 @@
 #include "platform/OutputConfig.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
-#include "settings/OutputSettings.h"
 #include "settings/Settings.h"
+#include "settings/StartSettings.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
 #include "ui/mainform.h"
@@ -183,11 +183,13 @@ int main(int argc, char **argv)
     // An installed program keeps it in the user's state folder, whatever the current folder.
     const std::string workingFile =
         platform::WorkingFileLocation(executable, motion::WorkingSequenceFile);
+    // The settings file, read once: the driver's Value Change Dump names the lines as the rig
+    // uses them (it starts below), and the main window takes the rest.
+    const settings::StartSettings startSettings =
+        settings::LoadStartSettings(settings::SettingsLocation(executable));
     // The driver file's outputs may name anything but the files the program keeps.
-    host.setProgramFiles(settings::SettingsLocation(executable), platform::FullPath(workingFile));
-    // The driver's Value Change Dump names the lines as the rig uses them; it starts below.
-    host.setLineNames(platform::LineNames(
-        settings::LoadOutputSettings(settings::SettingsLocation(executable)).config));
+    host.setProgramFiles(startSettings.path, platform::FullPath(workingFile));
+    host.setLineNames(platform::LineNames(startSettings.output.config));
     tavrenio::initialization(host);
 
     int result = 0;
@@ -201,7 +203,7 @@ int main(int argc, char **argv)
         const auto driverNotes = [&host] {
             return TMain::DriverNotes{host.driverDescription(), host.driverFailure()};
         };
-        TMain Main(host, driverNotes());
+        TMain Main(host, driverNotes(), nullptr, nullptr, &startSettings);
         Main.motorPanel().sequence().setWorkingFile(workingFile);
         Main.setDriverNotesSource(driverNotes);
         TForm1 Form1(Main.report(), &Main);

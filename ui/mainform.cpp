@@ -4,10 +4,12 @@
 #include "motion/MemoFile.h"
 #include "motion/SequenceRunner.h"
 #include "platform/FileLocations.h"
+#include "platform/Text.h"
 #include "port/tavrenio.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/Settings.h"
+#include "settings/StartSettings.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
 #include "ui/Help.h"
@@ -322,7 +324,8 @@ TMain::Design *TMain::build(TMain *form)
     return d;
 }
 
-TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::MessagePump *pauses)
+TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::MessagePump *pauses,
+             const settings::StartSettings *settings)
     : QWidget(parent)
     , m_api(api)
     , m_notes(std::move(notes))
@@ -420,7 +423,9 @@ TMain::TMain(platform::WinApi &api, DriverNotes notes, QWidget *parent, motion::
     m_d->sbBar->installEventFilter(this);
     m_d->sbText->installEventFilter(this);
 
+    m_startSettings = settings;
     m_report.run([this] { FormCreate(); });
+    m_startSettings = nullptr;
     move(DesignedLeft, DesignedTop);
 }
 
@@ -447,15 +452,18 @@ std::string TMain::settingsPath() const
 
 void TMain::FormCreate()
 {
-    const settings::SettingsTexts texts = settings::LoadSettings(settingsPath());
+    // One read of the file for the six keys and the rig's sections.
+    const settings::StartSettings loaded =
+        m_startSettings ? *m_startSettings : settings::LoadStartSettings(settingsPath());
+    const settings::SettingsTexts &texts = loaded.texts;
     ePort.setText(texts.ePort);
     Edit1.setText(texts.Edit1);
     Edit2.setText(texts.Edit2);
     Edit3.setText(texts.Edit3);
     Edit4.setText(texts.Edit4);
     Edit6.setText(texts.Edit6);
-    loadOutputSettings();
-    loadMotorSettings();
+    loadOutputSettings(loaded.output);
+    loadMotorSettings(loaded.motor);
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
@@ -465,29 +473,28 @@ void TMain::FormCreate()
     showDriverNotes();
 }
 
-void TMain::loadOutputSettings()
+void TMain::loadOutputSettings(const settings::OutputSettings &output)
 {
-    const settings::OutputSettings output = settings::LoadOutputSettings(settingsPath());
     m_motorPanel->setOutputConfig(output.config);
     const int unit = output.config.unitMicroseconds;
     if (unit != 1000)
         m_d->Edit7->setToolTip(tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit));
-    if (output.problems.empty())
+    if (output.lines.empty())
         return;
-    // Once the window shows, through the report's box, as any failure of the panel is shown.
-    QTimer::singleShot(0, this, [this, problems = output.problems] {
-        m_report.run([&problems] { throw std::runtime_error(problems); });
+    // Once the window shows, through the report's box, as any failure of the panel is shown. It
+    // says what the panel does: the default rig while the panel moves with a wrong section.
+    QTimer::singleShot(0, this, [this, report = output.report(false)] {
+        m_report.run([&report] { throw platform::TextError(report); });
     });
 }
 
-void TMain::loadMotorSettings()
+void TMain::loadMotorSettings(const settings::MotorSettings &motor)
 {
-    const settings::MotorSettings motor = settings::LoadMotorSettings(settingsPath());
     m_motorPanel->setMotorConfig(motor.config);
-    if (motor.problems.empty())
+    if (motor.lines.empty())
         return;
-    QTimer::singleShot(0, this, [this, problems = motor.problems] {
-        m_report.run([&problems] { throw std::runtime_error(problems); });
+    QTimer::singleShot(0, this, [this, report = motor.report(false)] {
+        m_report.run([&report] { throw platform::TextError(report); });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/OutputConfig.h"
 #include "platform/Text.h"
 #include "platform/WinApi.h"
+#include "settings/StartSettings.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtControls.h"
 #include "ui/QtFileDialog.h"
@@ -46,8 +47,11 @@ public:
 
     // Builds the window from its design, then runs FormCreate. The motion routines pause through
     // `pauses` when given (benchmarks compare ways of pausing), else through the window's own.
+    // FormCreate takes the settings file as the start read it when `settings` is given, else it
+    // reads the file itself.
     explicit TMain(platform::WinApi &api, DriverNotes notes = {}, QWidget *parent = nullptr,
-                   motion::MessagePump *pauses = nullptr);
+                   motion::MessagePump *pauses = nullptr,
+                   const settings::StartSettings *settings = nullptr);
     ~TMain() override;
 
     // The About window that "About..." shows.
@@ -151,9 +155,11 @@ public:
 
 private:
     // [Uscita] of the settings file: the panel's output and unit, its problems reported once.
-    void loadOutputSettings();
+    void loadOutputSettings(const settings::OutputSettings &output);
     // [Motore]: the ramps and the motor's limits, their problems reported once.
-    void loadMotorSettings();
+    void loadMotorSettings(const settings::MotorSettings &motor);
+
+    const settings::StartSettings *m_startSettings = nullptr; // only while FormCreate runs
 
     motion::TavrenioOutputPort m_outputPort;
     std::unique_ptr<motion::MotorPanel> m_motorPanel;

@@ -256,9 +256,9 @@ TEST(OutputSettingsFile, TheProfileRulesHold)
          250, ""},
         {"[uscita]\nModo='step/dir'\nSTEP=d3\nDir=D4\nunit\xE0 = 200\n", OutputMode::StepDir, 200,
          ""},
-        // The first section and the first line of a key win.
-        {"[Uscita]\r\nmodo=mezzi passi\r\nmodo=xyz\r\n[Uscita]\r\nunit\xE0=100\r\n",
-         OutputMode::HalfSteps, 1000, ""},
+        // The first section wins (a key given twice in it is reported: see RigSections).
+        {"[Uscita]\r\nmodo=mezzi passi\r\n[Uscita]\r\nunit\xE0=100\r\n", OutputMode::HalfSteps,
+         1000, ""},
         // An editor that saved UTF-8.
         {"[Uscita]\r\nunit\xC3\xA0=300\r\n", OutputMode::Phases, 300, ""},
         // A ";" after a value is part of it.
@@ -344,7 +344,9 @@ TEST(OutputSettingsFile, TheExamplesReadAsTheySayAndAreWindowsText)
         }
         EXPECT_EQ(bytes.find("\xC3"), std::string::npos);
         EXPECT_NE(bytes.find("\r\n[Uscita]\r\n"), std::string::npos);
-        EXPECT_NE(bytes.find("\r\nunita = "), std::string::npos);
+        // The unit's key in either spelling: plain ASCII shows right in any editor.
+        EXPECT_TRUE(bytes.find("unit\xE0 = ") != std::string::npos ||
+                    bytes.find("unita = ") != std::string::npos);
 
         // Pasted into a settings file, it reads the same, and a save keeps it.
         support::TempDir dir;

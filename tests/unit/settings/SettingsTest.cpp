@@ -167,3 +167,47 @@ TEST(Settings, APreparedFileBesideAReadOnlyProgramIsLoadedAndSavedInPlace)
     EXPECT_EQ(LoadSettings(beside).ePort, "3BC");
     EXPECT_TRUE(std::filesystem::is_empty(config));
 }
+
+// A file near the 1 MiB that a read takes: a save of keys it lacks grows it past 1 MiB, in one
+// replace, and what was saved reads back. A save that would outgrow what a read takes writes
+// nothing and says so.
+TEST(Settings, AFileNearTheReadLimitSavesAllSixKeysOnceAndLoadsBack)
+{
+    support::TempDir dir;
+    const std::string path = dir.file("moradel.INI");
+    const auto fileOf = [](std::size_t size) {
+        std::string bytes = "[Altro]\r\n";
+        const std::string line = "; " + std::string(1021, 'x') + "\r\n";
+        while (bytes.size() + line.size() <= size)
+            bytes += line;
+        bytes += "k=" + std::string(size - bytes.size() - 4, 'v') + "\r\n";
+        return bytes;
+    };
+
+    const std::string near = fileOf(1'048'517);
+    ASSERT_EQ(near.size(), 1'048'517u);
+    support::writeFile(path, near);
+    SettingsTexts texts = LoadSettings(path);
+    texts.ePort = "3BC";
+    texts.Edit6 = "7";
+    SaveSettings(path, texts);
+    EXPECT_EQ(support::readFile(path), near + "[Indirizzo porta]\r\nIndirizzo=3BC\r\n"
+                                              "[Sequenza passi]\r\nPasso1=00\r\nPasso2=00\r\n"
+                                              "Passo3=00\r\nPasso4=00\r\n"
+                                              "[Ritardo a Vmax]\r\nTempo=7\r\n");
+    EXPECT_EQ(all(LoadSettings(path)), all(texts));
+    SaveSettings(path, LoadSettings(path)); // and again: nothing grows
+    EXPECT_EQ(all(LoadSettings(path)), all(texts));
+
+    const std::string full = fileOf(MaxProfileFileBytes - 20);
+    support::writeFile(path, full);
+    try {
+        SaveSettings(path, texts);
+        ADD_FAILURE() << "saved";
+    } catch (const EIniFileException &error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(support::readFile(path), full);
+    // Still read, not missing.
+    EXPECT_NE(ProfileFile(path).readString("Altro", "k", "none"), "none");
+}
