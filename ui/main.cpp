@@ -16,18 +16,23 @@
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -153,6 +158,31 @@ std::string displayProblem(const CommandLine &line, const std::string &executabl
     return platform::DisplayProblem(request);
 }
 
+// Runs `work` once, as soon as the event loop comes back after `window` has painted its first
+// frame (or at once, should the window be gone by then).
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget &window, std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_work) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { std::exchange(m_work, nullptr)(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
 // Writes the answer to an option; a write that fails (a full disk) is the program's failure.
 int answer(const std::string &text)
 {
@@ -238,16 +268,21 @@ int main(int argc, char **argv)
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
         Main.show();
-        // On the virtual port, a third window shows what the port drives.
-        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
-        if (motor) {
-            // The motor's limits from [Motore], 0 where the section gives none.
-            const platform::MotorConfig &limits = Main.motorConfig();
-            const auto given = [](double value) {
-                return value > 0 ? std::optional<double>(value) : std::nullopt;
-            };
-            motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
-        }
+        // On the virtual port, a third window shows what the port drives: made once the main
+        // window has painted its first frame, so that its faces and sprites do not hold it back.
+        std::unique_ptr<VirtualMotorWindow> motor;
+        const auto openMotorWindow = [&] {
+            motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+            if (motor) {
+                // The motor's limits from [Motore], 0 where the section gives none.
+                const platform::MotorConfig &limits = Main.motorConfig();
+                const auto given = [](double value) {
+                    return value > 0 ? std::optional<double>(value) : std::nullopt;
+                };
+                motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+            }
+        };
+        AfterFirstFrame afterFirstFrame(Main, openMotorWindow);
         result = QApplication::exec();
     }
 
