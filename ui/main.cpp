@@ -25,12 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -183,6 +185,15 @@ private:
     std::function<void()> m_work;
 };
 
+// Loads the font configuration that Qt's font database reads first (fontconfig's FcInit), when
+// Qt's libraries brought fontconfig along; a load that is already done returns at once.
+void loadFontConfiguration()
+{
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit")))
+        init();
+}
+
 // Writes the answer to an option; a write that fails (a full disk) is the program's failure.
 int answer(const std::string &text)
 {
@@ -251,7 +262,12 @@ int main(int argc, char **argv)
 
     int result = 0;
     {
+        // The font configuration's files are parsed, and its caches read, while Qt connects to
+        // the display; the main window's first label would wait for them otherwise. Started only
+        // now, so that no thread ever held the privileges.
+        std::thread fonts(loadFontConfiguration);
         QApplication application(argc, argv);
+        fonts.join();
         // Before any window: each takes its texts as it is made.
         language::InstallFromSystem();
         QApplication::setApplicationName(QStringLiteral("Moradel"));
@@ -263,15 +279,17 @@ int main(int argc, char **argv)
         TMain Main(host, driverNotes());
         Main.motorPanel().sequence().setWorkingFile(workingFile);
         Main.setDriverNotesSource(driverNotes);
-        TForm1 Form1(Main.report(), &Main);
-        Main.setAboutWindow(&Form1);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
         Main.show();
-        // On the virtual port, a third window shows what the port drives: made once the main
-        // window has painted its first frame, so that its faces and sprites do not hold it back.
+        // Made once the main window has painted its first frame, so that they do not hold it
+        // back: the About window, hidden, which nothing can ask for before the window is seen;
+        // and, on the virtual port, a third window that shows what the port drives.
+        std::unique_ptr<TForm1> Form1;
         std::unique_ptr<VirtualMotorWindow> motor;
-        const auto openMotorWindow = [&] {
+        const auto afterShown = [&] {
+            Form1 = std::make_unique<TForm1>(Main.report(), &Main);
+            Main.setAboutWindow(Form1.get());
             motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
             if (motor) {
                 // The motor's limits from [Motore], 0 where the section gives none.
@@ -282,7 +300,7 @@ int main(int argc, char **argv)
                 motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
             }
         };
-        AfterFirstFrame afterFirstFrame(Main, openMotorWindow);
+        AfterFirstFrame afterFirstFrame(Main, afterShown);
         result = QApplication::exec();
     }
 
