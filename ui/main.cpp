@@ -161,7 +161,7 @@ std::string displayProblem(const CommandLine &line, const std::string &executabl
 }
 
 // Runs `work` once, as soon as the event loop comes back after `window` has painted its first
-// frame (or at once, should the window be gone by then).
+// frame; after a second at the latest, should the platform never have it painted.
 class AfterFirstFrame : public QObject
 {
 public:
@@ -169,19 +169,26 @@ public:
         : m_work(std::move(work))
     {
         window.installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_work) {
+        if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { std::exchange(m_work, nullptr)(); });
+            QTimer::singleShot(0, this, [this] { run(); });
         }
         return false;
     }
 
 private:
+    void run()
+    {
+        if (m_work)
+            std::exchange(m_work, nullptr)();
+    }
+
     std::function<void()> m_work;
 };
 

@@ -34,5 +34,9 @@ for other in ${OTHERS:-}; do
     set -- "$@" "$other|$title|$work/other$i/moradel"
 done
 cd "$work"
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$number \
-    "$build/bin/bench_startup_time" "$rounds" "$@"
+# A session bus, as a desktop has: without one, each Qt program forks dbus-launch at start, and
+# the time that takes varies far more than what is measured.
+session=""
+command -v dbus-run-session >/dev/null && session="dbus-run-session --"
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=:$number \
+    $session "$build/bin/bench_startup_time" "$rounds" "$@"
