@@ -35,6 +35,7 @@ moradel_core_library(moradel_driver SOURCES platform/linux/driver/*.cpp
 moradel_core_library(moradel_linuxhost
                      SOURCES platform/linux/LinuxHost.cpp platform/linux/ServiceTable.cpp
                              platform/linux/DriverDevice.cpp platform/linux/ThreadPriority.cpp
+                             platform/linux/Privileges.cpp platform/linux/DisplayCheck.cpp
                      LINKS moradel_driver)
 # platform/test/: the scriptable, recording host that the tests run on.
 moradel_core_library(moradel_testhost SOURCES platform/test/*.cpp LINKS moradel_platform)

@@ -4,7 +4,9 @@
 #include "platform/FileIO.h"
 #include "platform/FileLocations.h"
 #include "platform/OutputConfig.h"
+#include "platform/linux/DisplayCheck.h"
 #include "platform/linux/LinuxHost.h"
+#include "platform/linux/Privileges.h"
 #include "port/tavrenio.h"
 #include "settings/Settings.h"
 #include "settings/StartSettings.h"
@@ -14,16 +16,25 @@
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -52,9 +63,26 @@ constexpr std::string_view QtOptionsWithValue[] = {
 constexpr std::string_view QtOptionsWithEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
 constexpr std::string_view QtFlags[] = {"reverse", "widgetcount"};
 
-// Platforms that need no display server.
-constexpr std::string_view HeadlessPlatforms[] = {"offscreen", "minimal", "minimalegl",  "vnc",
-                                                  "linuxfb",   "eglfs",   "vkkhrdisplay"};
+// Options that have Qt load a plugin its user chooses: the platform's folder, the platform theme
+// (whose GTK loads the modules its user names) and generic plugins.
+constexpr std::string_view RaisedRefusedOptions[] = {"platformpluginpath", "platformtheme",
+                                                     "plugin"};
+
+// The variables that choose a plugin or a module for Qt, GTK, GDK or GIO to load, or the folders
+// they load from. Without them, nothing but the installation's plugins is offered.
+constexpr const char *RaisedRemovedVariables[] = {"QT_PLUGIN_PATH",
+                                                  "QT_QPA_PLATFORM_PLUGIN_PATH",
+                                                  "QT_QPA_PLATFORMTHEME",
+                                                  "QT_QPA_GENERIC_PLUGINS",
+                                                  "GTK_MODULES",
+                                                  "GTK3_MODULES",
+                                                  "GTK_PATH",
+                                                  "GTK_EXE_PREFIX",
+                                                  "GTK_IM_MODULE_FILE",
+                                                  "GDK_PIXBUF_MODULE_FILE",
+                                                  "GDK_PIXBUF_MODULEDIR",
+                                                  "GIO_EXTRA_MODULES",
+                                                  "GIO_MODULE_DIR"};
 
 bool contains(std::span<const std::string_view> names, std::string_view name)
 {
@@ -66,9 +94,10 @@ struct CommandLine
 {
     bool version = false;
     bool help = false;
-    std::string refused;  // why the command line is not accepted; empty when it is
-    std::string platform; // the last -platform, which Qt prefers to QT_QPA_PLATFORM
-    bool display = false; // -display names an X display
+    std::string refused;                // why the command line is not accepted; empty when it is
+    std::string platform;               // the last -platform, which Qt prefers to QT_QPA_PLATFORM
+    std::optional<std::string> display; // the last -display
+    std::optional<std::string> platformPluginPath; // the last -platformpluginpath
 };
 
 CommandLine readCommandLine(int argc, char **argv, bool raised)
@@ -89,8 +118,7 @@ CommandLine readCommandLine(int argc, char **argv, bool raised)
             continue;
         }
         const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
-        if (raised && name == "platformpluginpath") {
-            // Qt would load its platform from the folder the user names, with the privileges.
+        if (raised && contains(RaisedRefusedOptions, name)) {
             line.refused = "option '" + std::string(argument) +
                            "' is not accepted while the program runs with raised privileges";
         } else if (contains(QtOptionsWithValue, name)) {
@@ -102,7 +130,9 @@ CommandLine readCommandLine(int argc, char **argv, bool raised)
             if (name == "platform")
                 line.platform = argv[i];
             else if (name == "display")
-                line.display = argv[i][0] != '\0';
+                line.display = argv[i];
+            else if (name == "platformpluginpath")
+                line.platformPluginPath = argv[i];
         } else if (!contains(QtFlags, name) &&
                    std::ranges::none_of(QtOptionsWithEquals, [name](std::string_view prefix) {
                        return name.starts_with(prefix);
@@ -113,27 +143,62 @@ CommandLine readCommandLine(int argc, char **argv, bool raised)
     return line;
 }
 
-bool isSet(const char *variable)
+// Why the window has nowhere to show, or "": the platforms that Qt will try, each against the
+// plugins installed and the display server it needs. No plugin is loaded to find out.
+std::string displayProblem(const CommandLine &line, const std::string &executable)
 {
-    const char *value = std::getenv(variable);
-    return value && value[0] != '\0';
+    const std::string folder = executable.substr(0, executable.find_last_of('/'));
+    platform::DisplayRequest request;
+    request.platform = line.platform;
+    request.display = line.display;
+    request.platformPluginPath = line.platformPluginPath;
+    request.pluginFolders = {QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                                 "/platforms",
+                             folder + "/platforms"};
+    request.pluginsElsewhere = ::access((folder + "/qt.conf").c_str(), F_OK) == 0 ||
+                               ::access((folder + "/qt6.conf").c_str(), F_OK) == 0;
+    return platform::DisplayProblem(request);
 }
 
-// Whether the window has somewhere to show: a platform that needs no display server, or a
-// display server to connect to.
-bool hasDisplay(const CommandLine &line)
+// Runs `work` once, as soon as the event loop comes back after `window` has painted its first
+// frame; after a second at the latest, should the platform never have it painted.
+class AfterFirstFrame : public QObject
 {
-    std::string_view platforms = line.platform;
-    if (platforms.empty() && isSet("QT_QPA_PLATFORM"))
-        platforms = std::getenv("QT_QPA_PLATFORM");
-    // A list of platforms to try ("wayland;xcb"), each with its options after a colon.
-    while (!platforms.empty()) {
-        const std::string_view entry = platforms.substr(0, platforms.find(';'));
-        platforms.remove_prefix(std::min(platforms.size(), entry.size() + 1));
-        if (contains(HeadlessPlatforms, entry.substr(0, entry.find(':'))))
-            return true;
+public:
+    AfterFirstFrame(QWidget &window, std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
     }
-    return line.display || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { run(); });
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_work)
+            std::exchange(m_work, nullptr)();
+    }
+
+    std::function<void()> m_work;
+};
+
+// Loads the font configuration that Qt's font database reads first (fontconfig's FcInit), when
+// Qt's libraries brought fontconfig along; a load that is already done returns at once.
+void loadFontConfiguration()
+{
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(::dlsym(RTLD_DEFAULT, "FcInit")))
+        init();
 }
 
 // Writes the answer to an option; a write that fails (a full disk) is the program's failure.
@@ -161,25 +226,23 @@ int main(int argc, char **argv)
         return answer(HelpText);
     if (line.version)
         return answer(std::string("moradel ") + MORADEL_VERSION + "\n");
+    if (raised) {
+        for (const char *variable : RaisedRemovedVariables)
+            ::unsetenv(variable);
+    }
+    char executable[4096] = {};
+    platform::LinuxHost host;
+    host.GetModuleFileNameA(0, executable, sizeof executable);
     // Before anything is opened: a driver's start would empty the last VCD dump, and Qt would
     // abort the program without a display.
-    if (!hasDisplay(line)) {
-        std::fputs("moradel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
-                   "set); run it in a desktop session, or with -platform offscreen\n",
-                   stderr);
+    if (const std::string problem = displayProblem(line, executable); !problem.empty()) {
+        std::fprintf(stderr,
+                     "moradel: no display to show the window on (%s); run it in a desktop "
+                     "session, or with -platform offscreen\n",
+                     problem.c_str());
         return 1;
     }
-    if (raised) {
-        // Qt loads plugins from the folders these name; with the privileges, only its own.
-        ::unsetenv("QT_PLUGIN_PATH");
-        ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
-    }
 
-    // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port
-    // output possible on the host the program runs on, mainform has nothing to do.
-    platform::LinuxHost host;
-    char executable[4096] = {};
-    host.GetModuleFileNameA(0, executable, sizeof executable);
     // An installed program keeps it in the user's state folder, whatever the current folder.
     const std::string workingFile =
         platform::WorkingFileLocation(executable, motion::WorkingSequenceFile);
@@ -190,11 +253,30 @@ int main(int argc, char **argv)
     // The driver file's outputs may name anything but the files the program keeps.
     host.setProgramFiles(startSettings.path, platform::FullPath(workingFile));
     host.setLineNames(platform::LineNames(startSettings.output.config));
+    // The units start in their order: Help and ddkint have nothing to do, tavrenio makes port
+    // output possible on the host the program runs on, mainform has nothing to do.
     tavrenio::initialization(host);
+    if (raised) {
+        // The driver holds the ports it was allowed; nothing that Qt or a library loads from now
+        // on may run with the privileges.
+        if (const std::string failure = platform::DropPrivileges(); !failure.empty()) {
+            std::fprintf(stderr, "moradel: cannot give up the raised privileges (%s)\n",
+                         failure.c_str());
+            tavrenio::finalization();
+            return 1;
+        }
+        // The desktop's name chooses no platform theme (GNOME's would load GTK and its modules).
+        QGuiApplication::setDesktopSettingsAware(false);
+    }
 
     int result = 0;
     {
+        // The font configuration's files are parsed, and its caches read, while Qt connects to
+        // the display; the main window's first label would wait for them otherwise. Started only
+        // now, so that no thread ever held the privileges.
+        std::thread fonts(loadFontConfiguration);
         QApplication application(argc, argv);
+        fonts.join();
         // Before any window: each takes its texts as it is made.
         language::InstallFromSystem();
         QApplication::setApplicationName(QStringLiteral("Moradel"));
@@ -206,21 +288,28 @@ int main(int argc, char **argv)
         TMain Main(host, driverNotes(), nullptr, nullptr, &startSettings);
         Main.motorPanel().sequence().setWorkingFile(workingFile);
         Main.setDriverNotesSource(driverNotes);
-        TForm1 Form1(Main.report(), &Main);
-        Main.setAboutWindow(&Form1);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
         Main.show();
-        // On the virtual port, a third window shows what the port drives.
-        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
-        if (motor) {
-            // The motor's limits from [Motore], 0 where the section gives none.
-            const platform::MotorConfig &limits = Main.motorConfig();
-            const auto given = [](double value) {
-                return value > 0 ? std::optional<double>(value) : std::nullopt;
-            };
-            motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
-        }
+        // Made once the main window has painted its first frame, so that they do not hold it
+        // back: the About window, hidden, which nothing can ask for before the window is seen;
+        // and, on the virtual port, a third window that shows what the port drives.
+        std::unique_ptr<TForm1> Form1;
+        std::unique_ptr<VirtualMotorWindow> motor;
+        const auto afterShown = [&] {
+            Form1 = std::make_unique<TForm1>(Main.report(), &Main);
+            Main.setAboutWindow(Form1.get());
+            motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+            if (motor) {
+                // The motor's limits from [Motore], 0 where the section gives none.
+                const platform::MotorConfig &limits = Main.motorConfig();
+                const auto given = [](double value) {
+                    return value > 0 ? std::optional<double>(value) : std::nullopt;
+                };
+                motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+            }
+        };
+        AfterFirstFrame afterFirstFrame(Main, afterShown);
         result = QApplication::exec();
     }
 

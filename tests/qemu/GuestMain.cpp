@@ -5,7 +5,8 @@
 // the host side compares.
 //
 //   moradel-guest ppdev    the ppdev run, then the port refused to a user and held by another
-//   moradel-guest direct   the direct run, then direct access without CAP_SYS_RAWIO
+//   moradel-guest direct   the direct run with every capability given up after the start, then
+//                          direct access without CAP_SYS_RAWIO
 //   moradel-guest gpio     the run on a simulated GPIO chip, the lines refused to a user, held by
 //                          another, out of range, a missing chip, the cost of a write beside
 //                          ppdev's, and the chip unplugged during a run
@@ -20,6 +21,7 @@
 #include "motion/PhaseOutput.h"
 #include "motion/TavrenioOutputPort.h"
 #include "platform/linux/LinuxHost.h"
+#include "platform/linux/Privileges.h"
 #include "port/ddkint.h"
 #include "port/tavrenio.h"
 #include "tests/qemu/GuestRuns.h"
@@ -225,6 +227,13 @@ void directRun()
     platform::LinuxHost host;
     if (!startTracing(host, std::string("port = direct\nallow = ") + guest::DirectAllow + "\n"))
         return;
+    // As the program does with raised privileges: every capability given up once the driver
+    // holds its ports, which it keeps.
+    const std::string failure = platform::DropPrivileges();
+    const platform::Capabilities left = platform::ThreadCapabilities();
+    say("@dropped %s %llx %llx", failure.empty() ? "0" : failure.c_str(),
+        static_cast<unsigned long long>(left.effective),
+        static_cast<unsigned long long>(left.permitted));
     // Once through driver requests, once with port instructions.
     for (const bool direct : {false, true}) {
         tavrenio::SetDirectIO(direct);
@@ -258,7 +267,7 @@ bool dropRawIo()
 
 void direct()
 {
-    directRun();
+    inChild("direct", [] { directRun(); });
     writeDriverFile(std::string("port = direct\nallow = ") + guest::DirectAllow + "\n");
     inChild("no-rawio", [] {
         if (dropRawIo())

@@ -210,6 +210,10 @@ TEST(KernelBackends, DirectWritesExactlyTheAllowedPorts)
     // A wide write that the permission did not cover would have killed the program.
     ASSERT_THAT(linesAfter(result, "@exit"), ::testing::ElementsAre("0")) << consoleText(result);
     ASSERT_THAT(linesAfter(result, "@error"), ::testing::IsEmpty()) << consoleText(result);
+    // The writes below came after every capability was given up: the kernel keeps the ports'
+    // permission that was granted while the capability was held.
+    ASSERT_THAT(linesAfter(result, "@dropped"), ::testing::ElementsAre("0 0 0"))
+        << consoleText(result);
 
     // Once through driver requests, once with port instructions: the same on the bus.
     std::vector<std::string> made;
