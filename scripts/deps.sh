@@ -5,7 +5,8 @@
 #   deps.sh test   also what the tests use: sigrok-cli and gtkwave (for vcd2fst) read back the
 #                  Value Change Dumps, QEMU and busybox boot Debian's kernel, and make (with the
 #                  libraries of the kernel's build tools) builds its simulated GPIO chip (ctest
-#                  label qemu)
+#                  label qemu); Xvfb and Qt's GTK theme let the capability test try every
+#                  route by which a theme could load a user's module
 #   deps.sh fuzz   also clang and its libFuzzer runtime (scripts/fuzz.sh)
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev l
           qt6-l10n-tools qt6-translations-l10n)
 case "${1:-}" in
 test)
-    packages+=(sigrok-cli gtkwave)
+    packages+=(sigrok-cli gtkwave xvfb qt6-gtk-platformtheme)
     if [[ $(dpkg --print-architecture) == amd64 ]]; then
         packages+=(qemu-system-x86 busybox-static xz-utils make libelf1 libssl3)
     fi
