@@ -4,6 +4,7 @@
 #include "platform/FileIO.h"
 #include "platform/FileLocations.h"
 #include "platform/OutputConfig.h"
+#include "platform/linux/HostPortView.h"
 #include "platform/linux/LinuxHost.h"
 #include "port/tavrenio.h"
 #include "settings/OutputSettings.h"
@@ -209,9 +210,19 @@ int main(int argc, char **argv)
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
         Main.show();
-        // On the virtual port, a third window shows what the port drives.
-        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+        // On the virtual port, a third window shows what the port drives, through a view of it;
+        // while the rig ramps, with the rate the panel's run heads for.
+        platform::HostPortView motorPort(host, Main.outputConfig());
+        const auto motor = VirtualMotorWindow::openAtStartUp(
+            motorPort, Main, Main.report(), [&Main]() -> std::optional<double> {
+                if (!Main.motorConfig().ramped())
+                    return std::nullopt;
+                return Main.motorPanel().targetRate();
+            });
         if (motor) {
+            VirtualMotorWindow *shown = motor.get();
+            QObject::connect(&Main, &TMain::statusBarDoubleClicked, shown,
+                             [shown, &Main] { shown->showBeside(Main); });
             // The motor's limits from [Motore], 0 where the section gives none.
             const platform::MotorConfig &limits = Main.motorConfig();
             const auto given = [](double value) {
