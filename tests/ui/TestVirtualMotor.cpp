@@ -32,6 +32,7 @@
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
@@ -39,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -92,6 +94,7 @@ private slots:
     void problemsOfTheSectionAreShownOnceAndThePhasesStay();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
+    void countsGroupedAlikeAndResetFromTheKeyboard();
     void rampFromTheSettingsFileFollowsTheClosedFormOnThePort();
     void figuresFollowARunOfShortPhases();
     void theFirstRampedMoveFromRestLosesNoStep();
@@ -1414,6 +1417,38 @@ void TestVirtualMotor::limitsTakenAwayLeaveAPerfectMotor()
     QCOMPARE(motor.lostSteps().lost(), std::uint64_t(0));
     QCOMPARE(figures->text(), perfect);
     QCOMPARE(figures->sizeHint(), perfectSize);
+    QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
+}
+
+// Over a thousand steps, each lost: the steps and the lost steps grouped alike. Ctrl+R, the
+// figures' menu action, resets the counts; the figures say so in their tooltip and have a name.
+void TestVirtualMotor::countsGroupedAlikeAndResetFromTheKeyboard()
+{
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    motor.setMotorLimits(300, std::nullopt);
+    const int wave[] = {0x01, 0x02, 0x04, 0x08};
+    own.system.now += 1'000'000;
+    for (int i = 0; i <= 1095; ++i) {
+        own.system.now += 2'000;
+        tavrenio::PortWriteX(0x378, 0, wave[i % 4]);
+    }
+    motor.poll();
+    QCOMPARE(figure(motor, "Passi: "), QStringLiteral("Passi: 1.095"));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 1.095"));
+
+    auto *figures = motor.findChild<TextLines *>(QStringLiteral("figures"));
+    QAction *reset = motor.resetAction();
+    QCOMPARE(reset->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QVERIFY(figures->actions().contains(reset));
+    QCOMPARE(figures->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(!figures->accessibleName().isEmpty());
+    QVERIFY(figures->toolTip().startsWith(QStringLiteral("Doppio clic o Ctrl+R: azzera")));
+    motor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&motor));
+    QTest::keyClick(&motor, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(figure(motor, "Passi: "), QStringLiteral("Passi: 0"));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 0"));
     QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
 }
 
