@@ -40,11 +40,15 @@ std::int64_t PauseWatch::deadline()
 
 void PauseWatch::pauseBegins()
 {
-    // A watch that a handler ends meanwhile is told nothing more.
-    const std::vector<PauseWatch *> now = watches();
-    for (PauseWatch *watch : now) {
-        const std::vector<PauseWatch *> &all = watches();
-        if (std::find(all.begin(), all.end(), watch) != all.end() && watch->m_onPause)
+    // Without a copy: this runs at every pause. A watch that a handler ends meanwhile is told
+    // nothing more, and the others each once.
+    const std::vector<PauseWatch *> &all = watches();
+    for (std::size_t i = 0; i < all.size();) {
+        PauseWatch *const watch = all[i];
+        if (watch->m_onPause)
             watch->m_onPause();
+        const auto at = std::find(all.begin(), all.end(), watch);
+        if (at != all.end())
+            i = std::size_t(at - all.begin()) + 1;
     }
 }
