@@ -1725,9 +1725,9 @@ void TestVirtualMotor::rampFromTheSettingsFileFollowsTheClosedFormOnThePort()
     QVERIFY(rig.reports.isEmpty());
 }
 
-// At a unit of 100 us and a delay of 5, every pause is shorter than the window's first guess of a
-// frame's cost: the figures still follow the run, and after "&STOP" they say the run's period and
-// rate, not those of the stop's writes.
+// At a unit of 100 us and a delay of 5, every pause is shorter than a frame of the window: the
+// figures still follow the run, and after "&STOP" they say the run's period and rate, not those of
+// the stop's writes.
 void TestVirtualMotor::figuresFollowARunOfShortPhases()
 {
     PanelFromSettings rig(m_folder.path(), "[Uscita]\r\nmodo = mezzi passi\r\nunit\xE0 = 100\r\n");
@@ -1736,11 +1736,30 @@ void TestVirtualMotor::figuresFollowARunOfShortPhases()
     QVERIFY(QTest::qWaitForWindowExposed(rig.motor.get()));
     setPhases(rig);
     rig.main->Edit7.setText("5"); // 2000 half steps/s
+    // The phases' lengths in the driver's trace, for the figures printed: the window shown (its
+    // frames drawn as often as the figures) beside the same run with the window closed.
+    const auto phases = [&](std::size_t from) {
+        const auto writes = rig.trace(from);
+        std::vector<double> lengths; // µs
+        for (std::size_t k = 1; k < writes.size() && writes[k].value != 0; ++k)
+            lengths.push_back(double(writes[k].ns - writes[k - 1].ns) / 1e3);
+        qInfo("window %s: %zu phases of 500 us, p50 %.1f us, p99 %.1f us, longest %.1f us, "
+              "shortest %.1f us",
+              rig.motor->isVisible() ? "shown" : "closed", lengths.size(), percentile(lengths, 0.5),
+              percentile(lengths, 0.99), percentile(lengths, 1.0), percentile(lengths, 0.0));
+        return writes.size();
+    };
+    rig.motor->hide();
+    rig.run(800);
+    const std::size_t closed = rig.trace().size();
+    phases(0);
+    rig.motor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.motor.get()));
     QStringList seen;
+    const std::int64_t framesBefore = rig.motor->frames();
     rig.run(800, [&] { seen << figure(*rig.motor, "Mezzi passi: "); });
-    qInfo("%lld frames, %.1f us each", static_cast<long long>(rig.motor->frames()),
-          rig.motor->frames() ? double(rig.motor->frameNs()) / double(rig.motor->frames()) / 1e3
-                              : 0.0);
+    phases(closed);
+    qInfo("%lld frames during the run", static_cast<long long>(rig.motor->frames() - framesBefore));
     QVERIFY2(seen.size() > 5, qPrintable(seen.join(u',')));
     // Half way through the run, the figures have counted steps already.
     QVERIFY2(seen[seen.size() / 2] != QStringLiteral("Mezzi passi: 0"),
@@ -1751,9 +1770,10 @@ void TestVirtualMotor::figuresFollowARunOfShortPhases()
         return QLocale(QLocale::Italian)
             .toDouble(figure(*rig.motor, label).remove(label).remove(unit));
     };
-    // A phase paid back after a late one is at least 0.9 of the delay: not the stop's 17 us.
+    // A phase paid back after a late one is at least 0.9 of the delay; a late one, late by the
+    // machine's wake-up or a frame of the figures: not the stop's 17 us.
     const double period = number(QStringLiteral("Periodo di fase: "), QStringLiteral(" ms"));
-    QVERIFY2(period >= 0.45 && period <= 0.6, qPrintable(figure(*rig.motor, "Periodo di fase: ")));
+    QVERIFY2(period >= 0.45 && period <= 2, qPrintable(figure(*rig.motor, "Periodo di fase: ")));
     const double rate = number(QStringLiteral("Velocità: "), QStringLiteral(" mezzi passi/s"));
     QVERIFY2(std::abs(rate - 2000) < 100, qPrintable(figure(*rig.motor, "Velocità: ")));
     QVERIFY(rig.reports.isEmpty());

@@ -30,6 +30,7 @@
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -355,13 +356,19 @@ void VirtualMotorWindow::poll(bool withTexts)
         return;
     // A frame that would not end before the running pause's deadline waits for the next pause:
     // the write after this one must not wait for it. Where no pause is long enough (phases of a
-    // few hundred microseconds), a frame is still drawn as often as the figures are renewed, which
-    // also tells what a frame costs: the window never freezes while the motor turns.
+    // few hundred microseconds), the figures alone, the cheapest part to draw, are still renewed
+    // as often as ever, so that they never freeze while the motor turns: a write waits for them
+    // five times a second.
     const std::int64_t deadline = PauseWatch::deadline();
     const std::int64_t now = platform::monotonicNs();
-    const bool overdue = now - m_lastLookNs >= std::int64_t(TextInterval) * 1'000'000;
-    if (deadline != 0 && deadline - now < frameBudgetNs() && !overdue) {
+    const bool fits = deadline == 0 || deadline - now >= frameBudgetNs();
+    if (!fits) {
         setPollInterval(FrameInterval);
+        if (now - m_lastTextsNs >= std::int64_t(TextInterval) * 1'000'000) {
+            showState(m_port.now(), true);
+            m_lastTextsNs = now;
+            m_figuresOnly = true;
+        }
         return;
     }
     const std::uint8_t value = m_port.data();
@@ -421,8 +428,10 @@ bool VirtualMotorWindow::event(QEvent *event)
     const std::int64_t cost = threadNs() - start;
     m_frameNs += cost;
     ++m_frames;
-    // A running estimate, which a first frame after showing (fonts, caches) does not dominate.
-    m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
+    // A running estimate, which a first frame after showing (fonts, caches) does not dominate;
+    // of whole frames, which the figures' alone would make look cheaper.
+    if (!std::exchange(m_figuresOnly, false))
+        m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
     return handled;
 }
 
@@ -497,7 +506,7 @@ QString noteText(Motor::Note note)
 
 } // namespace
 
-void VirtualMotorWindow::showState(std::uint64_t now)
+void VirtualMotorWindow::showState(std::uint64_t now, bool figuresOnly)
 {
     // Asked at each renewal, as the rates are: the line follows the main window's rig.
     const std::optional<double> target = m_target ? m_target() : std::nullopt;
@@ -539,6 +548,9 @@ void VirtualMotorWindow::showState(std::uint64_t now)
     if (f.missed > 0)
         figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(f.missed));
     m_figures->setText(figures);
+    // The labels below would have the window laid out anew.
+    if (figuresOnly)
+        return;
 
     const QString warning = warningText(f.warning);
     if (m_warning->text() != warning)

@@ -143,7 +143,8 @@ private:
 
     // Throws what fails, for the report to show.
     void exportVcd();
-    void showState(std::uint64_t now);
+    // The figures, and unless `figuresOnly` the warning and the note.
+    void showState(std::uint64_t now, bool figuresOnly = false);
     // The line that says why the last step was lost, or nothing.
     QString lostReasonText(const motormodel::LostSteps::Reason &reason) const;
     // The note below the picture: why steps were lost first, then `note`.
@@ -171,6 +172,7 @@ private:
     std::int64_t m_lastTextsNs = 0; // and its figures
     bool m_inPause = false;         // the look comes from a pause's beginning
     bool m_ramped = false;          // the figures hold the target rate
+    bool m_figuresOnly = false;     // the next frame draws only the figures
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
