@@ -364,9 +364,11 @@ void VirtualMotorWindow::poll(bool withTexts)
     const bool fits = deadline == 0 || deadline - now >= frameBudgetNs();
     if (!fits) {
         setPollInterval(FrameInterval);
-        if (now - m_lastTextsNs >= std::int64_t(TextInterval) * 1'000'000) {
+        // The figures alone leave the texts due for the next whole frame.
+        if (now - std::max(m_lastTextsNs, m_lastFiguresNs) >=
+            std::int64_t(TextInterval) * 1'000'000) {
             showState(m_port.now(), true);
-            m_lastTextsNs = now;
+            m_lastFiguresNs = now;
             m_figuresOnly = true;
         }
         return;

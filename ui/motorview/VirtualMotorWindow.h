@@ -168,11 +168,12 @@ private:
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
     std::int64_t m_frameCostNs = 300'000;
-    std::int64_t m_lastLookNs = 0;  // when the port was last looked at and shown
-    std::int64_t m_lastTextsNs = 0; // and its figures
-    bool m_inPause = false;         // the look comes from a pause's beginning
-    bool m_ramped = false;          // the figures hold the target rate
-    bool m_figuresOnly = false;     // the next frame draws only the figures
+    std::int64_t m_lastLookNs = 0;    // when the port was last looked at and shown
+    std::int64_t m_lastTextsNs = 0;   // and its figures
+    std::int64_t m_lastFiguresNs = 0; // the figures alone, where no frame had room
+    bool m_inPause = false;           // the look comes from a pause's beginning
+    bool m_ramped = false;            // the figures hold the target rate
+    bool m_figuresOnly = false;       // the next frame draws only the figures
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
