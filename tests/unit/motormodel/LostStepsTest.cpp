@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -37,6 +38,24 @@ TEST(LostSteps, OnBothSidesOfEachLimit)
             EXPECT_GT(reason.value, reason.limit) << c.name;
         }
     }
+}
+
+// A ramp at half the limit whose first step the model never saw (the window once missed the write
+// that starts from rest): judged from its second step on, its rotor falls behind at the limit. What
+// the reason says was asked lies beyond the limit, never at it.
+TEST(LostSteps, AnAccelerationBeyondTheLimitIsSaidToBe)
+{
+    LostSteps model;
+    model.setLimits(std::nullopt, 2000);
+    for (int k = 1; k < 1000; ++k) {
+        const double t = std::sqrt(2.0 * std::min(k, 125) / 1000) + std::max(k - 125, 0) / 500.0;
+        model.step(1'000'000 + std::uint64_t(std::llround(t * 1e6)) + std::uint64_t(k * 7919 % 150),
+                   1);
+    }
+    ASSERT_GT(model.lost(), 0u);
+    ASSERT_EQ(model.reason().cause, LostSteps::Cause::Acceleration);
+    EXPECT_GT(model.reason().value, 2000.0);
+    EXPECT_EQ(model.reason().limit, 2000.0);
 }
 
 // The count and its reason stay until they are reset, whatever comes after: a rest, a rotor let
