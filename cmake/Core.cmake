@@ -36,6 +36,7 @@ moradel_core_library(moradel_linuxhost
                      SOURCES platform/linux/LinuxHost.cpp platform/linux/ServiceTable.cpp
                              platform/linux/DriverDevice.cpp platform/linux/ThreadPriority.cpp
                              platform/linux/Privileges.cpp platform/linux/DisplayCheck.cpp
+                             platform/linux/HostPortView.cpp
                      LINKS moradel_driver)
 # platform/test/: the scriptable, recording host that the tests run on.
 moradel_core_library(moradel_testhost SOURCES platform/test/*.cpp LINKS moradel_platform)
@@ -44,12 +45,15 @@ moradel_core_library(moradel_testhost SOURCES platform/test/*.cpp LINKS moradel_
 moradel_core_library(moradel_port SOURCES port/*.cpp LINKS moradel_platform)
 # settings/: the settings file.
 moradel_core_library(moradel_settings SOURCES settings/*.cpp LINKS moradel_platform)
-# motion/: the motor panel's logic.
-moradel_core_library(moradel_motion SOURCES motion/*.cpp LINKS moradel_port moradel_platform)
+# motormodel/: the motor's models (coils, STEP/DIR, lost steps, the figures), fed by a port view.
+moradel_core_library(moradel_motormodel SOURCES motormodel/*.cpp LINKS moradel_platform)
+# motion/: the motor panel's logic. Its tests and benchmarks check the writes against the models.
+moradel_core_library(moradel_motion SOURCES motion/*.cpp
+                     LINKS moradel_port moradel_platform moradel_motormodel)
 
 add_library(moradel_core INTERFACE)
 target_link_libraries(moradel_core INTERFACE moradel_motion moradel_settings moradel_port
-                                             moradel_linuxhost)
+                                             moradel_linuxhost moradel_motormodel)
 
 # The default driver file, beside the executable: the virtual port. Copied again only when the
 # shipped file changes, so that a local edit of bin/tavrenio.sys survives rebuilds.

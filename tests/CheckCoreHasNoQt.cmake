@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file of the core includes a Qt header or the core's link line names Qt.
-file(GLOB_RECURSE files ${ROOT}/platform/* ${ROOT}/port/* ${ROOT}/settings/* ${ROOT}/motion/*)
+file(GLOB_RECURSE files ${ROOT}/platform/* ${ROOT}/port/* ${ROOT}/settings/* ${ROOT}/motion/*
+     ${ROOT}/motormodel/*)
 set(offenders "")
 foreach(file IN LISTS files)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")

@@ -1175,5 +1175,17 @@ Lost steps: %1</translation>
         <source>Obiettivo: 0000 passi/s</source>
         <translation>Target: 0000 steps/s</translation>
     </message>
+    <message>
+        <source>Azzera i conteggi</source>
+        <translation>Reset the counts</translation>
+    </message>
+    <message>
+        <source>Conteggi del motore</source>
+        <translation>Motor counts</translation>
+    </message>
+    <message>
+        <source>Doppio clic o Ctrl+R: azzera i conteggi (passi, passi persi e il loro motivo, salti o fronti in anticipo)</source>
+        <translation>Double click or Ctrl+R: resets the counts (steps, lost steps and their reason, jumps or early edges)</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "platform/FileLocations.h"
 #include "platform/OutputConfig.h"
 #include "platform/linux/DisplayCheck.h"
+#include "platform/linux/HostPortView.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/Privileges.h"
 #include "port/tavrenio.h"
@@ -293,14 +294,24 @@ int main(int argc, char **argv)
         Main.show();
         // Made once the main window has painted its first frame, so that they do not hold it
         // back: the About window, hidden, which nothing can ask for before the window is seen;
-        // and, on the virtual port, a third window that shows what the port drives.
+        // and, on the virtual port, a third window that shows what the port drives, through a
+        // view of it; while the rig ramps, with the rate the panel's run heads for.
         std::unique_ptr<TForm1> Form1;
         std::unique_ptr<VirtualMotorWindow> motor;
+        platform::HostPortView motorPort(host, Main.outputConfig());
         const auto afterShown = [&] {
             Form1 = std::make_unique<TForm1>(Main.report(), &Main);
             Main.setAboutWindow(Form1.get());
-            motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+            motor = VirtualMotorWindow::openAtStartUp(
+                motorPort, Main, Main.report(), [&Main]() -> std::optional<double> {
+                    if (!Main.motorConfig().ramped())
+                        return std::nullopt;
+                    return Main.motorPanel().targetRate();
+                });
             if (motor) {
+                VirtualMotorWindow *shown = motor.get();
+                QObject::connect(&Main, &TMain::statusBarDoubleClicked, shown,
+                                 [shown, &Main] { shown->showBeside(Main); });
                 // The motor's limits from [Motore], 0 where the section gives none.
                 const platform::MotorConfig &limits = Main.motorConfig();
                 const auto given = [](double value) {

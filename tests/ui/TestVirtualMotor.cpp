@@ -11,7 +11,7 @@
 // problems shown once. And a ramp from [Motore] on the real loop, in the driver's trace: its start
 // and a move of 1000 steps against the closed form, and the steps a real motor would lose with and
 // without it.
-#include "motion/StepDirModel.h"
+#include "motormodel/StepDirModel.h"
 #include "platform/FileIO.h"
 #include "platform/MotorConfig.h"
 #include "platform/OutputConfig.h"
@@ -22,16 +22,17 @@
 #include "tests/support/FakeLinuxSystem.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
+#include "tests/unit/motormodel/LostStepCases.h"
 #include "ui/QtMessagePump.h"
 #include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
-#include "ui/motorview/LostSteps.h"
 #include "ui/motorview/MotorPicture.h"
 #include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCheckBox>
@@ -39,7 +40,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,10 +92,12 @@ private slots:
     void stepDirFromTheSettingsFileKeepsTheDriversTimes();
     void halfStepsFromTheSettingsFileWalkTheEightPatterns();
     void problemsOfTheSectionAreShownOnceAndThePhasesStay();
-    void lostStepsOnBothSidesOfEachLimit();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
+    void countsGroupedAlikeAndResetFromTheKeyboard();
     void rampFromTheSettingsFileFollowsTheClosedFormOnThePort();
+    void figuresFollowARunOfShortPhases();
+    void theFirstRampedMoveFromRestLosesNoStep();
 
 private:
     void startDriver(const std::string &driverFile);
@@ -396,6 +401,8 @@ void TestVirtualMotor::looksAtThePortAsAPauseBegins()
     QtMessagePump::setPauseWatcher(nullptr);
     const auto window = std::make_unique<VirtualMotorWindow>(m_port->host());
     window->show();
+    // Each window's watch is its own: another one gone leaves it.
+    std::make_unique<VirtualMotorWindow>(m_port->host()).reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * VirtualMotorWindow::FrameInterval));
     const std::uint64_t moved = window->model().halfStepsMoved();
     tavrenio::PortWriteX(0x378, 0, 0x01);
@@ -793,7 +800,7 @@ void TestVirtualMotor::stepDirTurnsOnTheRisingEdgesOfStep()
         steps(c.forward, 0x02);
         steps(c.back, 0x00);
         motor.poll();
-        const motorview::StepDirMotor &driver = motor.stepDir();
+        const motormodel::StepDirMotor &driver = motor.stepDir();
         QCOMPARE(driver.steps(), std::uint64_t(c.forward + c.back));
         QCOMPARE(driver.position(), std::int64_t(c.forward - c.back));
         QCOMPARE(driver.earlyEdges(), std::uint64_t(0));
@@ -1189,7 +1196,7 @@ void TestVirtualMotor::stepDirFromTheSettingsFileKeepsTheDriversTimes()
         const char *delay;
         int ms;
     } speeds[] = {{"1", 10000}, {"3", 1200}, {"10", 1200}};
-    motion::StepDirModel driver(config);
+    motormodel::StepDirModel driver(config);
     std::size_t seen = 0;
     for (const auto &speed : speeds) {
         rig.main->Edit7.setText(speed.delay);
@@ -1220,7 +1227,7 @@ void TestVirtualMotor::stepDirFromTheSettingsFileKeepsTheDriversTimes()
         QVERIFY(s.setup >= config.timing.dirSetupNs);
         QVERIFY(s.hold >= config.timing.dirHoldNs);
     }
-    const motion::StepDirModel::Faults &faults = driver.faults();
+    const motormodel::StepDirModel::Faults &faults = driver.faults();
     QCOMPARE(faults.total(), std::uint64_t(0));
     QCOMPARE(driver.steps(), driver.risingEdges());
     rig.motor->poll();
@@ -1292,161 +1299,6 @@ void TestVirtualMotor::problemsOfTheSectionAreShownOnceAndThePhasesStay()
         QCOMPARE(writes[k].value, std::uint32_t(1u << k));
 }
 
-namespace {
-
-// Steps as a program writes them: for each, the time since the one before (s) and its direction.
-struct Profile
-{
-    std::vector<std::pair<double, int>> steps;
-
-    // A step after a long rest.
-    Profile &start(int direction = 1)
-    {
-        steps.emplace_back(10.0, direction);
-        return *this;
-    }
-    Profile &run(double rate, int count, int direction = 1)
-    {
-        for (int i = 0; i < count; ++i)
-            steps.emplace_back(1.0 / rate, direction);
-        return *this;
-    }
-    // From `from` (0: from rest, the first step at once) to `to` at constant acceleration.
-    Profile &ramp(double from, double to, double acceleration)
-    {
-        double position = from > 0 ? from * from / (2 * acceleration) : 0;
-        double t = std::sqrt(2 * position / acceleration);
-        for (;;) {
-            position += 1;
-            const double next = std::sqrt(2 * position / acceleration);
-            if (1.0 / (next - t) > to)
-                break;
-            steps.emplace_back(next - t, 1);
-            t = next;
-        }
-        return *this;
-    }
-    // A late step, paid back by the next ones at 0.9 of their period, as the pause grid does.
-    Profile &runLate(double rate, int count, double late)
-    {
-        const double period = 1.0 / rate;
-        double owed = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i % 20 == 10) {
-                steps.emplace_back(period + late, 1);
-                owed = late;
-                continue;
-            }
-            const double back = std::min(owed, period / 10);
-            owed -= back;
-            steps.emplace_back(period - back, 1);
-        }
-        return *this;
-    }
-};
-
-struct LostCase
-{
-    const char *name;
-    std::optional<double> pullIn, maxAcceleration;
-    Profile profile;
-    std::uint64_t lost; // exactly, or at least 1 where anyLost
-    bool anyLost;
-    QString reason;
-};
-
-std::vector<LostCase> lostCases()
-{
-    const std::optional<double> none;
-    return {
-        {"start at 250 within pull-in 300",
-         300,
-         none,
-         Profile().start().run(250, 40),
-         0,
-         false,
-         {}},
-        {"start at 500 over pull-in 300", 300, none, Profile().start().run(500, 40), 40, false,
-         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
-        {"stalled until a rest, then a start within", 300, none,
-         Profile().start().run(500, 40).start().run(250, 10), 40, false,
-         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
-        {"stalled until the steps slow to the pull-in rate", 300, none,
-         Profile().start().run(500, 40).run(200, 10), 40, false,
-         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
-        {"stalled at 500 within 2000 while the steps stay above pull-in", 300, 2000,
-         Profile().start().run(500, 40).run(400, 30), 70, false,
-         "partenza a 500 passi/s: oltre la frequenza di avvio di 300"},
-        {"ramp at 1500 within 2000",
-         300,
-         2000,
-         Profile().start().run(250, 5).ramp(250, 800, 1500).run(800, 100),
-         0,
-         false,
-         {}},
-        {"ramp at 1500 with late steps paid back",
-         300,
-         2000,
-         Profile().start().run(250, 5).ramp(250, 800, 1500).runLate(800, 400, 0.0004),
-         0,
-         false,
-         {}},
-        {"jump from 250 to 500", 300, 2000, Profile().start().run(250, 5).run(500, 50), 0, true,
-         "accelerazione di "},
-        {"ramp at 2500 beyond 2000", 300, 2000, Profile().start().run(250, 5).ramp(250, 1000, 2500),
-         0, true, "accelerazione di "},
-        {"drop from 800 to 250 at once", 300, 2000,
-         Profile().start().run(250, 5).ramp(250, 800, 1500).run(250, 20), 0, true,
-         "accelerazione di "},
-        {"reversal at 500 without a stop", 300, 2000,
-         Profile().start().run(250, 5).ramp(250, 500, 1500).run(500, 20, -1), 0, true,
-         "accelerazione di "},
-        {"stop from 800 then a start at 250",
-         300,
-         2000,
-         Profile().start().run(250, 5).ramp(250, 800, 1500).start().run(250, 20),
-         0,
-         false,
-         {}},
-        {"acceleration alone: a ramp from rest at 1500",
-         none,
-         2000,
-         Profile().start().ramp(0, 600, 1500).run(600, 50),
-         0,
-         false,
-         {}},
-        {"acceleration alone: a start at 500", none, 2000, Profile().start().run(500, 20), 0, true,
-         "accelerazione di "},
-        {"no limits: a start at 5000", none, none, Profile().start().run(5000, 40), 0, false, {}},
-    };
-}
-
-} // namespace
-
-void TestVirtualMotor::lostStepsOnBothSidesOfEachLimit()
-{
-    for (const LostCase &c : lostCases()) {
-        motorview::LostSteps model;
-        model.setLimits(c.pullIn, c.maxAcceleration);
-        double t = 100;
-        for (const auto &[interval, direction] : c.profile.steps) {
-            t += interval;
-            model.step(std::uint64_t(std::llround(t * 1e6)), direction);
-        }
-        if (c.anyLost)
-            QVERIFY2(model.lost() > 0, c.name);
-        else
-            QVERIFY2(model.lost() == c.lost,
-                     qPrintable(QStringLiteral("%1: %2 lost").arg(c.name).arg(model.lost())));
-        QVERIFY2(std::uint64_t(std::abs(model.behind())) == model.lost(), c.name);
-        const motorview::LostSteps::Reason &reason = model.reason();
-        QVERIFY2((reason.cause == motorview::LostSteps::Cause::None) == c.reason.isEmpty(), c.name);
-        if (reason.cause == motorview::LostSteps::Cause::Acceleration)
-            QVERIFY2(reason.value > *c.maxAcceleration && reason.limit == *c.maxAcceleration,
-                     c.name);
-    }
-}
-
 void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
 {
     // The same steps through the port, as the field's phases (a full step a pattern, or a half
@@ -1458,7 +1310,7 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
         const bool halves = mode == OutputMode::HalfSteps;
         const QString lostLabel =
             halves ? QStringLiteral("Mezzi passi persi: ") : QStringLiteral("Passi persi: ");
-        for (const LostCase &c : lostCases()) {
+        for (const lostcases::LostCase &c : lostcases::lostCases()) {
             const QString name = QStringLiteral("%1, %2").arg(
                 c.name, stepDir ? "step/dir" : (halves ? "mezzi passi" : "fasi"));
             OwnClockMotor own(m_folder.path().toStdString());
@@ -1502,7 +1354,7 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
             }
             own.system.now += 10;
             motor.poll();
-            const motorview::LostSteps &model = motor.lostSteps();
+            const motormodel::LostSteps &model = motor.lostSteps();
             if (c.anyLost)
                 QVERIFY2(model.lost() > 0, qPrintable(name));
             else
@@ -1511,7 +1363,7 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
             QCOMPARE(figure(motor, lostLabel),
                      limited ? lostLabel + QString::number(model.lost()) : QString());
             const QString note = labelText(motor, "note");
-            QString reason = c.reason;
+            QString reason = QString::fromStdString(c.reason);
             if (halves)
                 reason.replace(QStringLiteral(" passi/s"), QStringLiteral(" mezzi passi/s"));
             QVERIFY2(reason.isEmpty() ? note.isEmpty() || !note.contains("oltre")
@@ -1524,13 +1376,17 @@ void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
                          QStringLiteral("Albero: %1°").arg(italian(degrees, 1)),
                      qPrintable(name + ": " + figure(motor, "Albero: ")));
             if (!reason.isEmpty()) {
-                // "Azzera porta" (the coils off, the driver's enable inactive) clears the reason;
-                // the count stays.
+                // "Azzera porta" (the coils off, the driver's enable inactive) leaves the count
+                // and its reason; a double click on the figures resets both.
                 tavrenio::PortWriteX(0x378, 0, stepDir ? 0x04 : 0x00);
                 own.system.now += 10;
                 motor.poll();
-                QVERIFY2(!labelText(motor, "note").contains("oltre"), qPrintable(name));
+                QVERIFY2(labelText(motor, "note").startsWith(reason), qPrintable(name));
                 QCOMPARE(figure(motor, lostLabel), lostLabel + QString::number(model.lost()));
+                QTest::mouseDClick(motor.findChild<TextLines *>(QStringLiteral("figures")),
+                                   Qt::LeftButton);
+                QVERIFY2(!labelText(motor, "note").contains("oltre"), qPrintable(name));
+                QCOMPARE(figure(motor, lostLabel), lostLabel + QStringLiteral("0"));
             }
         }
     }
@@ -1553,13 +1409,46 @@ void TestVirtualMotor::limitsTakenAwayLeaveAPerfectMotor()
     motor.poll();
     const QString perfect = figures->text();
     motor.setMotorLimits(300, 2000);
-    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(39));
-    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 39"));
+    // The first write, from the port at rest, is the start's first step: all 40 after it lost.
+    QCOMPARE(motor.lostSteps().lost(), std::uint64_t(40));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 40"));
     QVERIFY(figures->sizeHint().height() > perfectSize.height());
     motor.setMotorLimits(std::nullopt, std::nullopt);
     QCOMPARE(motor.lostSteps().lost(), std::uint64_t(0));
     QCOMPARE(figures->text(), perfect);
     QCOMPARE(figures->sizeHint(), perfectSize);
+    QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
+}
+
+// Over a thousand steps, each lost: the steps and the lost steps grouped alike. Ctrl+R, the
+// figures' menu action, resets the counts; the figures say so in their tooltip and have a name.
+void TestVirtualMotor::countsGroupedAlikeAndResetFromTheKeyboard()
+{
+    OwnClockMotor own(m_folder.path().toStdString());
+    VirtualMotorWindow &motor = *own.motor;
+    motor.setMotorLimits(300, std::nullopt);
+    const int wave[] = {0x01, 0x02, 0x04, 0x08};
+    own.system.now += 1'000'000;
+    for (int i = 0; i <= 1095; ++i) {
+        own.system.now += 2'000;
+        tavrenio::PortWriteX(0x378, 0, wave[i % 4]);
+    }
+    motor.poll();
+    QCOMPARE(figure(motor, "Passi: "), QStringLiteral("Passi: 1.095"));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 1.095"));
+
+    auto *figures = motor.findChild<TextLines *>(QStringLiteral("figures"));
+    QAction *reset = motor.resetAction();
+    QCOMPARE(reset->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QVERIFY(figures->actions().contains(reset));
+    QCOMPARE(figures->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(!figures->accessibleName().isEmpty());
+    QVERIFY(figures->toolTip().startsWith(QStringLiteral("Doppio clic o Ctrl+R: azzera")));
+    motor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&motor));
+    QTest::keyClick(&motor, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(figure(motor, "Passi: "), QStringLiteral("Passi: 0"));
+    QCOMPARE(figure(motor, "Passi persi: "), QStringLiteral("Passi persi: 0"));
     QVERIFY(!labelText(motor, "note").contains(QStringLiteral("oltre")));
 }
 
@@ -1834,6 +1723,90 @@ void TestVirtualMotor::rampFromTheSettingsFileFollowsTheClosedFormOnThePort()
                  note.contains(QStringLiteral("oltre l'accelerazione massima di 3000")),
              qPrintable(note));
     QVERIFY(rig.reports.isEmpty());
+}
+
+// At a unit of 100 us and a delay of 5, every pause is shorter than a frame of the window: the
+// figures still follow the run, and after "&STOP" they say the run's period and rate, not those of
+// the stop's writes.
+void TestVirtualMotor::figuresFollowARunOfShortPhases()
+{
+    PanelFromSettings rig(m_folder.path(), "[Uscita]\r\nmodo = mezzi passi\r\nunit\xE0 = 100\r\n");
+    QCOMPARE(rig.main->pump.unitNs(), std::int64_t(100'000));
+    QVERIFY(rig.motor);
+    QVERIFY(QTest::qWaitForWindowExposed(rig.motor.get()));
+    setPhases(rig);
+    rig.main->Edit7.setText("5"); // 2000 half steps/s
+    // The phases' lengths in the driver's trace, for the figures printed: the window shown (its
+    // frames drawn as often as the figures) beside the same run with the window closed.
+    const auto phases = [&](std::size_t from) {
+        const auto writes = rig.trace(from);
+        std::vector<double> lengths; // µs
+        for (std::size_t k = 1; k < writes.size() && writes[k].value != 0; ++k)
+            lengths.push_back(double(writes[k].ns - writes[k - 1].ns) / 1e3);
+        qInfo("window %s: %zu phases of 500 us, p50 %.1f us, p99 %.1f us, longest %.1f us, "
+              "shortest %.1f us",
+              rig.motor->isVisible() ? "shown" : "closed", lengths.size(), percentile(lengths, 0.5),
+              percentile(lengths, 0.99), percentile(lengths, 1.0), percentile(lengths, 0.0));
+        return writes.size();
+    };
+    rig.motor->hide();
+    rig.run(800);
+    const std::size_t closed = rig.trace().size();
+    phases(0);
+    rig.motor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.motor.get()));
+    QStringList seen;
+    const std::int64_t framesBefore = rig.motor->frames();
+    rig.run(800, [&] { seen << figure(*rig.motor, "Mezzi passi: "); });
+    phases(closed);
+    qInfo("%lld frames during the run", static_cast<long long>(rig.motor->frames() - framesBefore));
+    QVERIFY2(seen.size() > 5, qPrintable(seen.join(u',')));
+    // Half way through the run, the figures have counted steps already.
+    QVERIFY2(seen[seen.size() / 2] != QStringLiteral("Mezzi passi: 0"),
+             qPrintable(seen.join(u',')));
+    QTest::qWait(50);
+    rig.motor->poll();
+    const auto number = [&](const QString &label, const QString &unit) {
+        return QLocale(QLocale::Italian)
+            .toDouble(figure(*rig.motor, label).remove(label).remove(unit));
+    };
+    // A phase paid back after a late one is at least 0.9 of the delay; a late one, late by the
+    // machine's wake-up or a frame of the figures: not the stop's 17 us.
+    const double period = number(QStringLiteral("Periodo di fase: "), QStringLiteral(" ms"));
+    QVERIFY2(period >= 0.45 && period <= 2, qPrintable(figure(*rig.motor, "Periodo di fase: ")));
+    const double rate = number(QStringLiteral("Velocità: "), QStringLiteral(" mezzi passi/s"));
+    QVERIFY2(std::abs(rate - 2000) < 100, qPrintable(figure(*rig.motor, "Velocità: ")));
+    QVERIFY(rig.reports.isEmpty());
+}
+
+// The first "+" after start-up, the port at rest, with a ramp at half the motor's acceleration
+// limit: no step lost, and no reason given. A wake-up of the machine late by half a millisecond
+// asks the motor for more than the ramp does (see the ramp's test): only then may it lose steps.
+void TestVirtualMotor::theFirstRampedMoveFromRestLosesNoStep()
+{
+    PanelFromSettings rig(m_folder.path(), "[Motore]\r\naccelerazione = 1000\r\n"
+                                           "accelerazione massima = 2000\r\n");
+    QVERIFY(rig.motor);
+    handLimits(rig);
+    setPhases(rig);
+    rig.main->Edit5.setText("2");
+    rig.main->Edit8.setText("300");
+    rig.widget<QPushButton>("Button3")->click(); // returns when the move has ended
+    rig.motor->poll();
+    const auto writes = rig.trace();
+    QCOMPARE(writes.size(), std::size_t(300));
+    TimedRun run{{}, [](double k) { return moveTime(1000, RampTarget, 300, k); }};
+    for (const auto &w : writes)
+        run.stepsNs.push_back(w.ns);
+    const double hiccup = worstLateness(run);
+    const std::uint64_t lost = rig.motor->lostSteps().lost();
+    qInfo("%" PRIu64 " of 300 steps lost, the latest step %.3f ms beyond the median lateness", lost,
+          hiccup * 1e3);
+    if (hiccup <= 0.5e-3) {
+        QCOMPARE(figure(*rig.motor, "Passi persi: "), QStringLiteral("Passi persi: 0"));
+        QVERIFY2(!labelText(*rig.motor, "note").contains(QStringLiteral("oltre")),
+                 qPrintable(labelText(*rig.motor, "note")));
+    }
 }
 
 MORADEL_TEST_MAIN(TestVirtualMotor)

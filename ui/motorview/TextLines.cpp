@@ -5,6 +5,8 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -72,5 +74,23 @@ void TextLines::paintEvent(QPaintEvent *event)
             if (rect.intersects(QRect(0, top, width(), metrics.lineSpacing())))
                 p.drawText(0, top + metrics.ascent(), lines[line].toString());
         }
+        // Taken from the keyboard, the lines say so (their menu key opens their actions).
+        if (hasFocus()) {
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+        }
     }
+}
+
+void TextLines::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TextLines::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }

@@ -87,30 +87,32 @@ void TimingDiagram::resizeEvent(QResizeEvent *event)
     m_shown = false;
 }
 
-bool TimingDiagram::setWrites(const backends::WriteHistory *history, std::uint64_t now,
+bool TimingDiagram::setWrites(const platform::PortView *port, std::uint64_t now,
                               std::uint8_t current)
 {
-    const std::uint64_t count = history ? history->count() : 0;
+    const std::uintptr_t id = port ? port->writesId() : 0;
+    const std::uint64_t count = id ? port->writeCount() : 0;
     const std::uint64_t lastWrite =
-        history && count > history->first() ? history->at(count - 1).microseconds : 0;
+        id && count > port->firstWrite() ? port->write(count - 1).microseconds : 0;
     // Once the span holds no change and has been drawn so, every frame would look the same.
     const bool still = now >= lastWrite + SpanMicroseconds;
-    const bool same = history == m_history && count == m_count && current == m_current;
+    const bool same = id == m_writesId && count == m_count && current == m_current;
     if (same && still && m_drawnStill)
         return false;
 
-    // A new history, or one that started again, or a size not drawn yet: everything anew.
-    const bool continues = m_shown && history == m_history && count >= m_count && now >= m_now &&
-                           (history || current == m_current);
+    // New writes, or writes that started again, or a size not drawn yet: everything anew.
+    const bool continues = m_shown && id == m_writesId && count >= m_count && now >= m_now &&
+                           (id != 0 || current == m_current);
     const std::int64_t before = columnOf(m_now);
     const std::int64_t after = columnOf(now);
     // The column of the last frame's now was drawn part way; the new writes may lie in it or after.
     std::int64_t dirtyFrom = before;
-    if (history && count > m_count)
+    if (id && count > m_count)
         dirtyFrom = std::min(
-            dirtyFrom, columnOf(history->at(std::max(m_count, history->first())).microseconds));
+            dirtyFrom, columnOf(port->write(std::max(m_count, port->firstWrite())).microseconds));
     const std::uint64_t seen = m_count;
-    m_history = history;
+    m_port = id ? port : nullptr;
+    m_writesId = id;
     m_count = count;
     m_now = now;
     m_current = current;
@@ -156,23 +158,23 @@ void TimingDiagram::startChanges()
     // Every line may have changed just now.
     m_lineChanged.fill(m_now);
     m_lineValue = m_current;
-    if (m_history && m_count > m_history->first())
-        m_lineValue = m_history->at(m_count - 1).data;
+    if (m_port && m_count > m_port->firstWrite())
+        m_lineValue = m_port->write(m_count - 1).data;
 }
 
 void TimingDiagram::noteChanges(std::uint64_t from)
 {
-    if (!m_history)
+    if (!m_port)
         return; // the value did not change, or nothing continues
     std::uint8_t value = m_lineValue;
-    std::uint64_t number = std::max(from, m_history->first());
+    std::uint64_t number = std::max(from, m_port->firstWrite());
     if (number > from) {
-        // The writes that the history no longer holds may have changed any line.
-        m_lineChanged.fill(number < m_count ? m_history->at(number).microseconds : m_now);
-        value = m_history->before();
+        // The writes that the port no longer holds may have changed any line.
+        m_lineChanged.fill(number < m_count ? m_port->write(number).microseconds : m_now);
+        value = m_port->dataBefore();
     }
     for (; number < m_count; ++number) {
-        const backends::WriteHistory::Entry &entry = m_history->at(number);
+        const platform::PortView::Write entry = m_port->write(number);
         const auto changed = unsigned(entry.data ^ value);
         for (int line = 0; line < 8; ++line)
             if ((changed >> line) & 1)
@@ -221,26 +223,26 @@ void TimingDiagram::findLevels(std::int64_t from, std::int64_t to)
 
     std::uint8_t value = m_current;
     std::int64_t column = from;
-    if (m_history && m_count > m_history->first()) {
+    if (m_port && m_count > m_port->firstWrite()) {
         const std::uint64_t start = columnStart(from);
         const std::uint64_t end = columnStart(to + 1);
         // The first write at or after the range's start, by bisection: times never go back.
-        std::uint64_t low = m_history->first();
+        std::uint64_t low = m_port->firstWrite();
         std::uint64_t high = std::max(m_count, low);
         while (low < high) {
             const std::uint64_t middle = low + (high - low) / 2;
-            if (m_history->at(middle).microseconds < start)
+            if (m_port->write(middle).microseconds < start)
                 low = middle + 1;
             else
                 high = middle;
         }
-        value = low > m_history->first() ? m_history->at(low - 1).data : m_history->before();
+        value = low > m_port->firstWrite() ? m_port->write(low - 1).data : m_port->dataBefore();
         // Before the oldest write held, the writes are lost when there were any: what the lines
         // did then is not known, and stays blank.
-        if (low == m_history->first() && low > 0)
-            column = std::max(column, std::min(columnOf(m_history->at(low).microseconds), to + 1));
+        if (low == m_port->firstWrite() && low > 0)
+            column = std::max(column, std::min(columnOf(m_port->write(low).microseconds), to + 1));
         for (std::uint64_t number = low; number < m_count; ++number) {
-            const backends::WriteHistory::Entry &entry = m_history->at(number);
+            const platform::PortView::Write entry = m_port->write(number);
             if (entry.microseconds >= end)
                 break;
             const std::int64_t next = std::min(columnOf(entry.microseconds), to);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/linux/driver/WriteHistory.h"
+#include "platform/PortView.h"
 #include "ui/motorview/LineLooks.h"
 
 #include <QPixmap>
@@ -12,7 +12,7 @@
 #include <vector>
 
 // The data lines D0 to D7 over the last few seconds, like a logic analyser: one trace per line,
-// now at the right edge. Drawn from the virtual port's recent writes, one pixel column at a time,
+// now at the right edge. Drawn from the port's recent writes, one pixel column at a time,
 // so that its cost follows the width, not the number of writes. Each column stands for a fixed
 // slice of time, so as time goes on the traces are scrolled by copying and only the columns new
 // since the last frame are drawn.
@@ -25,9 +25,11 @@ public:
 
     explicit TimingDiagram(QWidget *parent = nullptr);
 
-    // history may be null: then the lines show `current` for the whole span. False once the span
-    // has held no change since it was last drawn: nothing would change on screen.
-    bool setWrites(const backends::WriteHistory *history, std::uint64_t now, std::uint8_t current);
+    // From the port's recent writes as last looked at; without them (no port, or one that keeps no
+    // writes) the lines show `current` for the whole span. False once the span has held no change
+    // since it was last drawn: nothing would change on screen. The port must stay until the next
+    // call.
+    bool setWrites(const platform::PortView *port, std::uint64_t now, std::uint8_t current);
     // The rows' labels and colours; the coils' on D0 to D3 until set.
     void setLineLooks(const motorview::LineLooks &looks);
     const motorview::LineLooks &lineLooks() const { return m_looks; }
@@ -74,10 +76,11 @@ private:
     const QPixmap &background();
 
     motorview::LineLooks m_looks;
-    const backends::WriteHistory *m_history = nullptr;
+    const platform::PortView *m_port = nullptr; // while it keeps writes
+    std::uintptr_t m_writesId = 0;
     std::uint64_t m_count = 0;
     bool m_drawnStill = false;
-    bool m_shown = false; // something was drawn since the last change of size or history
+    bool m_shown = false; // something was drawn since the last change of size or of writes
     QPixmap m_background;
     std::uint64_t m_now = 0;
     std::uint8_t m_current = 0;

@@ -3,24 +3,24 @@
 
 #include "platform/FileIO.h"
 #include "platform/PauseGrid.h"
-#include "platform/linux/LinuxHost.h"
-#include "platform/linux/driver/VcdEncoder.h"
+#include "platform/linux/HostPortView.h"
 #include "ui/ErrorReport.h"
 #include "ui/Fonts.h"
-#include "ui/QtMessagePump.h"
-#include "ui/mainform.h"
 #include "ui/motorview/DataLamps.h"
 #include "ui/motorview/LineLooks.h"
 #include "ui/motorview/MotorPicture.h"
 #include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -30,15 +30,32 @@
 #include <ctime>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-constexpr std::uint64_t JumpShownFor = 3'000'000; // µs
+using Motor = motormodel::VirtualMotor;
 
 // In the numbers of the language installed, whose locale is the default.
 QString decimal(double value, int decimals)
 {
     return QLocale().toString(value, 'f', decimals);
+}
+
+// A count, with the digits grouped as every other count of the window.
+QString count(std::uint64_t value)
+{
+    return decimal(double(value), 0);
+}
+
+// `value` beside the limit it broke, with as few decimals as show it beyond: a start at 500.25
+// steps/s over a pull-in rate of 500 is not "500 over 500".
+QString beyond(double value, double limit)
+{
+    int decimals = 0;
+    while (decimals < 3 && QLocale().toDouble(decimal(value, decimals)) <= limit)
+        ++decimals;
+    return decimal(value, decimals);
 }
 
 // The count of writes not drawn, as the plural forms take it.
@@ -57,10 +74,9 @@ QLabel *wrappingLabel(QWidget *parent)
 
 } // namespace
 
-VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent)
+VirtualMotorWindow::VirtualMotorWindow(platform::PortView &port, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_host(host)
-    , m_stepDir(m_config)
+    , m_port(port)
     , m_lamps(new DataLamps(this))
     , m_picture(new MotorPicture(this))
     , m_figures(new TextLines(8, tr("Periodo di fase: 000,00 ms"), this))
@@ -68,8 +84,10 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     , m_note(wrappingLabel(this))
     , m_diagram(new TimingDiagram(this))
     , m_export(new QPushButton(tr("Esporta VCD..."), this))
+    , m_resetAction(new QAction(tr("Azzera i conteggi"), this))
     , m_ownReport(std::make_unique<ErrorReport>())
     , m_report(m_ownReport.get())
+    , m_pauseWatch([this] { pauseBegins(); })
 {
     setObjectName(QStringLiteral("MotoreVirtuale"));
     setWindowTitle(tr("Motore virtuale"));
@@ -78,6 +96,19 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     resize(DesignedWidth, DesignedHeight);
 
     m_figures->setObjectName(QStringLiteral("figures"));
+    m_figures->setAccessibleName(tr("Conteggi del motore"));
+    m_figures->setToolTip(tr("Doppio clic o Ctrl+R: azzera i conteggi (passi, passi persi e "
+                             "il loro motivo, salti o fronti in anticipo)"));
+    // From the keyboard: the figures take the focus, and their menu key opens the action.
+    m_figures->setFocusPolicy(Qt::TabFocus);
+    m_figures->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_figures->installEventFilter(this);
+    m_resetAction->setObjectName(QStringLiteral("azzeraConteggi"));
+    m_resetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_resetAction->setShortcutContext(Qt::WindowShortcut);
+    m_figures->addAction(m_resetAction);
+    addAction(m_resetAction);
+    connect(m_resetAction, &QAction::triggered, this, [this] { resetCounts(); });
     m_warning->setObjectName(QStringLiteral("warning"));
     m_warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     m_note->setObjectName(QStringLiteral("note"));
@@ -112,14 +143,20 @@ VirtualMotorWindow::VirtualMotorWindow(const platform::LinuxHost &host, QWidget 
     });
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(textsDue()); });
     m_timer.start(HiddenInterval);
-    QtMessagePump::setPauseWatcher([this] { pauseBegins(); });
     poll();
 }
 
-VirtualMotorWindow::~VirtualMotorWindow()
+VirtualMotorWindow::VirtualMotorWindow(std::unique_ptr<platform::PortView> ownPort, QWidget *parent)
+    : VirtualMotorWindow(*ownPort, parent)
 {
-    QtMessagePump::setPauseWatcher(nullptr);
+    m_ownPort = std::move(ownPort);
 }
+
+VirtualMotorWindow::VirtualMotorWindow(platform::LinuxHost &host, QWidget *parent)
+    : VirtualMotorWindow(std::make_unique<platform::HostPortView>(host), parent)
+{}
+
+VirtualMotorWindow::~VirtualMotorWindow() = default;
 
 void VirtualMotorWindow::pauseBegins()
 {
@@ -131,25 +168,29 @@ void VirtualMotorWindow::pauseBegins()
     m_inPause = false;
 }
 
-std::unique_ptr<VirtualMotorWindow>
-VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host, TMain &main,
-                                  const platform::OutputConfig &config)
+std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::PortView &port,
+                                                                      QWidget &main,
+                                                                      ErrorReport &report,
+                                                                      TargetRate target)
 {
-    if (!host.virtualPortState())
+    port.look();
+    if (!port.running())
         return nullptr;
-    host.keepWriteHistory(true);
-    auto window = std::make_unique<VirtualMotorWindow>(host);
-    window->setOutputConfig(config);
-    window->setReport(main.report());
-    window->m_main = &main;
-    window->fitFigures();
+    port.keepWrites();
+    auto window = std::make_unique<VirtualMotorWindow>(port);
+    window->setOutputConfig(port.outputConfig());
+    window->setReport(report);
+    window->setTargetRate(std::move(target));
     // The main window keeps the keyboard: Enter and Esc are its keys.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    VirtualMotorWindow *shown = window.get();
-    connect(&main, &TMain::statusBarDoubleClicked, shown,
-            [shown, &main] { shown->showBeside(main); });
     window->showBeside(main);
     return window;
+}
+
+void VirtualMotorWindow::setTargetRate(TargetRate target)
+{
+    m_target = std::move(target);
+    fitFigures();
 }
 
 void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
@@ -157,7 +198,7 @@ void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
     if (config == m_config)
         return;
     m_config = config;
-    recount();
+    m_motor.setOutputConfig(config);
     const motorview::LineLooks looks = motorview::lineLooks(config);
     m_lamps->setLineLooks(looks);
     m_diagram->setLineLooks(looks);
@@ -167,87 +208,67 @@ void VirtualMotorWindow::setOutputConfig(const platform::OutputConfig &config)
     poll();
 }
 
-bool VirtualMotorWindow::ramped() const
-{
-    return m_main && m_main->motorConfig().ramped();
-}
-
 void VirtualMotorWindow::fitFigures()
 {
-    m_ramped = ramped();
+    m_ramped = m_target && m_target().has_value();
     // A line more for each of the lost steps and the target, only then: without them the figures
     // look as ever.
-    m_figures->setLines(8 + (m_lostSteps.limited() ? 1 : 0) + (m_ramped ? 1 : 0));
+    m_figures->setLines(8 + (m_motor.lostSteps().limited() ? 1 : 0) + (m_ramped ? 1 : 0));
     m_figures->setWidest(widestFigure());
-}
-
-void VirtualMotorWindow::addTarget(QString &figures, bool halves) const
-{
-    if (!m_ramped)
-        return;
-    const double target = m_main ? m_main->motorPanel().targetRate() : 0.0;
-    const QString line = halves ? tr("Obiettivo: %1 mezzi passi/s").arg(decimal(target, 0))
-                                : tr("Obiettivo: %1 passi/s").arg(decimal(target, 0));
-    // Right after the speed's turns a minute, the fourth line.
-    qsizetype at = -1;
-    for (int ends = 0; ends < 4; ++ends)
-        at = figures.indexOf(u'\n', at + 1);
-    figures.insert(at < 0 ? figures.size() : at, u'\n' + line);
-}
-
-void VirtualMotorWindow::recount()
-{
-    m_model = motion::StepperModel();
-    m_stepDir = motorview::StepDirMotor(m_config);
-    m_lostSteps.restart();
-    m_lostHalfSteps = 0;
-    // The counts start again from what the port still holds.
-    m_seen = 0;
-    m_missed = 0;
 }
 
 void VirtualMotorWindow::setMotorLimits(std::optional<double> pullInStepsPerSecond,
                                         std::optional<double> maxAccelerationStepsPerSecond2)
 {
-    motorview::LostSteps limits;
-    limits.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2);
-    if (limits.pullIn() == m_lostSteps.pullIn() &&
-        limits.maxAcceleration() == m_lostSteps.maxAcceleration())
+    if (!m_motor.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2))
         return;
-    m_lostSteps.setLimits(pullInStepsPerSecond, maxAccelerationStepsPerSecond2);
-    recount();
     fitFigures();
     m_note->clear();
     poll();
 }
 
-QString VirtualMotorWindow::lostReasonText() const
+void VirtualMotorWindow::resetCounts()
 {
-    const motorview::LostSteps::Reason &reason = m_lostSteps.reason();
-    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
-    const QString value = QString::number(std::llround(reason.value));
-    const QString limit = QString::number(std::llround(reason.limit));
+    m_motor.resetCounts();
+    if (isVisible())
+        showState(m_port.now());
+}
+
+bool VirtualMotorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_figures && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        resetCounts();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString VirtualMotorWindow::lostReasonText(const motormodel::LostSteps::Reason &reason) const
+{
+    const bool halves = m_motor.halves();
+    const QString value = beyond(reason.value, reason.limit);
+    const QString limit = decimal(reason.limit, 0);
     switch (reason.cause) {
-    case motorview::LostSteps::Cause::PullIn:
+    case motormodel::LostSteps::Cause::PullIn:
         return halves ? tr("partenza a %1 mezzi passi/s: oltre la frequenza di avvio di %2")
                             .arg(value, limit)
                       : tr("partenza a %1 passi/s: oltre la frequenza di avvio di %2")
                             .arg(value, limit);
-    case motorview::LostSteps::Cause::Acceleration:
+    case motormodel::LostSteps::Cause::Acceleration:
         return halves ? tr("accelerazione di %1 mezzi passi/s²: oltre l'accelerazione massima "
                            "di %2")
                             .arg(value, limit)
                       : tr("accelerazione di %1 passi/s²: oltre l'accelerazione massima di %2")
                             .arg(value, limit);
-    case motorview::LostSteps::Cause::None:
+    case motormodel::LostSteps::Cause::None:
         break;
     }
     return {};
 }
 
-void VirtualMotorWindow::showNote(const QString &note)
+void VirtualMotorWindow::showNote(const QString &reason, const QString &note)
 {
-    const QString reason = lostReasonText();
     const QString text = reason.isEmpty() || note.isEmpty() ? reason + note : reason + u'\n' + note;
     if (m_note->text() != text)
         m_note->setText(text);
@@ -258,16 +279,16 @@ QString VirtualMotorWindow::legendText() const
     if (m_config.mode == platform::OutputMode::StepDir)
         return tr("Driver verde: abilitato. Segno giallo: l'albero (%1 passi al giro, uno per "
                   "fronte di salita di STEP; DIR alto = avanti = orario).")
-            .arg(stepsPerTurn());
+            .arg(m_motor.stepsPerTurn());
     return tr("Bobine colorate: percorse da corrente. Freccia bianca: il campo. "
               "Segno giallo: l'albero (%1 passi al giro, orario = avanti).")
-        .arg(stepsPerTurn());
+        .arg(m_motor.stepsPerTurn());
 }
 
 QString VirtualMotorWindow::widestFigure() const
 {
     QStringList lines = {tr("Periodo di fase: 000,00 ms")};
-    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
+    const bool halves = m_motor.halves();
     if (halves)
         lines << tr("Velocità: 0000 mezzi passi/s");
     if (m_ramped)
@@ -276,54 +297,6 @@ QString VirtualMotorWindow::widestFigure() const
     return *std::max_element(lines.cbegin(), lines.cend(), [&](const QString &a, const QString &b) {
         return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
     });
-}
-
-int VirtualMotorWindow::stepsPerTurn() const
-{
-    return m_config.stepsPerTurn > 0 ? m_config.stepsPerTurn : motion::StepperModel::StepsPerTurn;
-}
-
-double VirtualMotorWindow::shaftDegrees() const
-{
-    const std::int64_t turn = 2 * std::int64_t(stepsPerTurn());
-    const std::int64_t rotor = m_model.position() - m_lostHalfSteps;
-    const std::int64_t inTurn = ((rotor % turn) + turn) % turn;
-    return double(inTurn) * 360.0 / double(turn);
-}
-
-double VirtualMotorWindow::driverDegrees() const
-{
-    if (m_lostSteps.behind() == 0)
-        return m_stepDir.angleDegrees();
-    const std::int64_t turn = stepsPerTurn();
-    const std::int64_t rotor = m_stepDir.position() - m_lostSteps.behind();
-    const std::int64_t inTurn = ((rotor % turn) + turn) % turn;
-    return double(inTurn) * 360.0 / double(turn);
-}
-
-void VirtualMotorWindow::apply(std::uint8_t value, std::uint64_t microseconds)
-{
-    // A step the field (or the driver) takes goes to the lost steps' model; the port at rest (the
-    // coils off, the driver disabled: "Azzera porta") clears the reason shown.
-    if (m_config.mode == platform::OutputMode::StepDir) {
-        const std::uint64_t steps = m_stepDir.steps();
-        const bool enabled = m_stepDir.enabled();
-        m_stepDir.apply(value, microseconds);
-        if (m_stepDir.steps() != steps)
-            m_lostSteps.step(microseconds, m_stepDir.lastDirection());
-        if (enabled && !m_stepDir.enabled())
-            m_lostSteps.clearReason();
-        return;
-    }
-    const std::int64_t before = m_model.position();
-    const bool energised = m_model.energised();
-    const motion::StepperModel::Move move = m_model.apply(value, microseconds);
-    if ((move == motion::StepperModel::Move::Forward ||
-         move == motion::StepperModel::Move::Backward) &&
-        !m_lostSteps.step(microseconds, move == motion::StepperModel::Move::Forward ? 1 : -1))
-        m_lostHalfSteps += m_model.position() - before;
-    if (energised && !m_model.energised())
-        m_lostSteps.clearReason();
 }
 
 QRect VirtualMotorWindow::placeBeside(const QRect &main, const QSize &size, const QRect &area)
@@ -373,42 +346,44 @@ void VirtualMotorWindow::hideEvent(QHideEvent *event)
 
 void VirtualMotorWindow::poll(bool withTexts)
 {
-    const auto state = m_host.virtualPortState();
-    if (!state) {
+    m_port.look();
+    if (!m_port.running()) {
         m_note->setText(tr("Il driver della porta virtuale non è in funzione."));
         return;
     }
-    const backends::WriteHistory *history = state->history;
-    if (history) {
-        // A restarted driver starts a new history.
-        if (history->count() < m_seen)
-            m_seen = 0;
-        const std::uint64_t from = std::max(m_seen, history->first());
-        m_missed += from - m_seen;
-        for (std::uint64_t number = from; number < history->count(); ++number)
-            apply(history->at(number).data, history->at(number).microseconds);
-        m_seen = history->count();
-    } else {
-        apply(state->registers[0], state->now);
-    }
+    m_motor.follow(m_port);
     if (!isVisible())
         return;
     // A frame that would not end before the running pause's deadline waits for the next pause:
-    // the write after this one must not wait for it.
-    const std::int64_t deadline = QtMessagePump::currentDeadline();
-    if (deadline != 0 && deadline - platform::monotonicNs() < frameBudgetNs()) {
+    // the write after this one must not wait for it. Where no pause is long enough (phases of a
+    // few hundred microseconds), the figures alone, the cheapest part to draw, are still renewed
+    // as often as ever, so that they never freeze while the motor turns: a write waits for them
+    // five times a second.
+    const std::int64_t deadline = PauseWatch::deadline();
+    const std::int64_t now = platform::monotonicNs();
+    const bool fits = deadline == 0 || deadline - now >= frameBudgetNs();
+    if (!fits) {
         setPollInterval(FrameInterval);
+        // The figures alone leave the texts due for the next whole frame.
+        if (now - std::max(m_lastTextsNs, m_lastFiguresNs) >=
+            std::int64_t(TextInterval) * 1'000'000) {
+            showState(m_port.now(), true);
+            m_lastFiguresNs = now;
+            m_figuresOnly = true;
+        }
         return;
     }
-    m_lamps->setValue(state->base, state->registers[0]);
+    const std::uint8_t value = m_port.data();
+    m_lamps->setValue(m_port.base(), value);
     if (m_picture->driver())
-        m_picture->setDriverState(m_stepDir.enabled(), driverDegrees());
+        m_picture->setDriverState(m_motor.stepDir().enabled(), m_motor.shaftDegrees());
     else
-        m_picture->setState(m_model.coils(), m_model.field(), shaftDegrees());
-    const bool moving = m_diagram->setWrites(history, state->now, state->registers[0]);
+        m_picture->setState(m_motor.coils().coils(), m_motor.coils().field(),
+                            m_motor.shaftDegrees());
+    const bool moving = m_diagram->setWrites(&m_port, m_port.now(), value);
     m_lastLookNs = platform::monotonicNs();
     if (withTexts || !moving) {
-        showState(state->now);
+        showState(m_port.now());
         m_lastTextsNs = m_lastLookNs;
     }
     // Nothing moving: no frames, and a slower look at the port until a write shows. While pauses
@@ -455,30 +430,25 @@ bool VirtualMotorWindow::event(QEvent *event)
     const std::int64_t cost = threadNs() - start;
     m_frameNs += cost;
     ++m_frames;
-    // A running estimate, which a first frame after showing (fonts, caches) does not dominate.
-    m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
+    // A running estimate, which a first frame after showing (fonts, caches) does not dominate;
+    // of whole frames, which the figures' alone would make look cheaper.
+    if (!std::exchange(m_figuresOnly, false))
+        m_frameCostNs += (std::min<std::int64_t>(cost, 2'000'000) - m_frameCostNs) / 8;
     return handled;
-}
-
-void VirtualMotorWindow::showState(std::uint64_t now)
-{
-    // Asked at each renewal, as the rates are: the line follows the main window's rig.
-    if (ramped() != m_ramped)
-        fitFigures();
-    if (m_config.mode == platform::OutputMode::StepDir)
-        showDriverState(now);
-    else
-        showCoilsState(now);
 }
 
 namespace {
 
-QString directionText(bool standing, int direction)
+QString directionText(Motor::Direction direction)
 {
-    if (!standing && direction > 0)
+    switch (direction) {
+    case Motor::Direction::Forward:
         return VirtualMotorWindow::tr("avanti (orario)");
-    if (!standing && direction < 0)
+    case Motor::Direction::Backward:
         return VirtualMotorWindow::tr("indietro (antiorario)");
+    case Motor::Direction::Standing:
+        break;
+    }
     return VirtualMotorWindow::tr("fermo");
 }
 
@@ -488,98 +458,106 @@ QString periodText(std::uint64_t microseconds)
                         : QStringLiteral("-");
 }
 
-} // namespace
-
-void VirtualMotorWindow::showCoilsState(std::uint64_t now)
+QString warningText(Motor::Warning warning)
 {
-    const motion::StepperModel &motor = m_model;
-    const bool standing = motor.standing(now);
-    const QString direction = directionText(standing, motor.lastDirection());
-    const double rate = motor.stepRate(now);
-    const bool halves = m_config.mode == platform::OutputMode::HalfSteps;
-    const QString format =
-        halves ? tr("Mezzi passi: %1\nVerso: %2\nVelocità: %3 mezzi passi/s\n       (%4 giri/min)\n"
-                    "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7")
-               : tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
-                    "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7");
-    const std::uint64_t halfSteps = motor.halfStepsMoved();
-    QString figures = format
-                          .arg(halves ? decimal(double(halfSteps), 0)
-                                      : decimal(double(halfSteps) / 2.0, halfSteps % 2 ? 1 : 0))
-                          .arg(direction)
-                          .arg(decimal(halves ? 2.0 * rate : rate, 0))
-                          .arg(decimal(rate * 60.0 / stepsPerTurn(), 1))
-                          .arg(periodText(motor.lastPhasePeriod()))
-                          .arg(decimal(shaftDegrees(), 1))
-                          .arg(motor.jumps());
-    addTarget(figures, halves);
-    if (m_lostSteps.limited())
-        figures += halves ? tr("\nMezzi passi persi: %1").arg(m_lostSteps.lost())
-                          : tr("\nPassi persi: %1").arg(m_lostSteps.lost());
-    if (m_missed > 0)
-        figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
-    m_figures->setText(figures);
-
-    QString warning;
-    if (motor.jumps() > 0 && now - std::min(now, motor.lastJumpTime()) < JumpShownFor)
-        warning = tr("Salto di 180°: il campo ha fatto mezzo giro in una volta e il rotore può "
-                     "andare da una parte o dall'altra. Controllare l'ordine delle fasi.");
-    if (m_warning->text() != warning)
-        m_warning->setText(warning);
-
-    QString note;
-    if (motor.energised() && standing && motor.field() < 0)
-        note = tr("Bobine opposte alimentate insieme: il campo si annulla, ma un motore vero "
-                  "assorbe corrente e si scalda.");
-    else if (motor.energised() && standing)
-        note = tr("Motore fermo con le bobine alimentate: un motore vero assorbe corrente e si "
-                  "scalda. Dopo STOP la porta tiene l'ultimo valore; \"Azzera porta\" spegne "
-                  "le bobine.");
-    else if (!motor.energised() && standing)
-        note = tr("Nessuna bobina alimentata: il rotore è libero.");
-    showNote(note);
+    switch (warning) {
+    case Motor::Warning::Jump:
+        return VirtualMotorWindow::tr(
+            "Salto di 180°: il campo ha fatto mezzo giro in una volta e il rotore può "
+            "andare da una parte o dall'altra. Controllare l'ordine delle fasi.");
+    case Motor::Warning::EarlyEdge:
+        return VirtualMotorWindow::tr(
+            "Fronte in anticipo: STEP o DIR è cambiato prima dei tempi minimi del "
+            "driver, o STEP è salito a driver disabilitato. Un driver vero può perdere "
+            "il passo o farlo nel verso sbagliato.");
+    case Motor::Warning::None:
+        break;
+    }
+    return {};
 }
 
-void VirtualMotorWindow::showDriverState(std::uint64_t now)
+QString noteText(Motor::Note note)
 {
-    const motorview::StepDirMotor &motor = m_stepDir;
-    const bool standing = motor.standing(now);
-    const double rate = motor.stepRate(now);
-    QString figures = tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
-                         "Periodo di fase: %5\nAlbero: %6°\nFronti in anticipo: %7")
-                          .arg(decimal(double(motor.steps()), 0))
-                          .arg(directionText(standing, motor.lastDirection()))
-                          .arg(decimal(rate, 0))
-                          .arg(decimal(rate * 60.0 / stepsPerTurn(), 1))
-                          .arg(periodText(motor.lastStepPeriod()))
-                          .arg(decimal(driverDegrees(), 1))
-                          .arg(motor.earlyEdges());
-    addTarget(figures, false);
-    if (m_lostSteps.limited())
-        figures += tr("\nPassi persi: %1").arg(m_lostSteps.lost());
-    if (m_missed > 0)
-        figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(m_missed));
-    m_figures->setText(figures);
+    switch (note) {
+    case Motor::Note::CoilsCancel:
+        return VirtualMotorWindow::tr(
+            "Bobine opposte alimentate insieme: il campo si annulla, ma un motore vero "
+            "assorbe corrente e si scalda.");
+    case Motor::Note::CoilsHeld:
+        return VirtualMotorWindow::tr(
+            "Motore fermo con le bobine alimentate: un motore vero assorbe corrente e si "
+            "scalda. Dopo STOP la porta tiene l'ultimo valore; \"Azzera porta\" spegne "
+            "le bobine.");
+    case Motor::Note::CoilsFree:
+        return VirtualMotorWindow::tr("Nessuna bobina alimentata: il rotore è libero.");
+    case Motor::Note::DriverHeldEnable:
+        return VirtualMotorWindow::tr(
+            "Motore fermo con il driver abilitato: un motore vero assorbe corrente e si "
+            "scalda. \"Azzera porta\" disabilita il driver (EN).");
+    case Motor::Note::DriverHeldAlways:
+        return VirtualMotorWindow::tr(
+            "Motore fermo con il driver abilitato (senza linea EN, sempre): un motore "
+            "vero assorbe corrente e si scalda.");
+    case Motor::Note::DriverDisabled:
+        return VirtualMotorWindow::tr("Driver disabilitato (EN): il rotore è libero.");
+    case Motor::Note::None:
+        break;
+    }
+    return {};
+}
 
-    QString warning;
-    if (motor.earlyEdges() > 0 && now - std::min(now, motor.lastEarlyEdgeTime()) < JumpShownFor)
-        warning = tr("Fronte in anticipo: STEP o DIR è cambiato prima dei tempi minimi del "
-                     "driver, o STEP è salito a driver disabilitato. Un driver vero può perdere "
-                     "il passo o farlo nel verso sbagliato.");
+} // namespace
+
+void VirtualMotorWindow::showState(std::uint64_t now, bool figuresOnly)
+{
+    // Asked at each renewal, as the rates are: the line follows the main window's rig.
+    const std::optional<double> target = m_target ? m_target() : std::nullopt;
+    if (target.has_value() != m_ramped)
+        fitFigures();
+    const Motor::Figures f = m_motor.figures(now);
+    const bool halves = m_motor.halves();
+    const bool driver = m_motor.driver();
+    QString format;
+    if (driver)
+        format = tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
+                    "Periodo di fase: %5\nAlbero: %6°\nFronti in anticipo: %7");
+    else if (halves)
+        format = tr("Mezzi passi: %1\nVerso: %2\nVelocità: %3 mezzi passi/s\n       (%4 "
+                    "giri/min)\nPeriodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7");
+    else
+        format = tr("Passi: %1\nVerso: %2\nVelocità: %3 passi/s\n       (%4 giri/min)\n"
+                    "Periodo di fase: %5\nAlbero: %6°\nSalti di 180°: %7");
+    const bool whole = f.steps == std::floor(f.steps);
+    QString figures = format.arg(decimal(f.steps, whole ? 0 : 1))
+                          .arg(directionText(f.direction))
+                          .arg(decimal(f.rate, 0))
+                          .arg(decimal(f.turnsPerMinute, 1))
+                          .arg(periodText(f.period))
+                          .arg(decimal(f.shaftDegrees, 1))
+                          .arg(count(f.faults));
+    if (target) {
+        const QString line = halves ? tr("Obiettivo: %1 mezzi passi/s").arg(decimal(*target, 0))
+                                    : tr("Obiettivo: %1 passi/s").arg(decimal(*target, 0));
+        // Right after the speed's turns a minute, the fourth line.
+        qsizetype at = -1;
+        for (int ends = 0; ends < 4; ++ends)
+            at = figures.indexOf(u'\n', at + 1);
+        figures.insert(at < 0 ? figures.size() : at, u'\n' + line);
+    }
+    if (f.limited)
+        figures += halves ? tr("\nMezzi passi persi: %1").arg(count(f.lost))
+                          : tr("\nPassi persi: %1").arg(count(f.lost));
+    if (f.missed > 0)
+        figures += tr("\nNon disegnate: %n scritture", nullptr, missedCount(f.missed));
+    m_figures->setText(figures);
+    // The labels below would have the window laid out anew.
+    if (figuresOnly)
+        return;
+
+    const QString warning = warningText(f.warning);
     if (m_warning->text() != warning)
         m_warning->setText(warning);
-
-    QString note;
-    const bool enableLine = m_config.lines.enable != platform::NoLine;
-    if (motor.enabled() && standing && enableLine)
-        note = tr("Motore fermo con il driver abilitato: un motore vero assorbe corrente e si "
-                  "scalda. \"Azzera porta\" disabilita il driver (EN).");
-    else if (motor.enabled() && standing)
-        note = tr("Motore fermo con il driver abilitato (senza linea EN, sempre): un motore "
-                  "vero assorbe corrente e si scalda.");
-    else if (!motor.enabled() && standing)
-        note = tr("Driver disabilitato (EN): il rotore è libero.");
-    showNote(note);
+    showNote(lostReasonText(f.reason), noteText(f.note));
 }
 
 void VirtualMotorWindow::setReport(ErrorReport &report)
@@ -610,12 +588,12 @@ void VirtualMotorWindow::exportVcd()
     const QString path = dialog.selectedFiles().constFirst();
     const bool withVector = dialog.selectedNameFilter() == filters[1];
 
-    const auto state = m_host.virtualPortState();
-    if (!state || !state->history)
+    m_port.look();
+    const std::string text =
+        m_port.running() ? m_port.valueChangeDump(withVector, m_config) : std::string();
+    if (text.empty())
         throw std::runtime_error(
             tr("La porta virtuale non è in funzione: nulla da esportare.").toStdString());
-    const std::string text = backends::dumpHistory(*state->history, state->base, state->now,
-                                                   withVector, platform::LineNames(m_config));
     const int failure = m_exportWriter ? m_exportWriter(path.toStdString(), text)
                                        : platform::WriteFileSafely(path.toStdString(), text);
     if (failure != 0)

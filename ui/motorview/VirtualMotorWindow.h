@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "motion/StepperModel.h"
+#include "motormodel/VirtualMotor.h"
 #include "platform/OutputConfig.h"
-#include "ui/motorview/LostSteps.h"
-#include "ui/motorview/StepDirMotor.h"
+#include "platform/PortView.h"
+#include "ui/motorview/PauseWatch.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +19,7 @@
 
 class DataLamps;
 class ErrorReport;
+class QAction;
 class QFileDialog;
 class MotorPicture;
 class QLabel;
@@ -34,8 +35,10 @@ class LinuxHost;
 // "Motore virtuale": what the virtual port drives, made visible. A stepper motor on D0 to D3
 // turns as the writes drive it, with its data lines, counters, warnings and a timing diagram; or,
 // as the rig's output says, counted in half steps, or behind a STEP/DIR driver board.
-// It polls the port's state on a timer, never per write: the writes and the polling both run on
-// the main thread, the polling between two writes, so nothing is locked.
+// It looks at the port through a port view on a timer and as pauses begin, never per write: the
+// writes and the looks both run on the main thread, a look between two writes, so nothing is
+// locked. The motor's model (motormodel::VirtualMotor) says what the figures are; the window words
+// and draws them.
 class VirtualMotorWindow : public QWidget
 {
     Q_OBJECT
@@ -50,17 +53,30 @@ public:
     static constexpr int HiddenInterval = 250; // ms: keeps counting while closed
     static constexpr int TextInterval = 200;   // ms: between two looks of the figures
 
-    explicit VirtualMotorWindow(const platform::LinuxHost &host, QWidget *parent = nullptr);
+    // Shows what `port` shows; the port view must outlive the window.
+    explicit VirtualMotorWindow(platform::PortView &port, QWidget *parent = nullptr);
+    // Shows the virtual port of the driver running on `host`, which must outlive the window.
+    explicit VirtualMotorWindow(platform::LinuxHost &host, QWidget *parent = nullptr);
     ~VirtualMotorWindow() override;
 
-    // At start-up: keeps the port's recent writes and opens the window beside `main`, showing
-    // the rig's output as `config` says, when the running driver drives the virtual port;
-    // otherwise nothing, and null. A double click on the main window's status bar shows the
-    // window again once closed. When the rig ramps, the figures show the rate the main window's
-    // run heads for.
+    // The rate the main window's run heads for while the rig ramps; nothing when it does not.
+    using TargetRate = std::function<std::optional<double>()>;
+
+    // At start-up: has the port keep its recent writes and opens the window beside `main`,
+    // showing the rig's output as the port view says, when the view shows a running driver's
+    // port; otherwise nothing, and null. What fails in the window's handlers goes to `report`;
+    // while the rig ramps, the figures show `target`.
+    static std::unique_ptr<VirtualMotorWindow> openAtStartUp(platform::PortView &port,
+                                                             QWidget &main, ErrorReport &report,
+                                                             TargetRate target = {});
+    // The same beside the panel `main`, for the virtual port of the driver running on `host`,
+    // with its report and its ramp's target; a double click on its status bar shows the window
+    // again once closed.
     static std::unique_ptr<VirtualMotorWindow>
     openAtStartUp(platform::LinuxHost &host, TMain &main,
                   const platform::OutputConfig &config = {});
+
+    void setTargetRate(TargetRate target);
 
     // What the port's lines drive, from the settings file's [Uscita]: the coils of the phase
     // patterns (the default), counted in half steps, or a STEP/DIR driver. Another output starts
@@ -75,7 +91,13 @@ public:
     // counts again from the writes the port still holds.
     void setMotorLimits(std::optional<double> pullInStepsPerSecond,
                         std::optional<double> maxAccelerationStepsPerSecond2);
-    const motorview::LostSteps &lostSteps() const { return m_lostSteps; }
+    const motormodel::LostSteps &lostSteps() const { return m_motor.lostSteps(); }
+
+    // The counts start again from 0: steps, lost steps and their reason, jumps or early edges.
+    // A double click on the figures does it, and the action below (Ctrl+R, and the figures'
+    // context menu).
+    void resetCounts();
+    QAction *resetAction() const { return m_resetAction; }
 
     // The report that shows what fails in the window's handlers, the export's failures among
     // them: the main window's once the window opens beside it, until then one of its own.
@@ -98,9 +120,10 @@ public:
     static QRect placeBeside(const QRect &main, const QSize &size, const QRect &area);
     static constexpr int Gap = 8;
 
-    const motion::StepperModel &model() const { return m_model; }
+    const motormodel::StepperModel &model() const { return m_motor.coils(); }
     // The driver and its motor in step/dir mode.
-    const motorview::StepDirMotor &stepDir() const { return m_stepDir; }
+    const motormodel::StepDirMotor &stepDir() const { return m_motor.stepDir(); }
+    const motormodel::VirtualMotor &motor() const { return m_motor; }
     // Reads what the port received since the last poll and shows it; texts too when asked (the
     // timer and the pauses ask every TextInterval: figures that change faster cannot be read).
     void poll(bool withTexts = true);
@@ -111,35 +134,25 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    VirtualMotorWindow(std::unique_ptr<platform::PortView> ownPort, QWidget *parent);
+
     // Throws what fails, for the report to show.
     void exportVcd();
-    void showState(std::uint64_t now);
-    void showCoilsState(std::uint64_t now);
-    void showDriverState(std::uint64_t now);
-    // The shaft's angle within the turn, from the rig's steps of a turn.
-    double shaftDegrees() const;
-    int stepsPerTurn() const;
-    // Step/dir: the shaft's angle, the steps the driver took less those the rotor lost.
-    double driverDegrees() const;
-    void apply(std::uint8_t value, std::uint64_t microseconds);
-    // Everything counted again from the writes the port still holds.
-    void recount();
+    // The figures, and unless `figuresOnly` the warning and the note.
+    void showState(std::uint64_t now, bool figuresOnly = false);
     // The line that says why the last step was lost, or nothing.
-    QString lostReasonText() const;
+    QString lostReasonText(const motormodel::LostSteps::Reason &reason) const;
     // The note below the picture: why steps were lost first, then `note`.
-    void showNote(const QString &note);
+    void showNote(const QString &reason, const QString &note);
     QString legendText() const;
     QString widestFigure() const;
-    // Whether the main window's rig ramps, which gives the figures a line for the target rate.
-    bool ramped() const;
     // The figures' size for the lines they hold now.
     void fitFigures();
-    // "Obiettivo: N passi/s" inserted below the speed when the rig ramps.
-    void addTarget(QString &figures, bool halves) const;
     // How long before a pause's deadline a frame may still start.
     std::int64_t frameBudgetNs() const;
     void setPollInterval(int ms);
@@ -147,22 +160,20 @@ private:
     // A pause began: a look at the port then, when a frame is due, lands right after a write.
     void pauseBegins();
 
-    const platform::LinuxHost &m_host;
+    std::unique_ptr<platform::PortView> m_ownPort;
+    platform::PortView &m_port;
     platform::OutputConfig m_config;
-    motion::StepperModel m_model;
-    motorview::StepDirMotor m_stepDir;
-    motorview::LostSteps m_lostSteps;
-    std::int64_t m_lostHalfSteps = 0; // phases: the half steps the rotor lies behind the field
-    std::uint64_t m_seen = 0;         // writes of the history read so far
-    std::uint64_t m_missed = 0;       // writes the history no longer held when polled
+    motormodel::VirtualMotor m_motor;
+    TargetRate m_target;
     std::int64_t m_frames = 0;
     std::int64_t m_frameNs = 0;
     std::int64_t m_frameCostNs = 300'000;
-    std::int64_t m_lastLookNs = 0;  // when the port was last looked at and shown
-    std::int64_t m_lastTextsNs = 0; // and its figures
-    bool m_inPause = false;         // the look comes from a pause's beginning
-    bool m_ramped = false;          // the figures hold the target rate
-    QPointer<TMain> m_main;         // whose motor panel runs the motor, once opened beside it
+    std::int64_t m_lastLookNs = 0;    // when the port was last looked at and shown
+    std::int64_t m_lastTextsNs = 0;   // and its figures
+    std::int64_t m_lastFiguresNs = 0; // the figures alone, where no frame had room
+    bool m_inPause = false;           // the look comes from a pause's beginning
+    bool m_ramped = false;            // the figures hold the target rate
+    bool m_figuresOnly = false;       // the next frame draws only the figures
     QTimer m_timer;
     DataLamps *m_lamps;
     MotorPicture *m_picture;
@@ -172,8 +183,10 @@ private:
     QLabel *m_note;
     TimingDiagram *m_diagram;
     QPushButton *m_export;
+    QAction *m_resetAction;
     std::unique_ptr<ErrorReport> m_ownReport;
     QPointer<ErrorReport> m_report;
     ExportDialogRunner m_exportRunner;
     ExportWriter m_exportWriter;
+    PauseWatch m_pauseWatch;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "motion/StepperModel.h"
+#include "motormodel/StepperModel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using motion::StepperModel;
+using motormodel::StepperModel;
 
 namespace {
 

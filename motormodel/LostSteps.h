@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace motorview {
+namespace motormodel {
 
 // Whether a real motor would have followed the steps written, from two figures of the motor and
 // its load: the pull-in rate (the fastest rate it starts at from rest, and stops from, at once)
@@ -24,6 +24,7 @@ namespace motorview {
 // - Once a step is lost the rotor stays where it was (a real one buzzes and may fall back by
 //   whole electrical turns): every further step is lost until the motor rests, or the steps
 //   slow to the pull-in rate, and it starts again.
+// - A rotor let go (the coils off, the driver disabled) rests: its next step starts from rest.
 // Times are microseconds on any clock that never goes back.
 class LostSteps
 {
@@ -52,9 +53,12 @@ public:
     // Steps the rotor lies behind the field (forward counted positive).
     std::int64_t behind() const { return m_behind; }
     bool stalled() const { return m_stalled; }
+    // The last reason stays until the count is reset.
     const Reason &reason() const { return m_reason; }
-    // Forgets the last reason, not the count.
-    void clearReason() { m_reason = {}; }
+    // The rotor is let go: the next step starts from rest.
+    void release() { m_released = true; }
+    // The count and its reason start again from 0; the rotor stays where it is.
+    void resetCount();
     // Everything again as before the first step, the limits kept.
     void restart();
 
@@ -64,7 +68,8 @@ private:
 
     std::optional<double> m_pullIn;
     std::optional<double> m_maxAcceleration;
-    bool m_started = false; // a step has come
+    bool m_started = false;  // a step has come
+    bool m_released = false; // the rotor was let go since the last step
     bool m_stalled = false;
     bool m_afterRest = false; // the last step was taken from rest
     std::uint64_t m_last = 0;
@@ -74,9 +79,11 @@ private:
     bool m_straining = false;       // the rotor's acceleration is at the limit
     std::uint64_t m_strainFrom = 0; // since when
     double m_strainSpeed = 0;       // and the rotor's speed then
+    double m_strainLag = 0;         // and its lag then
+    std::int64_t m_strainSteps = 0; // the field's steps since, forward positive
     std::uint64_t m_lost = 0;
     std::int64_t m_behind = 0;
     Reason m_reason;
 };
 
-} // namespace motorview
+} // namespace motormodel

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "motion/StepDirModel.h"
+#include "motormodel/StepDirModel.h"
 
-namespace motion {
+namespace motormodel {
 
 StepDirModel::StepDirModel(const platform::OutputConfig &config)
     : m_config(config)
@@ -61,6 +61,13 @@ void StepDirModel::apply(std::uint8_t data, std::int64_t ns)
     }
 }
 
+void StepDirModel::resetCounts()
+{
+    m_steps = 0;
+    m_rising = 0;
+    m_faults = {};
+}
+
 double StepDirModel::angleDegrees() const
 {
     const std::int64_t turn = m_config.stepsPerTurn > 0 ? m_config.stepsPerTurn : 200;
@@ -70,4 +77,4 @@ double StepDirModel::angleDegrees() const
     return double(within) * 360.0 / double(turn);
 }
 
-} // namespace motion
+} // namespace motormodel

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/motorview/LostSteps.h"
+#include "motormodel/LostSteps.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace motorview {
+namespace motormodel {
 
 namespace {
 
@@ -35,6 +35,12 @@ void LostSteps::restart()
     m_maxAcceleration = maxAcceleration;
 }
 
+void LostSteps::resetCount()
+{
+    m_lost = 0;
+    m_reason = {};
+}
+
 std::uint64_t LostSteps::restInterval() const
 {
     // Long enough for the rotor to slow to the pull-in rate at the limit, and then two periods
@@ -61,8 +67,9 @@ bool LostSteps::step(std::uint64_t microseconds, int direction)
 {
     const int d = direction < 0 ? -1 : 1;
     const std::uint64_t interval = microseconds - std::min(microseconds, m_last);
-    const bool rest = !m_started || interval >= restInterval();
+    const bool rest = !m_started || m_released || interval >= restInterval();
     m_started = true;
+    m_released = false;
     m_last = microseconds;
     if (!limited())
         return true;
@@ -133,19 +140,26 @@ bool LostSteps::step(std::uint64_t microseconds, int direction)
     if (straining && !m_straining) {
         m_strainFrom = microseconds - interval;
         m_strainSpeed = m_speed;
+        m_strainLag = m_lag;
+        m_strainSteps = 0;
     }
+    m_strainSteps += d;
     m_straining = straining;
     m_speed = from + change;
     m_lag += d - m_speed * seconds;
     if (std::abs(m_lag) >= 1.0) {
-        // What the steps asked for: the change from the rotor's speed when it began to fall
-        // behind to the rate of this step, over the time since.
+        // What the steps asked for: the constant acceleration that, from the rotor's speed and
+        // lag when it began to fall behind, would have kept it with the field over the time
+        // since. The rotor changed its speed at the limit all that time and still fell a step
+        // behind (or ahead), so this lies beyond the limit.
         const double span = double(microseconds - m_strainFrom + 1) / 1e6;
-        const double asked = std::abs(d * rate - m_strainSpeed) / span;
-        lose({Cause::Acceleration, std::max(asked, limit), limit});
+        const double asked = 2.0 *
+                             std::abs(double(m_strainSteps) + m_strainLag - m_strainSpeed * span) /
+                             (span * span);
+        lose({Cause::Acceleration, std::max(asked, std::nextafter(limit, HUGE_VAL)), limit});
         return loseThis();
     }
     return true;
 }
 
-} // namespace motorview
+} // namespace motormodel

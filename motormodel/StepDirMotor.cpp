@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/motorview/StepDirMotor.h"
+#include "motormodel/StepDirMotor.h"
 
 #include <algorithm>
+#include <utility>
 
-namespace motorview {
+namespace motormodel {
 
 namespace {
 
@@ -30,11 +31,17 @@ void StepDirMotor::apply(std::uint8_t data, std::uint64_t microseconds)
     m_driver.apply(data, std::int64_t(microseconds) * 1000);
     if (earlyEdges() != early)
         m_lastEarly = microseconds;
+    if (!m_driver.enabled())
+        m_released = true;
     if (m_driver.steps() == steps)
         return;
-    if (steps > 0)
+    const bool fromRest = std::exchange(m_released, false);
+    if (m_stepped && !fromRest)
         m_period = microseconds - std::min(microseconds, m_lastStep);
+    m_stepped = true;
     m_lastStep = microseconds;
+    if (fromRest)
+        return;
     m_recent[m_recentCount % RecentCount] = microseconds;
     ++m_recentCount;
 }
@@ -44,12 +51,12 @@ bool StepDirMotor::standing(std::uint64_t now) const
     constexpr std::uint64_t Least = 500'000;
     constexpr std::uint64_t Most = 5'000'000;
     const std::uint64_t quiet = std::clamp(2 * m_period, Least, Most);
-    return m_recentCount == 0 || now - std::min(now, m_lastStep) >= quiet;
+    return !m_stepped || now - std::min(now, m_lastStep) >= quiet;
 }
 
 double StepDirMotor::stepRate(std::uint64_t now) const
 {
-    if (standing(now))
+    if (standing(now) || m_recentCount == 0)
         return 0;
     // The steps of the last second: the rate is the steps after the oldest over the time since it.
     const std::size_t held = std::min(m_recentCount, RecentCount);
@@ -68,4 +75,4 @@ double StepDirMotor::stepRate(std::uint64_t now) const
     return double(used - 1) / (double(newest - oldest) / 1e6);
 }
 
-} // namespace motorview
+} // namespace motormodel

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "motion/StepDirModel.h"
+#include "motormodel/StepDirModel.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-using motion::StepDirModel;
+using motormodel::StepDirModel;
 using platform::OutputConfig;
 
 namespace {

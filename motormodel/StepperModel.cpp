@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "motion/StepperModel.h"
+#include "motormodel/StepperModel.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
-namespace motion {
+namespace motormodel {
 
 int StepperModel::fieldOf(std::uint8_t pattern)
 {
@@ -25,24 +26,36 @@ StepperModel::Move StepperModel::apply(std::uint8_t data, std::uint64_t microsec
     const auto coils = std::uint8_t(data & 0x0F);
     if (coils == m_coils)
         return Move::None;
-    if (m_changed)
-        m_period = microseconds - std::min(microseconds, m_lastChange);
-    m_changed = true;
-    m_lastChange = microseconds;
     m_coils = coils;
 
     const int field = fieldOf(coils);
-    if (field == NoField)
+    if (field == NoField) {
+        m_rested = true;
         return Move::None;
+    }
+    // The field changes: a phase, timed from the one before unless a rest came between.
+    const bool fromRest = std::exchange(m_rested, false);
+    const auto changed = [&] {
+        if (m_changed && !fromRest)
+            m_period = microseconds - std::min(microseconds, m_lastChange);
+        m_changed = true;
+        m_lastChange = microseconds;
+    };
     if (!m_aligned) {
         m_aligned = true;
         m_position = field;
+        changed();
         return Move::Aligned;
     }
     const int rotor = int(((m_position % 8) + 8) % 8);
     const int ahead = (field - rotor + 8) % 8;
-    if (ahead == 0)
+    if (ahead == 0) {
+        // Back where it held the rotor before the rest: the next phase is timed from here.
+        if (fromRest)
+            changed();
         return Move::None;
+    }
+    changed();
     if (ahead == 4) {
         ++m_jumps;
         m_lastJump = microseconds;
@@ -52,9 +65,18 @@ StepperModel::Move StepperModel::apply(std::uint8_t data, std::uint64_t microsec
     m_position += halfSteps;
     m_moved += std::uint64_t(halfSteps < 0 ? -halfSteps : halfSteps);
     m_direction = halfSteps > 0 ? 1 : -1;
-    m_recent[m_recentCount % RecentCount] = {microseconds, halfSteps};
-    ++m_recentCount;
+    // A move out of a rest is no measure of the rate the moves before it ran at.
+    if (!fromRest) {
+        m_recent[m_recentCount % RecentCount] = {microseconds, halfSteps};
+        ++m_recentCount;
+    }
     return halfSteps > 0 ? Move::Forward : Move::Backward;
+}
+
+void StepperModel::resetCounts()
+{
+    m_moved = 0;
+    m_jumps = 0;
 }
 
 double StepperModel::angleDegrees() const
@@ -99,4 +121,4 @@ double StepperModel::stepRate(std::uint64_t now) const
     return double(covered) / 2.0 / (double(newest - oldest) / 1e6);
 }
 
-} // namespace motion
+} // namespace motormodel
