@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -119,6 +120,97 @@ TEST(Pacing, AStartLineTakingOverARunningStartLineKeepsTheSpeed)
         expectWithinTheRamp(p.times(), A, Cruise);
     }
     std::filesystem::current_path(previous);
+}
+
+// With a ramped stop under way, a run asked for (the handler of "&Avvia", which the stop has
+// disabled) finds ON unticked and writes nothing: the rest is the last thing the motor gets.
+TEST(Pacing, AvviaDuringARampedStopLeavesTheRestLast)
+{
+    Rig p(ramp(platform::StopMode::Ramp));
+    p.loop.tick(p.CheckBox1);
+    p.loop.at(0, [&p] { p.loop.click(p.BitBtn1); });
+    p.loop.at(300, [&p] { p.loop.click(p.BitBtn3); });
+    p.loop.at(320, [&p] { p.motor.continuous().btnAvviaClick(); });
+    p.loop.runUntil(1000);
+    const auto writes = p.writesNs();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back().second, 0u);
+    EXPECT_EQ(
+        std::count_if(writes.begin(), writes.end(), [](const auto &w) { return w.second == 0; }),
+        1);
+    expectWithinTheRamp(p.times(), A, Cruise);
+    EXPECT_EQ(p.motor.continuous().depth(), 0);
+    EXPECT_FALSE(p.BitBtn1.enabled());
+}
+
+// A close during a ramped stop waits for it: the motor slows down at the limit, every pause run
+// out, and the program ends once the rest is written.
+TEST(Pacing, ACloseDuringARampedStopLetsTheRampFinish)
+{
+    for (const std::uint64_t closeAt : {300u, 301u, 350u}) {
+        SCOPED_TRACE(closeAt);
+        Rig p(ramp(platform::StopMode::Ramp));
+        p.loop.tick(p.CheckBox1);
+        p.loop.at(0, [&p] { p.loop.click(p.BitBtn1); });
+        p.loop.at(300, [&p] { p.loop.click(p.BitBtn3); });
+        p.loop.at(closeAt, [&p] { p.loop.closeWindow(); });
+        p.loop.runUntil(1000);
+        const auto writes = p.writesNs();
+        ASSERT_EQ(writes.back().second, 0u);
+        const std::vector<double> t = p.times();
+        // 500²/(2·2000) = 62.5 steps down, landed on 63, the rest at the end of the last.
+        std::size_t from = 0;
+        while (from < t.size() && t[from] < 0.300)
+            ++from;
+        EXPECT_EQ(t.size() - from, 63u);
+        expectWithinTheRamp(t, A, Cruise);
+        EXPECT_TRUE(p.loop.closed);
+        EXPECT_EQ(p.loop.closedAt, writes.back().first / sim::SimLoop::MillisecondNs);
+        EXPECT_GT(p.loop.closedAt, 400u);
+    }
+}
+
+// A larger "N° passi" typed during a ramped "+" extends the move: every step within the ramp,
+// none without its pause, and the move lands on its last step.
+TEST(Pacing, ALargerNTypedDuringARampedPlusExtendsTheMove)
+{
+    Rig p(ramp());
+    p.Edit8.setText("10");
+    p.loop.at(0, [&p] { p.loop.click(p.Button3); });
+    p.loop.at(20, [&p] { p.loop.type(p.Edit8, "60"); });
+    p.loop.runUntil(3000);
+    const std::vector<double> t = p.times();
+    ASSERT_EQ(t.size(), 60u);
+    expectWithinTheRamp(t, A, Cruise);
+    EXPECT_EQ(p.Edit9.text(), "0");
+    EXPECT_EQ(p.motor.currentRate(), 0);
+}
+
+// "&STOP" with ON ticked and no run under way writes the rest at once, ramped stop or not, and
+// leaves nothing of a stop behind: the next run's untick writes its rest at once too.
+TEST(Pacing, StopWithoutARunWritesTheRestAndLeavesNoStopBehind)
+{
+    Rig p(ramp(platform::StopMode::Ramp));
+    p.Edit9.setText("2");
+    p.loop.at(0, [&p] { p.loop.click(p.Button3); }); // leaves 08 on the port
+    p.loop.at(100, [&p] { p.loop.tick(p.CheckBox1); });
+    p.loop.at(110, [&p] { p.loop.click(p.BitBtn3); });
+    p.loop.at(200, [&p] { p.loop.tick(p.CheckBox1); });
+    p.loop.at(200, [&p] { p.loop.click(p.BitBtn1); });
+    p.loop.at(400, [&p] { p.loop.untick(p.CheckBox1); });
+    p.loop.runUntil(1000);
+    const auto writes = p.writes();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes[0], (std::pair<std::uint64_t, std::uint32_t>{0, 0x08}));
+    EXPECT_EQ(writes[1], (std::pair<std::uint64_t, std::uint32_t>{110, 0}));
+    std::size_t rest = 2;
+    while (rest < writes.size() && writes[rest].second != 0)
+        ++rest;
+    ASSERT_LT(rest, writes.size());
+    EXPECT_NEAR(double(writes[rest].first), 400, 2);
+    // At most the phase whose pause was under way, as without a ramp.
+    EXPECT_LE(writes.size() - rest, 2u);
+    EXPECT_EQ(p.motor.continuous().depth(), 0);
 }
 
 } // namespace pacing_test
