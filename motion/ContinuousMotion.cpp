@@ -47,7 +47,7 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
     const Panel &p = m_panel.panel();
     const std::array<TextField *, 4> phases = {&p.Edit1, &p.Edit2, &p.Edit3, &p.Edit4};
     Pacing &pacing = m_panel.pacing();
-    const Pacing::Motion run(pacing, true);
+    Pacing::Motion run(pacing, true);
     PhaseOutput &output = m_panel.output();
     for (;;) {
         if (const Pacing::Verdict verdict = pacing.runTest(run); verdict != Pacing::Verdict::GoOn)
@@ -60,7 +60,9 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
             const std::int32_t port = portOrZero();
             const platform::OutputMode mode = output.mode();
             for (int k = 0; k < phasesPerCycle(mode); ++k) {
-                const PhaseSource source = phaseSource(mode, phaseOfCycle(mode, k, reversed));
+                const int phase = pacing.phaseToWrite(run, phaseOfCycle(mode, k, reversed),
+                                                      phasesPerCycle(mode), !reversed);
+                const PhaseSource source = phaseSource(mode, phase);
                 std::int32_t value = output.pattern(*phases[std::size_t(source.first)]);
                 if (source.second != NoPattern)
                     value |= output.pattern(*phases[std::size_t(source.second)]);

@@ -43,6 +43,11 @@ public:
         Motion &operator=(const Motion &) = delete;
         int serial() const { return m_serial; }
 
+        // For the pacing: how far this motion's phases are shifted to follow on from the motor's,
+        // and the phase it wrote last (-1 before its first write).
+        int phaseShift = 0;
+        int lastPhase = -1;
+
     private:
         Pacing &m_pacing;
         int m_serial;
@@ -58,6 +63,15 @@ public:
     // The pause of `delay` units after a step of a step run; `remaining` steps of the move are
     // left, this one included, as far as the run knows them.
     virtual Verdict stepPause(std::int32_t delay, std::int64_t remaining, bool forward) = 0;
+
+    // The phase a step run starts from, Edit9 showing `shown`.
+    virtual std::int64_t startPhase(std::int64_t shown) const { return shown; }
+    // The phase a motion writes as its own `phase` (of `phases` a cycle, turning forward or not):
+    // that one, or one shifted so as to follow on from the phase the motor holds.
+    virtual int phaseToWrite(Motion & /*motion*/, int phase, int /*phases*/, bool /*forward*/)
+    {
+        return phase;
+    }
 
     // "&STOP" is pressed, before it unticks ON.
     virtual void stopPressed() {}

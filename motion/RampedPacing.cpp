@@ -40,6 +40,7 @@ void RampedPacing::motionEnds(bool run)
         return;
     // The outermost motion has returned: the motor stands, and nothing of a stop is left.
     m_moving = false;
+    m_phase = -1;
     m_ramp.setSpeed(0);
     m_stopping = false;
     m_stopDone = false;
@@ -129,6 +130,29 @@ Pacing::Verdict RampedPacing::stepPause(std::int32_t delay, std::int64_t remaini
     m_panel.setRates(1 / interval, move.peak());
     m_panel.PauseNs(nanoseconds(interval), MotorPanel::Pauser::Step);
     return refused() ? Verdict::EndWithRest : Verdict::GoOn;
+}
+
+std::int64_t RampedPacing::startPhase(std::int64_t shown) const
+{
+    // Edit9 is shown after a step's pause: a motion nested in it starts from the phase written.
+    return m_moving && m_phase >= 0 ? m_phase : shown;
+}
+
+int RampedPacing::phaseToWrite(Motion &motion, int phase, int phases, bool forward)
+{
+    // A STEP/DIR driver keeps its own phase: a step is a step.
+    if (m_panel.output().mode() == platform::OutputMode::StepDir)
+        return phase;
+    if (m_moving && m_phase >= 0) {
+        if (motion.lastPhase < 0)
+            motion.phaseShift = m_phase + (forward ? 1 : -1) - phase;
+        else if (m_phase != motion.lastPhase)
+            motion.phaseShift += m_phase - motion.lastPhase;
+    }
+    const int written = ((phase + motion.phaseShift) % phases + phases) % phases;
+    motion.lastPhase = written;
+    m_phase = written;
+    return written;
 }
 
 void RampedPacing::stopPressed()

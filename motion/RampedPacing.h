@@ -13,7 +13,8 @@ namespace motion {
 // (a close of the window included). A step run moves exactly its steps, cruising at Edit5's rate
 // and landing at the starting speed. The speed is the motor's: a motion started inside another's
 // pause, turning the same way, goes on from it, and the one it interrupted goes on from the speed
-// it is handed back.
+// it is handed back; with phase patterns, each goes on from the phase the motor holds, so that the
+// field never jumps.
 class RampedPacing final : public Pacing
 {
 public:
@@ -23,6 +24,8 @@ public:
     bool cycleReversed(bool asked) override;
     Verdict runPause(const Motion &run, std::int32_t delay) override;
     Verdict stepPause(std::int32_t delay, std::int64_t remaining, bool forward) override;
+    std::int64_t startPhase(std::int64_t shown) const override;
+    int phaseToWrite(Motion &motion, int phase, int phases, bool forward) override;
     void stopPressed() override;
     bool restAtUntick() const override { return !m_stopping; }
     void onTicked() override;
@@ -40,6 +43,8 @@ private:
     // The motor turns: m_ramp's speed is the one its next step begins at.
     bool m_moving = false;
     bool m_forward = true;
+    // The phase last written, -1 for none.
+    int m_phase = -1;
     int m_motions = 0;
     int m_runs = 0;
     int m_serial = 0;

@@ -55,10 +55,13 @@ std::array<std::int32_t, 4> StepMotion::typedPatterns(bool forward) const
     return typed;
 }
 
-bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool forward,
+bool StepMotion::step(Pacing::Motion &motion, std::int32_t port, std::int64_t d, bool forward,
                       std::int64_t remaining)
 {
     const Panel &p = m_panel.panel();
+    const int phases = phasesPerCycle(m_panel.output().mode());
+    const int phase = m_panel.pacing().phaseToWrite(motion, int(d), phases, forward);
+    const std::int32_t value = PhaseTable[std::size_t(forward ? phase : 2 * phases - 1 - phase)];
     m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());
     const Pacing::Verdict verdict = m_panel.pacing().stepPause(delay, remaining, forward);
@@ -81,11 +84,11 @@ bool StepMotion::step(std::int32_t port, std::int32_t value, int phase, bool for
 void StepMotion::ePortKeyDownpassi()
 {
     m_panel.checkMotionAllowed();
-    const Pacing::Motion motion(m_panel.pacing(), false);
+    Pacing::Motion motion(m_panel.pacing(), false);
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);
-    const std::int64_t current = StrToInt(p.Edit9.text());
+    const std::int64_t current = m_panel.pacing().startPhase(StrToInt(p.Edit9.text()));
     const std::int64_t n = StrToInt(p.Edit8.text());
     std::int64_t first = current == phases - 1 ? 0 : current + 1;
     std::int64_t last = n < phases && first + n - 1 <= phases - 1 ? first + n - 1 : phases - 1;
@@ -97,7 +100,7 @@ void StepMotion::ePortKeyDownpassi()
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d <= last; ++d) {
-            if (!step(port, PhaseTable[std::size_t(d)], int(d), true, planned - done))
+            if (!step(motion, port, d, true, planned - done))
                 return;
             ++done;
         }
@@ -111,11 +114,11 @@ void StepMotion::ePortKeyDownpassi()
 void StepMotion::backpassi()
 {
     m_panel.checkMotionAllowed();
-    const Pacing::Motion motion(m_panel.pacing(), false);
+    Pacing::Motion motion(m_panel.pacing(), false);
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
     const std::int64_t phases = phasesPerCycle(mode);
-    const std::int64_t current = StrToInt(p.Edit9.text());
+    const std::int64_t current = m_panel.pacing().startPhase(StrToInt(p.Edit9.text()));
     const std::int64_t n = StrToInt(p.Edit8.text());
     std::int64_t first = current == 0 ? phases - 1 : current - 1;
     std::int64_t last = n < phases && first - n + 1 >= 0 ? first - n + 1 : 0;
@@ -127,8 +130,7 @@ void StepMotion::backpassi()
     std::int64_t done = 0;
     while (StrToInt(p.Edit8.text()) > done) {
         for (std::int64_t d = first; d >= last; --d) {
-            if (!step(port, PhaseTable[std::size_t(2 * phases - 1 - d)], int(d), false,
-                      planned - done))
+            if (!step(motion, port, d, false, planned - done))
                 return;
             ++done;
         }

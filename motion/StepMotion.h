@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "motion/Pacing.h"
+
 #include <array>
 #include <cstdint>
 
@@ -32,10 +34,10 @@ public:
     std::array<std::int32_t, 16> PhaseTable = {};
 
 private:
-    // One step: the write, the pause, the priority, the phase shown. False when the run is to end
-    // there: a close of the window is pending, or the pacing ended it with the rest. `remaining`
-    // steps are left, this one included.
-    bool step(std::int32_t port, std::int32_t value, int phase, bool forward,
+    // One step, to phase d as the pacing places it: the write, the pause, the priority, the phase
+    // shown. False when the run is to end there: a close of the window is pending, or the pacing
+    // ended it with the rest. `remaining` steps are left, this one included.
+    bool step(Pacing::Motion &motion, std::int32_t port, std::int64_t d, bool forward,
               std::int64_t remaining);
     // Edit1 to Edit4 as the output takes them (a STEP/DIR rig reads none), converted from Edit1
     // forward, from Edit4 backward.

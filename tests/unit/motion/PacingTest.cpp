@@ -76,6 +76,15 @@ void expectWithinTheRamp(const std::vector<double> &t, double limit, double crui
     }
 }
 
+// Every phase written is the next of 01 02 04 08 after the one before: the field never jumps.
+void expectNoPhaseJump(const std::vector<std::uint32_t> &values)
+{
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const std::uint32_t next = values[i - 1] == 8 ? 1 : values[i - 1] << 1;
+        EXPECT_EQ(values[i], next) << "phase " << i;
+    }
+}
+
 TEST(Pacing, ASecondPlusDuringARampedPlusGoesOnFromTheMotorsSpeed)
 {
     Rig p(ramp());
@@ -88,7 +97,10 @@ TEST(Pacing, ASecondPlusDuringARampedPlusGoesOnFromTheMotorsSpeed)
     });
     p.loop.runUntil(3000);
     expectWithinTheRamp(p.times(), A, Cruise);
+    expectNoPhaseJump(p.values());
     EXPECT_EQ(p.times().size(), 240u);
+    // Shown: the phase the outer move wrote last.
+    EXPECT_EQ(p.Edit9.text(), std::to_string(p.values().size() % 4));
 }
 
 TEST(Pacing, APlusDuringARampedRunGoesOnFromTheMotorsSpeed)
@@ -101,6 +113,7 @@ TEST(Pacing, APlusDuringARampedRunGoesOnFromTheMotorsSpeed)
     p.loop.at(1500, [&p] { p.loop.click(p.BitBtn3); });
     p.loop.runUntil(2000);
     expectWithinTheRamp(p.times(), A, Cruise);
+    expectNoPhaseJump(p.values());
 }
 
 TEST(Pacing, AStartLineTakingOverARunningStartLineKeepsTheSpeed)
@@ -118,6 +131,7 @@ TEST(Pacing, AStartLineTakingOverARunningStartLineKeepsTheSpeed)
         // The second line's run turns the motor until the third line's takes over.
         EXPECT_GT(p.times().size(), 300u);
         expectWithinTheRamp(p.times(), A, Cruise);
+        expectNoPhaseJump(p.values());
     }
     std::filesystem::current_path(previous);
 }
