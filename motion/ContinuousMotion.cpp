@@ -60,8 +60,8 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
             const std::int32_t port = portOrZero();
             const platform::OutputMode mode = output.mode();
             for (int k = 0; k < phasesPerCycle(mode); ++k) {
-                const int phase = pacing.phaseToWrite(run, phaseOfCycle(mode, k, reversed),
-                                                      phasesPerCycle(mode), !reversed);
+                const int phase = pacing.nextStep(run, phaseOfCycle(mode, k, reversed),
+                                                  phasesPerCycle(mode), !reversed);
                 const PhaseSource source = phaseSource(mode, phase);
                 std::int32_t value = output.pattern(*phases[std::size_t(source.first)]);
                 if (source.second != NoPattern)

@@ -66,9 +66,10 @@ public:
 
     // The phase a step run starts from, Edit9 showing `shown`.
     virtual std::int64_t startPhase(std::int64_t shown) const { return shown; }
-    // The phase a motion writes as its own `phase` (of `phases` a cycle, turning forward or not):
-    // that one, or one shifted so as to follow on from the phase the motor holds.
-    virtual int phaseToWrite(Motion & /*motion*/, int phase, int /*phases*/, bool /*forward*/)
+    // A motion is about to write its own `phase` (of `phases` a cycle, turning forward or not):
+    // waits, when it must, until the motor may take the step, and gives the phase to write, that
+    // one or one shifted so as to follow on from the phase the motor holds.
+    virtual int nextStep(Motion & /*motion*/, int phase, int /*phases*/, bool /*forward*/)
     {
         return phase;
     }

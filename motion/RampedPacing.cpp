@@ -90,6 +90,7 @@ Pacing::Verdict RampedPacing::runPause(const Motion &run, std::int32_t delay)
         m_ramp.setTarget(rate);
     const double interval = m_ramp.nextInterval();
     m_panel.setRates(m_ramp.speed(), m_ramp.target());
+    m_dueNs = m_panel.panel().output.now() + nanoseconds(interval);
     // A ramped stop's pauses run out whatever is pending: the motor stops at the ramp's rate.
     const bool stopping = !on && m_stopping;
     m_panel.PauseNs(nanoseconds(interval),
@@ -128,6 +129,7 @@ Pacing::Verdict RampedPacing::stepPause(std::int32_t delay, std::int64_t remaini
     m_moving = true;
     m_forward = forward;
     m_panel.setRates(1 / interval, move.peak());
+    m_dueNs = m_panel.panel().output.now() + nanoseconds(interval);
     m_panel.PauseNs(nanoseconds(interval), MotorPanel::Pauser::Step);
     return refused() ? Verdict::EndWithRest : Verdict::GoOn;
 }
@@ -138,8 +140,12 @@ std::int64_t RampedPacing::startPhase(std::int64_t shown) const
     return m_moving && m_phase >= 0 ? m_phase : shown;
 }
 
-int RampedPacing::phaseToWrite(Motion &motion, int phase, int phases, bool forward)
+int RampedPacing::nextStep(Motion &motion, int phase, int phases, bool forward)
 {
+    // A motion started inside another's pause takes the step that pause was waiting for, not an
+    // earlier one: a handler runs as soon as its message comes.
+    if (m_moving && motion.lastPhase < 0)
+        m_panel.panel().output.waitUntil(m_dueNs);
     // A STEP/DIR driver keeps its own phase: a step is a step.
     if (m_panel.output().mode() == platform::OutputMode::StepDir)
         return phase;

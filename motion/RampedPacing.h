@@ -5,6 +5,8 @@
 #include "motion/Ramp.h"
 #include "platform/MotorConfig.h"
 
+#include <cstdint>
+
 namespace motion {
 
 // The rig's ramp: a run starts at the starting speed and reaches Edit7's rate at the acceleration
@@ -25,7 +27,7 @@ public:
     Verdict runPause(const Motion &run, std::int32_t delay) override;
     Verdict stepPause(std::int32_t delay, std::int64_t remaining, bool forward) override;
     std::int64_t startPhase(std::int64_t shown) const override;
-    int phaseToWrite(Motion &motion, int phase, int phases, bool forward) override;
+    int nextStep(Motion &motion, int phase, int phases, bool forward) override;
     void stopPressed() override;
     bool restAtUntick() const override { return !m_stopping; }
     void onTicked() override;
@@ -43,8 +45,9 @@ private:
     // The motor turns: m_ramp's speed is the one its next step begins at.
     bool m_moving = false;
     bool m_forward = true;
-    // The phase last written, -1 for none.
+    // The phase last written, -1 for none, and when the motor's next step is due.
     int m_phase = -1;
+    std::int64_t m_dueNs = 0;
     int m_motions = 0;
     int m_runs = 0;
     int m_serial = 0;

@@ -60,7 +60,7 @@ bool StepMotion::step(Pacing::Motion &motion, std::int32_t port, std::int64_t d,
 {
     const Panel &p = m_panel.panel();
     const int phases = phasesPerCycle(m_panel.output().mode());
-    const int phase = m_panel.pacing().phaseToWrite(motion, int(d), phases, forward);
+    const int phase = m_panel.pacing().nextStep(motion, int(d), phases, forward);
     const std::int32_t value = PhaseTable[std::size_t(forward ? phase : 2 * phases - 1 - phase)];
     m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());

@@ -113,7 +113,8 @@ void SimLoop::GridWaiter::waitFor(const platform::PauseGridWait::Wait &wait, std
     }
     m_loop.waitUntilNs(due);
     m_loop.m_gridWait.messageArrives();
-    m_loop.waitUntilNs(std::uint64_t(wait.booked));
+    if (!m_loop.messagesAtOnce)
+        m_loop.waitUntilNs(std::uint64_t(wait.booked));
     m_loop.deliverPending();
 }
 

@@ -74,6 +74,9 @@ public:
     // then a pause is the program's own wait on the grid (PauseGridWait), whatever the writes
     // before it took, a message noticed once the unit under way (or the ramp's step) has run out.
     bool pausesOnGrid = false;
+    // On the grid, a message is handled as soon as it comes, as the window's pump handles it,
+    // rather than once the unit under way has run out.
+    bool messagesAtOnce = false;
 
     // Sleeping past this time throws SimTimeLimitExceeded.
     std::uint64_t timeLimit = 10 * 60 * 1000;

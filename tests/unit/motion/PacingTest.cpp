@@ -30,8 +30,9 @@ platform::MotorConfig ramp(platform::StopMode stop = platform::StopMode::Immedia
 
 struct Rig : sim::SimPanel
 {
-    explicit Rig(const platform::MotorConfig &config)
+    explicit Rig(const platform::MotorConfig &config, bool messagesAtOnce = false)
     {
+        loop.messagesAtOnce = messagesAtOnce;
         Edit1.setText("01");
         Edit2.setText("02");
         Edit3.setText("04");
@@ -85,35 +86,45 @@ void expectNoPhaseJump(const std::vector<std::uint32_t> &values)
     }
 }
 
+// Messages are handled at the end of the unit or step under way, or, as the window's pump handles
+// them, at once: a motion that takes over inside a step then waits for that step to be due.
+const bool MessagesAtOnce[] = {false, true};
+
 TEST(Pacing, ASecondPlusDuringARampedPlusGoesOnFromTheMotorsSpeed)
 {
-    Rig p(ramp());
-    p.Edit8.setText("200");
-    p.loop.at(0, [&p] { p.loop.click(p.Button3); });
-    p.loop.at(250, [&p] {
-        p.Edit8.setText("40");
-        p.loop.click(p.Button3);
+    for (const bool atOnce : MessagesAtOnce) {
+        SCOPED_TRACE(atOnce ? "messages at once" : "messages at the step's end");
+        Rig p(ramp(), atOnce);
         p.Edit8.setText("200");
-    });
-    p.loop.runUntil(3000);
-    expectWithinTheRamp(p.times(), A, Cruise);
-    expectNoPhaseJump(p.values());
-    EXPECT_EQ(p.times().size(), 240u);
-    // Shown: the phase the outer move wrote last.
-    EXPECT_EQ(p.Edit9.text(), std::to_string(p.values().size() % 4));
+        p.loop.at(0, [&p] { p.loop.click(p.Button3); });
+        p.loop.at(250, [&p] {
+            p.Edit8.setText("40");
+            p.loop.click(p.Button3);
+            p.Edit8.setText("200");
+        });
+        p.loop.runUntil(3000);
+        expectWithinTheRamp(p.times(), A, Cruise);
+        expectNoPhaseJump(p.values());
+        EXPECT_EQ(p.times().size(), 240u);
+        // Shown: the phase the outer move wrote last.
+        EXPECT_EQ(p.Edit9.text(), std::to_string(p.values().size() % 4));
+    }
 }
 
 TEST(Pacing, APlusDuringARampedRunGoesOnFromTheMotorsSpeed)
 {
-    Rig p(ramp());
-    p.loop.tick(p.CheckBox1);
-    p.loop.at(0, [&p] { p.loop.click(p.BitBtn1); });
-    p.Edit8.setText("30");
-    p.loop.at(500, [&p] { p.loop.click(p.Button3); });
-    p.loop.at(1500, [&p] { p.loop.click(p.BitBtn3); });
-    p.loop.runUntil(2000);
-    expectWithinTheRamp(p.times(), A, Cruise);
-    expectNoPhaseJump(p.values());
+    for (const bool atOnce : MessagesAtOnce) {
+        SCOPED_TRACE(atOnce ? "messages at once" : "messages at the step's end");
+        Rig p(ramp(), atOnce);
+        p.loop.tick(p.CheckBox1);
+        p.loop.at(0, [&p] { p.loop.click(p.BitBtn1); });
+        p.Edit8.setText("30");
+        p.loop.at(500, [&p] { p.loop.click(p.Button3); });
+        p.loop.at(1500, [&p] { p.loop.click(p.BitBtn3); });
+        p.loop.runUntil(2000);
+        expectWithinTheRamp(p.times(), A, Cruise);
+        expectNoPhaseJump(p.values());
+    }
 }
 
 TEST(Pacing, AStartLineTakingOverARunningStartLineKeepsTheSpeed)
@@ -121,8 +132,9 @@ TEST(Pacing, AStartLineTakingOverARunningStartLineKeepsTheSpeed)
     const support::TempDir folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    {
-        Rig p(ramp());
+    for (const bool atOnce : MessagesAtOnce) {
+        SCOPED_TRACE(atOnce ? "messages at once" : "messages at the step's end");
+        Rig p(ramp(), atOnce);
         p.Memo1.setText("STOP 10\r\nSTART 500 2\r\nSTART 500 2\r\nSTOP 10\r\n");
         p.BitBtn7.setEnabled(true);
         p.loop.at(0, [&p] { p.loop.click(p.BitBtn7); });
