@@ -4,7 +4,6 @@
 #include "motion/Convert.h"
 #include "motion/MotorPanel.h"
 #include "motion/PhaseCycle.h"
-#include "motion/Ramp.h"
 
 #include <array>
 #include <string>
@@ -30,6 +29,7 @@ void ContinuousMotion::btnAvviaClick()
 void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*Key*/,
                                     ShiftState /*Shift*/)
 {
+    m_panel.checkMotionAllowed();
     // Each run costs stack on the one thread; a sequence of START lines would nest without end.
     if (m_depth >= MaxNestedRuns)
         return;
@@ -46,79 +46,35 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
 
     const Panel &p = m_panel.panel();
     const std::array<TextField *, 4> phases = {&p.Edit1, &p.Edit2, &p.Edit3, &p.Edit4};
-    const bool ramped = m_panel.motorConfig().ramped();
-    Ramp ramp(m_panel.motorConfig());
-    // A run that ends leaves the figures at rest; an outer run sets them again at its next step.
-    struct Rates
-    {
-        MotorPanel &panel;
-        ~Rates() { panel.setRates(0, 0); }
-    } rates{m_panel};
-    bool started = false;
-    // With a ramp the run turns only once it has slowed to the starting speed.
-    bool direction = p.CheckBox2.checked();
+    Pacing &pacing = m_panel.pacing();
+    Pacing::Motion run(pacing, true);
+    PhaseOutput &output = m_panel.output();
     for (;;) {
-        if (!p.CheckBox1.checked() && !stopsOnRamp())
-            return;
-        if (ramped && p.CheckBox2.checked() != direction && ramp.reached() &&
-            ramp.target() <= m_panel.motorConfig().startSpeed)
-            direction = p.CheckBox2.checked();
-        const bool reversed = ramped ? direction : p.CheckBox2.checked();
+        if (const Pacing::Verdict verdict = pacing.runTest(run); verdict != Pacing::Verdict::GoOn)
+            return end(verdict, portOrZero());
+        const bool reversed = pacing.cycleReversed(p.CheckBox2.checked());
         // Whether a pause of this cycle gave the window a turn: a cycle without one would leave
         // ON, "&STOP" and the timers unserved, and the run endless.
         bool delivered = false;
         try {
-            std::int32_t port = 0;
-            try {
-                port = ParseNumber(p.ePort.text(), true);
-            } catch (const EConvertError &) {
-                port = 0;
-            }
-            PhaseOutput &output = m_panel.output();
+            const std::int32_t port = portOrZero();
             const platform::OutputMode mode = output.mode();
             for (int k = 0; k < phasesPerCycle(mode); ++k) {
-                const PhaseSource source = phaseSource(mode, phaseOfCycle(mode, k, reversed));
-                std::int32_t value = ParseNumber(phases[std::size_t(source.first)]->text(), true);
+                const int phase = pacing.nextStep(run, phaseOfCycle(mode, k, reversed),
+                                                  phasesPerCycle(mode), !reversed);
+                const PhaseSource source = phaseSource(mode, phase);
+                std::int32_t value = output.pattern(*phases[std::size_t(source.first)]);
                 if (source.second != NoPattern)
-                    value |= ParseNumber(phases[std::size_t(source.second)]->text(), true);
+                    value |= output.pattern(*phases[std::size_t(source.second)]);
                 output.writePhase(port, p.coDataType.itemIndex(), value, !reversed);
-                if (!p.CheckBox1.checked() && !stopsOnRamp())
-                    return;
+                if (const Pacing::Verdict verdict = pacing.runTest(run);
+                    verdict != Pacing::Verdict::GoOn)
+                    return end(verdict, port);
                 const std::int32_t delay = StrToInt(p.Edit7.text());
                 delivered = delivered || delay > 0;
-                if (!ramped || delay <= 0) {
-                    m_panel.setRates(m_panel.rateOfDelay(delay), m_panel.rateOfDelay(delay));
-                    if (!p.CheckBox1.checked()) {
-                        // No rate to slow down from: the rest at once.
-                        m_stopping = false;
-                        output.writeRest(port, p.coDataType.itemIndex());
-                        return;
-                    }
-                    m_panel.Pause(delay);
-                    continue;
-                }
-                const double rate = m_panel.rateOfDelay(delay);
-                if (!started) {
-                    ramp.start(rate);
-                    started = true;
-                }
-                if (!p.CheckBox1.checked() || p.CheckBox2.checked() != direction)
-                    ramp.slowDown();
-                else
-                    ramp.setTarget(rate);
-                const double interval = ramp.nextInterval();
-                m_panel.setRates(ramp.speed(), ramp.target());
-                m_panel.PauseNs(std::int64_t(interval * 1e9 + 0.5));
-                if (!p.CheckBox1.checked() && stopsOnRamp() &&
-                    ((ramp.reached() && ramp.target() <= m_panel.motorConfig().startSpeed) ||
-                     p.pump.closePending())) {
-                    // The ramped stop is over: the port's rest, as "&STOP" writes it at once.
-                    m_stopping = false;
-                    m_panel.setRates(0, 0);
-                    output.writeRest(port, p.coDataType.itemIndex());
-                    p.BitBtn1.setEnabled(false);
-                    return;
-                }
+                if (const Pacing::Verdict verdict = pacing.runPause(run, delay);
+                    verdict != Pacing::Verdict::GoOn)
+                    return end(verdict, port);
             }
             m_panel.raisePriority();
         } catch (const EConvertError &) {
@@ -129,9 +85,22 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
     }
 }
 
-bool ContinuousMotion::stopsOnRamp() const
+std::int32_t ContinuousMotion::portOrZero() const
 {
-    return m_stopping && m_panel.motorConfig().ramped();
+    try {
+        return ParseNumber(m_panel.panel().ePort.text(), true);
+    } catch (const EConvertError &) {
+        return 0;
+    }
+}
+
+void ContinuousMotion::end(Pacing::Verdict verdict, std::int32_t port)
+{
+    if (verdict != Pacing::Verdict::EndWithRest)
+        return;
+    const Panel &p = m_panel.panel();
+    m_panel.output().writeRest(port, p.coDataType.itemIndex());
+    p.BitBtn1.setEnabled(false);
 }
 
 void ContinuousMotion::UnCheckON()
@@ -139,11 +108,11 @@ void ContinuousMotion::UnCheckON()
     const Panel &p = m_panel.panel();
     p.BitBtn1.setEnabled(true);
     if (p.CheckBox1.checked()) {
-        m_stopping = false;
+        m_panel.pacing().onTicked();
         return;
     }
     // A ramped stop writes the rest once the motor has slowed down.
-    if (m_stopping)
+    if (!m_panel.pacing().restAtUntick())
         return;
     m_panel.output().writeRest(ParseNumber(p.ePort.text(), true), p.coDataType.itemIndex());
     p.BitBtn1.setEnabled(false);
@@ -152,9 +121,7 @@ void ContinuousMotion::UnCheckON()
 void ContinuousMotion::BitBtn3Click()
 {
     const Panel &p = m_panel.panel();
-    // Only a run under way has a speed to slow down from.
-    m_stopping = m_depth > 0 && m_panel.motorConfig().ramped() &&
-                 m_panel.motorConfig().stop == platform::StopMode::Ramp;
+    m_panel.pacing().stopPressed();
     p.CheckBox1.setChecked(false);
     p.BitBtn1.setEnabled(false);
 }

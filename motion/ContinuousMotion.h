@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "motion/Pacing.h"
+
 #include <cstdint>
 
 namespace motion {
@@ -14,11 +16,10 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 // Continuous motion: while ON is ticked, a run writes the phases of the step pattern over and
 // over (four, or eight in half steps; one step each for a STEP/DIR driver), in the order that
 // "Inverti moto" chooses at each cycle's start, pausing Edit7 units after each phase. "&Avvia"
-// starts a run, "&STOP" or unticking ON ends every run. With the rig's ramp a run starts at the
-// starting speed and reaches Edit7's rate at the acceleration limit, a new Edit7 is a new target,
-// "Inverti moto" slows the run down to the starting speed before it turns, and a ramped "&STOP"
-// slows it down before it writes the rest. A run is a loop inside its caller's
-// handler; handlers run inside its pauses, and can start runs of their own, which nest.
+// starts a run, "&STOP" or unticking ON ends every run. How long a pause is, which way a cycle
+// turns and whether a run ends with the rest is the panel's pacing (a ramp, with the rig's).
+// A run is a loop inside its caller's handler; handlers run inside its pauses, and can start runs
+// of their own, which nest.
 class ContinuousMotion
 {
 public:
@@ -40,12 +41,12 @@ public:
     int depth() const { return m_depth; }
 
 private:
-    // "&STOP" with a ramped stop was pressed and the running run has not yet slowed down.
-    bool stopsOnRamp() const;
+    std::int32_t portOrZero() const;
+    // A run's end as the pacing decided it: with the rest, as "&STOP" writes it, or as it is.
+    void end(Pacing::Verdict verdict, std::int32_t port);
 
     MotorPanel &m_panel;
     int m_depth = 0;
-    bool m_stopping = false;
 };
 
 } // namespace motion

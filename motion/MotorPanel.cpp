@@ -2,6 +2,7 @@
 #include "motion/MotorPanel.h"
 
 #include "motion/Convert.h"
+#include "motion/RampedPacing.h"
 #include "port/tavrenio.h"
 
 namespace motion {
@@ -26,6 +27,7 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     : m_p(panel)
     , m_api(api)
     , m_output(platform::OutputConfig{}, m_p.output)
+    , m_pacing(std::make_unique<ConstantPacing>(*this))
     , m_continuous(*this)
     , m_steps(*this)
     , m_sequence(*this)
@@ -42,15 +44,52 @@ void MotorPanel::setOutputConfig(const platform::OutputConfig &config)
     m_p.pump.setUnitNs(std::int64_t(config.unitMicroseconds) * 1000);
 }
 
+void MotorPanel::setMotorConfig(const platform::MotorConfig &config)
+{
+    m_motor = config;
+    if (config.ramped())
+        m_pacing = std::make_unique<RampedPacing>(*this, config);
+    else
+        m_pacing = std::make_unique<ConstantPacing>(*this);
+}
+
+void MotorPanel::checkMotionAllowed() const
+{
+    if (m_refusal)
+        throw platform::TextError(*m_refusal);
+}
+
+void MotorPanel::writeRestAtStart()
+{
+    const platform::OutputConfig &config = outputConfig();
+    if (config.mode != platform::OutputMode::StepDir || config.lines.enable == platform::NoLine)
+        return;
+    try {
+        m_output.writeRest(ParseNumber(m_p.ePort.text(), true), m_p.coDataType.itemIndex());
+    } catch (const EConvertError &) {
+        // No port to write to; the first step disables nothing either.
+    }
+}
+
+namespace {
+
+// Once the window is to close (and, for a continuous run, ON is unticked), the routines unwind
+// without waiting, whatever their delay; a ramped stop's pauses run out.
+std::function<bool()> cutFor(const Panel &p, MotorPanel::Pauser pauser)
+{
+    return [&p, pauser] {
+        return pauser != MotorPanel::Pauser::Stop && p.pump.closePending() &&
+               (pauser == MotorPanel::Pauser::Step || !p.CheckBox1.checked());
+    };
+}
+
+} // namespace
+
 void MotorPanel::Pause(int count, Pauser pauser)
 {
     if (count <= 0)
         return;
-    // Once the window is to close (and, for a continuous run, ON is unticked), the routines unwind
-    // without waiting, whatever their delay.
-    const auto cut = [this, pauser] {
-        return m_p.pump.closePending() && (pauser == Pauser::Step || !m_p.CheckBox1.checked());
-    };
+    const auto cut = cutFor(m_p, pauser);
     if (cut())
         return;
     m_p.pump.pause(count, cut);
@@ -58,9 +97,7 @@ void MotorPanel::Pause(int count, Pauser pauser)
 
 void MotorPanel::PauseNs(std::int64_t ns, Pauser pauser)
 {
-    const auto cut = [this, pauser] {
-        return m_p.pump.closePending() && (pauser == Pauser::Step || !m_p.CheckBox1.checked());
-    };
+    const auto cut = cutFor(m_p, pauser);
     if (cut())
         return;
     m_p.pump.pauseNs(ns, cut);

@@ -3,12 +3,17 @@
 
 #include "motion/ContinuousMotion.h"
 #include "motion/Controls.h"
+#include "motion/Pacing.h"
 #include "motion/PhaseOutput.h"
 #include "motion/SequenceEditor.h"
 #include "motion/SequenceRunner.h"
 #include "motion/StepMotion.h"
 #include "platform/MotorConfig.h"
+#include "platform/Text.h"
 #include "platform/WinApi.h"
+
+#include <memory>
+#include <optional>
 
 namespace motion {
 
@@ -78,9 +83,26 @@ public:
     // The rig's output from [Uscita]: the output mode, and the unit of the pauses.
     void setOutputConfig(const platform::OutputConfig &config);
 
-    // The rig's ramps from [Motore]; without an acceleration, every run at its set speed.
-    void setMotorConfig(const platform::MotorConfig &config) { m_motor = config; }
+    // The rig's ramps from [Motore]; without an acceleration, every run at its set speed. Chooses
+    // the pacing: set it before any motion.
+    void setMotorConfig(const platform::MotorConfig &config);
     const platform::MotorConfig &motorConfig() const { return m_motor; }
+    Pacing &pacing() { return *m_pacing; }
+
+    // Refuses every motion for `reason` until allowMotion: a continuous run, "+", "-", the
+    // sequence's "Avvia" and its START lines then write nothing and throw a TextError with the
+    // reason, as a handler's failure; a motion under way ends at its next test or pause with the
+    // rest written. "Azzera porta" and unticking ON still write the rest. The reason may change
+    // at any time, a run under way included.
+    void refuseMotion(platform::Text reason) { m_refusal = std::move(reason); }
+    void allowMotion() { m_refusal.reset(); }
+    const std::optional<platform::Text> &motionRefusal() const { return m_refusal; }
+    // Throws the refusal's TextError while motion is refused.
+    void checkMotionAllowed() const;
+    // Once the driver has started: on a STEP/DIR rig with an enable line, the rest (the driver
+    // disabled), so that an active-low enable does not leave it enabled from the start; nothing
+    // otherwise, nor when ePort does not convert.
+    void writeRestAtStart();
     // The rate of `delay` units a step, in steps/s (0 for no delay).
     double rateOfDelay(std::int64_t delay) const;
     // The rate the motor steps at and the rate it is heading for, in steps/s, as the running
@@ -100,6 +122,8 @@ public:
         Run,
         // A step run ends at its next pause once a close is pending: its pause returns at once.
         Step,
+        // A ramped stop slowing down: its pauses run out whatever is pending.
+        Stop,
     };
     // count times: sleep one unit (1 ms, or the rig's unit), then deliver the pending messages;
     // returns early as `pauser` says.
@@ -119,6 +143,8 @@ private:
     platform::WinApi &m_api;
     PhaseOutput m_output;
     platform::MotorConfig m_motor;
+    std::unique_ptr<Pacing> m_pacing;
+    std::optional<platform::Text> m_refusal;
     double m_rate = 0;
     double m_targetRate = 0;
     ContinuousMotion m_continuous;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "motion/PhaseOutput.h"
 
+#include "motion/Convert.h"
+
 #include <algorithm>
 
 namespace motion {
@@ -52,6 +54,11 @@ void PhaseOutput::writeRest(std::int32_t port, std::int32_t width)
     m_portAddress = port;
     m_width = width;
     m_enabled = m_config.lines.enable == platform::NoLine;
+}
+
+std::int32_t PhaseOutput::pattern(const TextField &field) const
+{
+    return m_config.mode == platform::OutputMode::StepDir ? 0 : ParseNumber(field.text(), true);
 }
 
 void PhaseOutput::step(std::int32_t port, std::int32_t width, bool forward)

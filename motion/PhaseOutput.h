@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "motion/Controls.h"
 #include "platform/OutputConfig.h"
 
 #include <cstdint>
@@ -46,6 +47,9 @@ public:
     void writePhase(std::int32_t port, std::int32_t width, std::int32_t value, bool forward);
     // Where the panel writes 0.
     void writeRest(std::int32_t port, std::int32_t width);
+    // The pattern a phase field gives (ParseNumber, hexadecimal); a STEP/DIR step writes none and
+    // reads no field, so 0 there.
+    std::int32_t pattern(const TextField &field) const;
 
 private:
     static constexpr std::int64_t LongAgo = std::numeric_limits<std::int64_t>::min() / 4;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace motion {
 
@@ -72,46 +74,118 @@ double Ramp::nextInterval()
     return m_config.acceleration > 0 ? timeToCover(0, m_config.acceleration, 1) : 0;
 }
 
-RampMove::RampMove(const platform::MotorConfig &config, std::int64_t steps, double cruise)
-    : m_v0(config.startSpeed)
-    , m_a(config.acceleration)
-    , m_d(config.deceleration > 0 ? config.deceleration : config.acceleration)
-    , m_steps(double(std::max<std::int64_t>(steps, 0)))
+void Ramp::setSpeed(double speed)
 {
-    if (cruise <= m_v0 || m_a <= 0) {
+    m_speed = std::max(speed, 0.0);
+    m_slowSteps = 0;
+}
+
+RampMove::RampMove(const platform::MotorConfig &config, std::int64_t steps, double cruise)
+    : RampMove(config, steps, cruise, std::min(config.startSpeed, cruise))
+{}
+
+RampMove::RampMove(const platform::MotorConfig &config, std::int64_t steps, double cruise,
+                   double fromSpeed)
+    : m_steps(double(std::max<std::int64_t>(steps, 0)))
+{
+    const double a = config.acceleration;
+    const double d = config.deceleration > 0 ? config.deceleration : config.acceleration;
+    const double c2 = cruise * cruise;
+    if (a <= 0 || (cruise <= config.startSpeed && fromSpeed <= config.startSpeed)) {
         // No faster than an instant start may go: the whole move at the cruise.
-        m_v0 = cruise;
+        add(0, c2, 0);
         m_peak = cruise;
-        m_accelSteps = 0;
-        m_slowSteps = 0;
-    } else {
-        const double rise = cruise * cruise - m_v0 * m_v0;
-        m_accelSteps = rise / (2 * m_a);
-        m_slowSteps = rise / (2 * m_d);
-        m_peak = cruise;
-        if (m_accelSteps + m_slowSteps > m_steps) {
-            const double peak2 = m_v0 * m_v0 + 2 * m_steps * m_a * m_d / (m_a + m_d);
-            m_peak = std::sqrt(peak2);
-            m_accelSteps = m_steps * m_d / (m_a + m_d);
-            m_slowSteps = m_steps - m_accelSteps;
+        return;
+    }
+    const double v0 = config.startSpeed;
+    const double s2 = fromSpeed * fromSpeed;
+    const double n = m_steps;
+    // The speed's square as the least of: up from the entry at a (or down from it at d when the
+    // motor comes in faster than it may go), the cruise, and the landing at the starting speed.
+    struct Line
+    {
+        double at0;
+        double slope;
+        double at(double x) const { return at0 + slope * x; }
+    };
+    const Line landing{v0 * v0 + 2 * d * n, -2 * d};
+    const bool fromAbove = s2 > std::min(c2, landing.at0);
+    const Line entry{s2, fromAbove ? -2 * d : 2 * a};
+    const Line flat{c2, 0};
+    const auto square = [&](double x) {
+        const double ceiling = std::min(flat.at(x), landing.at(x));
+        return fromAbove ? std::max(entry.at(x), ceiling) : std::min(entry.at(x), ceiling);
+    };
+    // The breakpoints: where any two of the lines cross.
+    const Line lines[] = {entry, flat, landing};
+    double cuts[8] = {0, n};
+    int cutCount = 2;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            if (lines[i].slope == lines[j].slope)
+                continue;
+            const double x = (lines[j].at0 - lines[i].at0) / (lines[i].slope - lines[j].slope);
+            if (x > 0 && x < n)
+                cuts[cutCount++] = x;
         }
     }
-    const double cruiseSteps = m_steps - m_accelSteps - m_slowSteps;
-    m_total = (m_accelSteps > 0 ? timeToCover(m_v0, m_a, m_accelSteps) : 0) +
-              (m_peak > 0 ? cruiseSteps / m_peak : 0) +
-              (m_slowSteps > 0 ? timeToCover(m_v0, m_d, m_slowSteps) : 0);
+    for (int i = 1; i < cutCount; ++i)
+        for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+            std::swap(cuts[j], cuts[j - 1]);
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        const double x0 = cuts[k], x1 = cuts[k + 1];
+        if (x1 <= x0)
+            continue;
+        const double mid = square((x0 + x1) / 2);
+        // The line that gives the square on this stretch.
+        const Line *active = &lines[0];
+        for (const Line &line : lines)
+            if (std::abs(line.at((x0 + x1) / 2) - mid) < std::abs(active->at((x0 + x1) / 2) - mid))
+                active = &line;
+        if (m_count > 0 && m_pieces[m_count - 1].slope == active->slope &&
+            std::abs(m_pieces[m_count - 1].sq +
+                     m_pieces[m_count - 1].slope * (x0 - m_pieces[m_count - 1].from) -
+                     active->at(x0)) <= 1e-9 * std::max(1.0, active->at(x0)))
+            continue;
+        add(x0, active->at(x0), active->slope);
+    }
+    if (m_count == 0)
+        add(0, square(0), 0);
+    for (int k = 0; k < cutCount; ++k)
+        m_peak = std::max(m_peak, speedAt(cuts[k]));
+}
+
+void RampMove::add(double from, double sq, double slope)
+{
+    if (m_count < int(std::size(m_pieces)))
+        m_pieces[m_count++] = {from, std::max(sq, 0.0), slope};
+}
+
+double RampMove::speedAt(double position) const
+{
+    position = std::clamp(position, 0.0, m_steps);
+    int k = 0;
+    while (k + 1 < m_count && m_pieces[k + 1].from <= position)
+        ++k;
+    const Piece &piece = m_pieces[k];
+    return std::sqrt(std::max(0.0, piece.sq + piece.slope * (position - piece.from)));
 }
 
 double RampMove::timeAt(double position) const
 {
     position = std::clamp(position, 0.0, m_steps);
-    if (position <= m_accelSteps)
-        return m_accelSteps > 0 ? timeToCover(m_v0, m_a, position) : 0;
-    const double left = m_steps - position;
-    if (left <= m_slowSteps)
-        return m_total - (m_slowSteps > 0 ? timeToCover(m_v0, m_d, left) : 0);
-    const double rise = m_accelSteps > 0 ? timeToCover(m_v0, m_a, m_accelSteps) : 0;
-    return m_peak > 0 ? rise + (position - m_accelSteps) / m_peak : rise;
+    double time = 0;
+    for (int k = 0; k < m_count && m_pieces[k].from < position; ++k) {
+        const Piece &piece = m_pieces[k];
+        const double end = k + 1 < m_count ? std::min(m_pieces[k + 1].from, position) : position;
+        const double v1 = std::sqrt(std::max(0.0, piece.sq));
+        const double v2 = std::sqrt(std::max(0.0, piece.sq + piece.slope * (end - piece.from)));
+        if (piece.slope != 0)
+            time += 2 * (v2 - v1) / piece.slope;
+        else if (v1 > 0)
+            time += (end - piece.from) / v1;
+    }
+    return time;
 }
 
 } // namespace motion

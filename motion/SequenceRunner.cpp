@@ -54,6 +54,7 @@ void SequenceRunner::stop(const Instruction &line)
 void SequenceRunner::AvviaSeq()
 {
     const Panel &p = m_panel.panel();
+    m_panel.checkMotionAllowed();
     p.abil.setChecked(true);
     if (p.Memo1.lineCount() == 0)
         return;
@@ -86,6 +87,8 @@ void SequenceRunner::executeFromTick()
     const Instruction line = ParseInstruction(p.Memo1.line(0));
     switch (line.kind) {
     case InstructionKind::Start:
+        // Refused, the line fails as one that does not convert: the sequence halts on it.
+        m_panel.checkMotionAllowed();
         prepareStart(line);
         // Enabled before the run, so that the next tick comes one interval later, inside it.
         p.Timer1.setEnabled(true);

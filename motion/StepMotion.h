@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "motion/Pacing.h"
+
 #include <array>
 #include <cstdint>
-#include <optional>
-
-#include "motion/Ramp.h"
 
 namespace motion {
 
 class MotorPanel;
 
 // Step-by-step motion: "+" and "-" move the motor by Edit8 steps forward or backward from the
-// phase that Edit9 shows (0 to 3, or 0 to 7 in half steps), pausing Edit5 units after each step;
-// with the rig's ramp, a move of exactly Edit8 steps that starts and ends at the starting speed
-// and cruises at Edit5's rate.
+// phase that Edit9 shows (0 to 3, or 0 to 7 in half steps), pausing Edit5 units after each step,
+// as the panel's pacing times it (with the rig's ramp, a move of exactly Edit8 steps that starts
+// and ends at the starting speed and cruises at Edit5's rate).
 // Steps are planned in passes that end at the end of the phase cycle; a new Edit8 takes effect when
 // a pass ends. Once a close of the window is pending, a run ends at its next pause.
 class StepMotion
@@ -35,13 +34,14 @@ public:
     std::array<std::int32_t, 16> PhaseTable = {};
 
 private:
-    // One step: the write, the pause, the priority, the phase shown. False when the run is to end
-    // there: a close of the window is pending.
-    // With the rig's ramp, `move` times step `index` of the run; without, Edit5 does.
-    bool step(std::int32_t port, std::int32_t value, int phase, bool forward,
-              const std::optional<RampMove> &move, std::int64_t index);
-    // The ramp of a run of `steps` steps cruising at Edit5's rate, when the rig has one.
-    std::optional<RampMove> plan(std::int64_t steps) const;
+    // One step, to phase d as the pacing places it: the write, the pause, the priority, the phase
+    // shown. False when the run is to end there: a close of the window is pending, or the pacing
+    // ended it with the rest. `remaining` steps are left, this one included.
+    bool step(Pacing::Motion &motion, std::int32_t port, std::int64_t d, bool forward,
+              std::int64_t remaining);
+    // Edit1 to Edit4 as the output takes them (a STEP/DIR rig reads none), converted from Edit1
+    // forward, from Edit4 backward.
+    std::array<std::int32_t, 4> typedPatterns(bool forward) const;
 
     MotorPanel &m_panel;
 };

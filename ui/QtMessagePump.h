@@ -2,6 +2,7 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "platform/PauseGridWait.h"
 #include "platform/UnitPauseGrid.h"
 #include "ui/MonotonicAlarm.h"
 
@@ -16,7 +17,9 @@
 // (a timerfd) that the loop watches, and the thread sleeps in the loop until that timer or a
 // message wakes it. Every event (clicks, keys, timer ticks, painting) is handled as it arrives,
 // its handler running nested here; the grid then plans the units still to come from that moment.
-class QtMessagePump : public QObject, public motion::MessagePump
+class QtMessagePump : public QObject,
+                      public motion::MessagePump,
+                      private platform::PauseGridWait::Waiter
 {
     Q_OBJECT
 
@@ -54,17 +57,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Wait
-    {
-        std::int64_t left = 0;    // units planned
-        bool interrupted = false; // a message arrived
-        std::int64_t begun = 0;   // units booked then
-        std::int64_t booked = 0;  // when the last of them ends
-    };
+    // The wait on Qt's event loop until the deadline or the first event.
+    std::int64_t now() override;
+    void waitFor(const platform::PauseGridWait::Wait &wait, std::int64_t deadline,
+                 bool first) override;
 
     platform::UnitPauseGrid m_grid;
+    platform::PauseGridWait m_gridWait{m_grid, *this};
     std::chrono::steady_clock::time_point m_lastDelivery;
     MonotonicAlarm m_alarm;
-    Wait *m_wait = nullptr;
     std::int64_t m_spinNs = 0;
 };

@@ -467,6 +467,7 @@ void TMain::FormCreate()
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
+    m_motorPanel->writeRestAtStart();
     m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
                                         : tr("Non è possibile avviare il driver. "
                                              "Qualcosa è sbagliato !"));

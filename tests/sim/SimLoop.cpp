@@ -12,19 +12,25 @@ void SimPump::setUnitNs(std::int64_t unitNs)
     m_loop.unitNs = std::uint64_t(unitNs);
 }
 
-void SimPump::pauseBegins()
-{
-    m_loop.pauseBegins();
-}
-
 void SimPump::sleepNs(std::int64_t ns)
 {
     m_loop.sleepNs(ns);
 }
 
-void SimPump::pauseEnds()
+void SimPump::pause(int count, const std::function<bool()> &cut)
 {
-    m_loop.pauseEnds();
+    if (m_loop.pausesOnGrid)
+        m_loop.pauseOnGrid(count, cut);
+    else
+        MessagePump::pause(count, cut);
+}
+
+void SimPump::pauseNs(std::int64_t ns, const std::function<bool()> &cut)
+{
+    if (m_loop.pausesOnGrid)
+        m_loop.pauseSpanOnGrid(ns, cut);
+    else
+        MessagePump::pauseNs(ns, cut);
 }
 
 void SimPump::sleepUnit()
@@ -77,35 +83,39 @@ void SimLoop::noteActivity()
 
 void SimLoop::sleepUnit()
 {
-    if (!pausesOnGrid) {
-        advanceNs(unitNs);
-        return;
-    }
-    m_grid.setUnitNs(std::int64_t(unitNs));
-    m_grid.sleepUnit();
+    advanceNs(unitNs);
 }
 
 void SimLoop::sleepNs(std::int64_t ns)
 {
-    if (!pausesOnGrid) {
-        advanceNs(std::uint64_t(std::max<std::int64_t>(ns, 0)));
+    advanceNs(std::uint64_t(std::max<std::int64_t>(ns, 0)));
+}
+
+void SimLoop::pauseOnGrid(int count, const std::function<bool()> &cut)
+{
+    m_grid.setUnitNs(std::int64_t(unitNs));
+    m_gridWait.pause(count, cut);
+}
+
+void SimLoop::pauseSpanOnGrid(std::int64_t ns, const std::function<bool()> &cut)
+{
+    m_grid.setUnitNs(std::int64_t(unitNs));
+    m_gridWait.pauseSpan(ns, cut);
+}
+
+void SimLoop::GridWaiter::waitFor(const platform::PauseGridWait::Wait &wait, std::int64_t deadline,
+                                  bool /*first*/)
+{
+    std::uint64_t due = 0;
+    if (!m_loop.nextDue(due) || std::int64_t(due) > deadline) {
+        m_loop.waitUntilNs(std::uint64_t(deadline));
         return;
     }
-    m_grid.sleepSpan(ns);
-}
-
-void SimLoop::pauseBegins()
-{
-    if (pausesOnGrid) {
-        m_grid.setUnitNs(std::int64_t(unitNs));
-        m_grid.pauseBegins();
-    }
-}
-
-void SimLoop::pauseEnds()
-{
-    if (pausesOnGrid)
-        m_grid.pauseEnds();
+    m_loop.waitUntilNs(due);
+    m_loop.m_gridWait.messageArrives();
+    if (!m_loop.messagesAtOnce)
+        m_loop.waitUntilNs(std::uint64_t(wait.booked));
+    m_loop.deliverPending();
 }
 
 void SimLoop::waitUntilNs(std::uint64_t ns)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "motion/Controls.h"
+#include "platform/PauseGridWait.h"
 #include "platform/UnitPauseGrid.h"
 #include "tests/sim/FakeControls.h"
 
@@ -34,12 +35,12 @@ public:
         : m_loop(loop)
     {}
     void setUnitNs(std::int64_t unitNs) override;
-    void pauseBegins() override;
-    void pauseEnds() override;
     void sleepUnit() override;
     void sleepNs(std::int64_t ns) override;
     void deliverPending() override;
     void keepResponsive() override;
+    void pause(int count, const std::function<bool()> &cut) override;
+    void pauseNs(std::int64_t ns, const std::function<bool()> &cut) override;
 
 private:
     SimLoop &m_loop;
@@ -69,9 +70,13 @@ public:
     // The length of a unit of sleep: 1 ms unless the rig's unit is set.
     std::uint64_t unitNs = MillisecondNs;
     // A unit of sleep ends exactly one unit after it began, unless the pauses keep the program's
-    // grid of absolute deadlines (PauseGrid's rules, at unitNs), as the window's pump does: then
-    // a pause ends on the grid, whatever the writes before it took.
+    // grid of absolute deadlines (UnitPauseGrid's rules, at unitNs), as the window's pump does:
+    // then a pause is the program's own wait on the grid (PauseGridWait), whatever the writes
+    // before it took, a message noticed once the unit under way (or the ramp's step) has run out.
     bool pausesOnGrid = false;
+    // On the grid, a message is handled as soon as it comes, as the window's pump handles it,
+    // rather than once the unit under way has run out.
+    bool messagesAtOnce = false;
 
     // Sleeping past this time throws SimTimeLimitExceeded.
     std::uint64_t timeLimit = 10 * 60 * 1000;
@@ -135,10 +140,11 @@ public:
 
     // --- for the pump and the timers ---
     void sleepUnit();
-    // A ramp's step of `ns`: exactly that long, or on the grid's deadline when pauses keep one.
+    // A ramp's step of `ns`, exactly that long.
     void sleepNs(std::int64_t ns);
-    void pauseBegins();
-    void pauseEnds();
+    // A pause on the program's grid (pausesOnGrid): of `count` units, or of a ramp's step.
+    void pauseOnGrid(int count, const std::function<bool()> &cut);
+    void pauseSpanOnGrid(std::int64_t ns, const std::function<bool()> &cut);
     // A wait that delivers nothing, as a busy wait does: the clock moves on to `ns` (at once when
     // it has passed).
     void waitUntilNs(std::uint64_t ns);
@@ -148,6 +154,23 @@ public:
     void removeTimer(FakeTimer *timer);
 
 private:
+    // How the simulated loop waits on the grid: until the deadline, or until a message comes due;
+    // that one is noticed once the unit under way has run out, as a pump that sleeps a unit and
+    // then delivers notices it.
+    class GridWaiter final : public platform::PauseGridWait::Waiter
+    {
+    public:
+        explicit GridWaiter(SimLoop &loop)
+            : m_loop(loop)
+        {}
+        std::int64_t now() override { return std::int64_t(m_loop.m_nowNs); }
+        void waitFor(const platform::PauseGridWait::Wait &wait, std::int64_t deadline,
+                     bool first) override;
+
+    private:
+        SimLoop &m_loop;
+    };
+
     // Runs a handler; `counted`: as one of the window's, which a close waits for.
     void report(const std::function<void()> &handler, bool counted = true);
     void setBox(motion::CheckBox &box, bool checked);
@@ -177,6 +200,8 @@ private:
     platform::UnitPauseGrid m_grid{
         std::int64_t(MillisecondNs), [this] { return std::int64_t(m_nowNs); },
         [this](std::int64_t deadline) { waitUntilNs(std::uint64_t(deadline)); }};
+    GridWaiter m_gridWaiter{*this};
+    platform::PauseGridWait m_gridWait{m_grid, m_gridWaiter};
 };
 
 } // namespace sim

@@ -41,6 +41,8 @@ private slots:
     void pauseKeepsItsLengthOnTheRealLoop();
     void figuresShowTheTargetRateOfARampedRun_data();
     void figuresShowTheTargetRateOfARampedRun();
+    void aStepDirDriversEnableIsRestAtStart_data();
+    void aStepDirDriversEnableIsRestAtStart();
 
 private:
     template<typename W>
@@ -424,6 +426,40 @@ void TestMotion::figuresShowTheTargetRateOfARampedRun()
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n')));
     motor.reset();
     main.reset();
+}
+
+void TestMotion::aStepDirDriversEnableIsRestAtStart_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<std::vector<platform::DWORD>>("writes");
+
+    QTest::newRow("no [Uscita]") << QByteArray() << std::vector<platform::DWORD>{};
+    QTest::newRow("STEP/DIR without an enable")
+        << QByteArray("[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\ndir = D1\r\n")
+        << std::vector<platform::DWORD>{};
+    QTest::newRow("STEP/DIR, enable active low")
+        << QByteArray("[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\ndir = D1\r\n"
+                      "enable = D2\r\nenable attivo = basso\r\n")
+        << std::vector<platform::DWORD>{0x04};
+}
+
+// Once the driver has started, a STEP/DIR rig with an enable line gets the rest, the driver
+// disabled; every other rig gets nothing at start, as ever.
+void TestMotion::aStepDirDriversEnableIsRestAtStart()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(std::vector<platform::DWORD>, writes);
+    cleanup();
+    QTemporaryDir folder;
+    QFile file(folder.path() + QStringLiteral("/moradel.INI"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+    m_writes.clear();
+    auto port = std::make_unique<support::VirtualPortHost>(
+        folder.path().toStdString(), backends::PortObserver{&TestMotion::written, this});
+    auto main = std::make_unique<TMain>(port->host());
+    QCOMPARE(m_writes, writes);
 }
 
 MORADEL_TEST_MAIN(TestMotion)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using motion::Ramp;
@@ -149,6 +150,53 @@ TEST(RampMove, LandsOnExactlyNStepsAtTheStartingSpeed)
     const RampMove flat(config(2000, 1000, 600), 5, 500);
     for (std::int64_t k = 0; k < 5; ++k)
         EXPECT_NEAR(flat.interval(k), 1.0 / 500, 1e-12);
+}
+
+// From a speed the motor already has: on up to the cruise, or down to it, and landing at the
+// starting speed; too fast to land within the steps, down at the limit all the way. Each
+// stretch's speed follows v² linear in the position, as constant acceleration gives.
+TEST(RampMove, GoesOnFromTheSpeedTheMotorHas)
+{
+    struct Case
+    {
+        const char *name;
+        double from, cruise;
+        std::int64_t steps;
+        double peak, end;
+    };
+    const Case cases[] = {
+        {"up from 300 to 500, cruise, land", 300, 500, 1000, 500, 0},
+        {"down from 500 to a cruise of 250, land", 500, 250, 1000, 500, 0},
+        {"at the cruise already", 500, 500, 1000, 500, 0},
+        // 500² - 2·2000·10 = 210 000.
+        {"too fast to land in 10 steps", 500, 500, 10, 500, std::sqrt(210'000.0)},
+        // 20 steps from 200: up (40 000 + 4000 x) meets down (80 000 - 4000 x) at v² = 60 000.
+        {"too short to reach the cruise", 200, 500, 20, std::sqrt(60'000.0), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RampMove move(config(2000, 2000, 0), c.steps, c.cruise, c.from);
+        EXPECT_NEAR(move.speedAt(0), c.from, 1e-9);
+        EXPECT_NEAR(move.speedAt(double(c.steps)), c.end, 1e-6);
+        EXPECT_NEAR(move.peak(), c.peak, 1e-6);
+        double total = 0;
+        for (std::int64_t k = 0; k < c.steps; ++k) {
+            const double v1 = move.speedAt(double(k)), v2 = move.speedAt(double(k + 1));
+            // Never faster than the limits allow, between any two positions a step apart.
+            EXPECT_LE(std::abs(v2 * v2 - v1 * v1), 2 * 2000 * (1 + 1e-9)) << k;
+            total += move.interval(k);
+        }
+        EXPECT_NEAR(total, move.timeAt(double(c.steps)), 1e-9);
+    }
+    // The closed form of "up from 300": (500 - 300)/2000 up over 40 steps, 500/2000 down over
+    // 62.5, the rest at 500.
+    const RampMove up(config(2000, 2000, 0), 1000, 500, 300);
+    EXPECT_NEAR(up.timeAt(1000), 0.1 + 0.25 + (1000 - 40 - 62.5) / 500.0, 1e-9);
+    // An entry from rest is the move from the starting speed.
+    const RampMove fromRest(config(2000, 1000, 50), 100, 500, 50);
+    const RampMove planned(config(2000, 1000, 50), 100, 500);
+    for (std::int64_t k = 0; k < 100; ++k)
+        EXPECT_NEAR(fromRest.interval(k), planned.interval(k), 1e-12);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing::ElementsAre;
@@ -291,4 +294,50 @@ TEST(SimLoop, ErrorReportIsModalAndLetsOnlyTimerTicksThrough)
     EXPECT_THAT(log,
                 ElementsAre("fails", "tick 30", "tick 60", "tick 90", "click 110", "tick 120"));
     EXPECT_THAT(loop.errors, ElementsAre("boom"));
+}
+
+// On the program's grid, the simulated loop waits as the window's pump does: a message that comes
+// inside a unit is handled once that unit has run out, the units it took count as slept, a handler
+// that pauses in turn keeps to the same grid, and the outer pause sleeps the units it has left once
+// the handler has returned.
+TEST(SimLoop, PausesOnTheGridWaitAsTheProgramsPumpDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(sim::SimPanel &)> inside;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> writes;
+    };
+    const Case cases[] = {
+        {"Azzera porta",
+         [](sim::SimPanel &p) { p.loop.click(p.Button2); },
+         {{0, 1}, {4, 0}, {10, 2}, {20, 4}, {21, 0}, {30, 8}}},
+        {"+ by 3 at 2 units a step",
+         [](sim::SimPanel &p) { p.loop.click(p.Button3); },
+         {{0, 1}, {4, 2}, {6, 4}, {8, 8}, {16, 2}, {21, 0}, {26, 4}}},
+        {"+ by 3 at 5 units a step, ON unticked inside it",
+         [](sim::SimPanel &p) {
+             p.Edit5.setText("5");
+             p.loop.click(p.Button3);
+         },
+         {{0, 1}, {4, 2}, {9, 4}, {14, 8}, {21, 0}, {25, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimPanel p;
+        p.loop.pausesOnGrid = true;
+        p.Edit1.setText("01");
+        p.Edit2.setText("02");
+        p.Edit3.setText("04");
+        p.Edit4.setText("08");
+        p.Edit5.setText("2");
+        p.Edit7.setText("10");
+        p.Edit8.setText("3");
+        p.loop.tick(p.CheckBox1);
+        p.loop.at(0, [&p] { p.loop.click(p.BitBtn1); });
+        p.loop.atNs(3'500'000, [&p, &c] { c.inside(p); });
+        p.loop.at(21, [&p] { p.loop.untick(p.CheckBox1); });
+        p.loop.runUntil(100);
+        EXPECT_EQ(p.writes(), c.writes);
+    }
 }
