@@ -962,6 +962,10 @@
         <source>Tempo di ritardo corrente</source>
         <translation>Current delay</translation>
     </message>
+    <message>
+        <source>Fermo: %1 da correggere</source>
+        <translation>Stopped: fix %1</translation>
+    </message>
 </context>
 <context>
     <name>TimingDiagram</name>

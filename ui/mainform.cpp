@@ -471,6 +471,10 @@ void TMain::FormCreate()
     m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
                                         : tr("Non è possibile avviare il driver. "
                                              "Qualcosa è sbagliato !"));
+    // While the rig's sections are wrong, the bar says that nothing moves.
+    if (!m_refusedSections.isEmpty())
+        m_d->sbText->setText(m_d->sbText->text() + QLatin1Char(' ') +
+                             tr("Fermo: %1 da correggere").arg(m_refusedSections.join(", ")));
     showDriverNotes();
 }
 
@@ -482,11 +486,9 @@ void TMain::loadOutputSettings(const settings::OutputSettings &output)
         m_d->Edit7->setToolTip(tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit));
     if (output.lines.empty())
         return;
-    // Once the window shows, through the report's box, as any failure of the panel is shown. It
-    // says what the panel does: the default rig while the panel moves with a wrong section.
-    QTimer::singleShot(0, this, [this, report = output.report(false)] {
-        m_report.run([&report] { throw platform::TextError(report); });
-    });
+    // A section read in part would drive a rig the user did not describe: nothing moves until it
+    // is mended. Said once the window shows, through the report's box, as any failure is shown.
+    refuseMotionForRig(settings::OutputSection, output.report(true));
 }
 
 void TMain::loadMotorSettings(const settings::MotorSettings &motor)
@@ -494,7 +496,15 @@ void TMain::loadMotorSettings(const settings::MotorSettings &motor)
     m_motorPanel->setMotorConfig(motor.config);
     if (motor.lines.empty())
         return;
-    QTimer::singleShot(0, this, [this, report = motor.report(false)] {
+    refuseMotionForRig(settings::MotorSection, motor.report(true));
+}
+
+void TMain::refuseMotionForRig(const char *section, const platform::Text &report)
+{
+    m_refusedSections << QLatin1Char('[') + QString::fromUtf8(section) + QLatin1Char(']');
+    m_refusalReports.push_back(report);
+    m_motorPanel->refuseMotion(platform::Text::Join(m_refusalReports, "\n"));
+    QTimer::singleShot(0, this, [this, report] {
         m_report.run([&report] { throw platform::TextError(report); });
     });
 }
@@ -503,7 +513,10 @@ void TMain::showDriverNotes()
 {
     if (m_notesSource)
         m_notes = m_notesSource();
-    m_d->sbBar->setToolTip(TranslateText(m_driverOpened ? m_notes.description : m_notes.failure));
+    QString tip = TranslateText(m_driverOpened ? m_notes.description : m_notes.failure);
+    if (const auto &refusal = m_motorPanel->motionRefusal())
+        tip += QLatin1Char('\n') + TranslateText(*refusal);
+    m_d->sbBar->setToolTip(tip);
 }
 
 void TMain::btnExitClick()

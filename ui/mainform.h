@@ -13,11 +13,13 @@
 #include "ui/QtMessagePump.h"
 #include "ui/QtTimer.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -158,6 +160,10 @@ private:
     void loadOutputSettings(const settings::OutputSettings &output);
     // [Motore]: the ramps and the motor's limits, their problems reported once.
     void loadMotorSettings(const settings::MotorSettings &motor);
+    // A rig section present but wrong: no motion until it is mended, said in its box and the bar.
+    void refuseMotionForRig(const char *section, const platform::Text &report);
+    QStringList m_refusedSections;
+    std::vector<platform::Text> m_refusalReports;
 
     const settings::StartSettings *m_startSettings = nullptr; // only while FormCreate runs
 

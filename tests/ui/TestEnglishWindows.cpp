@@ -111,7 +111,7 @@ template<typename Problems>
         throw std::runtime_error(problems);
 }
 constexpr bool SettingsHandTexts =
-    std::is_same_v<decltype(settings::OutputSettings::problems), platform::Text>;
+    std::is_same_v<decltype(settings::OutputSettings{}.report(true)), platform::Text>;
 const char *const DriverFailure =
     "Il driver non è stato avviato: tavrenio.sys deve stare accanto al programma, in una "
     "cartella il cui percorso non superi 241 caratteri.";
@@ -709,10 +709,10 @@ void TestEnglishWindows::messageBoxes_data()
             english
                 ? QStringLiteral("^\\[Uscita\\] step: value \"D9\" is not valid; accepted: D0 to "
                                  "D7, each line once only\n[\\s\\S]*The settings of "
-                                 "\\[Uscita\\] are not applied: [^\n]*milliseconds\\.$")
+                                 "\\[Uscita\\] are not applied: [^\n]*corrected\\.$")
                 : QStringLiteral("^\\[Uscita\\] step: valore \"D9\" non valido; ammessi: da D0 "
                                  "a D7, ogni linea una volta sola\n[\\s\\S]*Le impostazioni di "
-                                 "\\[Uscita\\] non sono applicate: [^\n]*millisecondi\\.$"));
+                                 "\\[Uscita\\] non sono applicate: [^\n]*corrette\\.$"));
         add("an export with nowhere to go", "export",
             english ? QStringLiteral("^Cannot save .*/moradel\\.vcd: No space left on device\\.$")
                     : QStringLiteral("^Impossibile salvare .*/moradel\\.vcd: No space left on "
@@ -771,7 +771,7 @@ void TestEnglishWindows::messageBoxes()
             settings::ParseOutputSettings([&keys](const std::string &key) {
                 const auto value = keys.find(key);
                 return value == keys.end() ? std::nullopt : std::optional(value->second);
-            }).problems;
+            }).report(true);
         QVERIFY(!problems.empty());
         m_main->report().run([&problems] { throwProblems(problems); });
     } else {

@@ -9,6 +9,7 @@
 #include "port/ddkint.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
+#include "settings/RigProblems.h"
 #include "tests/support/FakeLinuxSystem.h"
 #include "tests/ui/QtTestMain.h"
 #include "ui/ErrorReport.h"
@@ -243,7 +244,7 @@ void TestTextTranslation::textsInEnglish_data()
         "[Uscita]",
         settings::ParseOutputSettings(
             section({{"modo", "step/dir"}, {"step", "D9"}, {"driver", "xyz"}, {"unita", "5"}}))
-            .problems,
+            .report(true),
         "[Uscita] step: value \"D9\" is not valid; accepted: D0 to D7, each line once "
         "only\n"
         "[Uscita] dir: missing (modo = step/dir); accepted: D0 to D7, each line once "
@@ -251,8 +252,8 @@ void TestTextTranslation::textsInEnglish_data()
         "[Uscita] driver: value \"xyz\" is not valid; accepted: a4988, drv8825, "
         "tmc2208, tmc2209, dm542\n"
         "[Uscita] unita: value \"5\" is not valid; accepted: microseconds, 100 to 1000\n"
-        "The settings of [Uscita] are not applied: the panel writes the four phases as "
-        "it has them, with delays in milliseconds.");
+        "The settings of [Uscita] are not applied: the panel moves nothing until they are "
+        "corrected.");
     add("a name alone", Text::Verbatim("Text exceeds memo capacity"), "Text exceeds memo capacity");
     add("a layout of texts",
         Text::Join({Text::Verbatim("Qualcosa: /tmp/x."),
@@ -519,10 +520,12 @@ void TestTextTranslation::everyCoreMessageTranslated()
         messages,
         settings::ParseOutputSettings(
             section({{"modo", "step/dir"}, {"step", "D9"}, {"driver", "xyz"}, {"unita", "5"}}))
-            .problems);
+            .report(true));
     addProblems(messages, settings::ParseMotorSettings(
                               section({{"accelerazione", "abc"}, {"arresto", "lento"}}))
-                              .problems);
+                              .report(true));
+    for (const Text &problem : settings::EveryRigProblemText())
+        messages.push_back(problem);
     // Any driver file at all, as in the driver's own tests.
     const std::vector<std::string> keys = {"port", "device", "base", "allow",  "trace",
                                            "chip", "lines",  "vcd",  "vcdbus", "x"};

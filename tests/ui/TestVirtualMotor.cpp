@@ -91,7 +91,7 @@ private slots:
     void timeBeforeTheOldestWriteHeldStaysBlank();
     void stepDirFromTheSettingsFileKeepsTheDriversTimes();
     void halfStepsFromTheSettingsFileWalkTheEightPatterns();
-    void problemsOfTheSectionAreShownOnceAndThePhasesStay();
+    void aWrongSectionIsShownOnceAndMovesNothing();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
     void countsGroupedAlikeAndResetFromTheKeyboard();
@@ -1273,30 +1273,63 @@ void TestVirtualMotor::halfStepsFromTheSettingsFileWalkTheEightPatterns()
     QVERIFY(rig.reports.isEmpty());
 }
 
-void TestVirtualMotor::problemsOfTheSectionAreShownOnceAndThePhasesStay()
+void TestVirtualMotor::aWrongSectionIsShownOnceAndMovesNothing()
 {
-    PanelFromSettings rig(m_folder.path(),
-                          "[Uscita]\r\nmodo = step/dir\r\nstep = D9\r\ndir = D1\r\n");
-    QCOMPARE(rig.main->outputConfig(), platform::OutputConfig{});
-    QCOMPARE(rig.main->pump.unitNs(), std::int64_t(1'000'000));
-    // Not while the window is built: once it shows.
-    QVERIFY(rig.reports.isEmpty());
-    QTRY_COMPARE(rig.reports.size(), 1);
-    QVERIFY(rig.reports[0].startsWith(QStringLiteral("[Uscita] step: valore \"D9\" non valido")));
-    QVERIFY(rig.reports[0].endsWith(QStringLiteral("con ritardi in millisecondi.")));
-    QTest::qWait(50);
-    QCOMPARE(rig.reports.size(), 1);
-    // The four phases as ever.
-    rig.main->Edit1.setText("01");
-    rig.main->Edit2.setText("02");
-    rig.main->Edit3.setText("04");
-    rig.main->Edit4.setText("08");
-    rig.main->Edit7.setText("5");
-    rig.run(100);
-    const auto writes = rig.trace();
-    QVERIFY(writes.size() > 4);
-    for (std::size_t k = 0; k < 4; ++k)
-        QCOMPARE(writes[k].value, std::uint32_t(1u << k));
+    const struct
+    {
+        const char *name;
+        QByteArray ini;
+        const char *first; // how the report begins
+    } rigs[] = {
+        {"a STEP/DIR board with a line that is no line",
+         "[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\ndir = D9\r\n",
+         "[Uscita] dir: valore \"D9\" non valido"},
+        {"a ramp that is no number", "[Motore]\r\naccelerazione = abc\r\narresto = lento\r\n",
+         "[Motore] accelerazione: valore \"abc\" non valido"},
+        {"a key misspelt after a byte-order mark",
+         "\xEF\xBB\xBF[Uscita]\r\nmodo = step/dir\r\nstep = D0\r\ndir = D1\r\n"
+         "[Motore]\r\nvelocit\xC3\xA0 inziale = 200\r\n",
+         "[Motore] velocit\u00E0 inziale: chiave sconosciuta"},
+    };
+    for (const auto &rig : rigs) {
+        PanelFromSettings panel(m_folder.path(), rig.ini);
+        // Not while the window is built: once it shows.
+        QVERIFY(panel.reports.isEmpty());
+        QTRY_COMPARE(panel.reports.size(), 1);
+        QVERIFY2(panel.reports[0].startsWith(QString::fromUtf8(rig.first)),
+                 qPrintable(QString::fromUtf8(rig.name) + ": " + panel.reports[0]));
+        QVERIFY2(panel.reports[0].endsWith(
+                     QStringLiteral("il pannello non muove il motore finché non sono corrette.")),
+                 qPrintable(panel.reports[0]));
+        const QStatusBar *bar = panel.widget<QStatusBar>("sbBar");
+        QVERIFY(bar);
+        const QList<QLabel *> texts = bar->findChildren<QLabel *>();
+        QVERIFY(std::ranges::any_of(texts, [](const QLabel *text) {
+            return text->text().contains(QStringLiteral("Fermo:"));
+        }));
+        QTest::qWait(50);
+        QCOMPARE(panel.reports.size(), 1);
+
+        // "&Avvia", "+" and "-" write nothing and say why; "Azzera porta" still writes its 0.
+        panel.main->Edit1.setText("01");
+        panel.main->Edit2.setText("02");
+        panel.main->Edit3.setText("04");
+        panel.main->Edit4.setText("08");
+        panel.main->Edit7.setText("5");
+        panel.main->Edit8.setText("20");
+        panel.run(100);
+        panel.widget<QPushButton>("Button3")->click();
+        panel.widget<QPushButton>("Button4")->click();
+        QCOMPARE(panel.reports.size(), 4);
+        for (qsizetype k = 1; k < panel.reports.size(); ++k)
+            QVERIFY2(panel.reports[k].contains(QStringLiteral("non muove il motore")),
+                     qPrintable(panel.reports[k]));
+        panel.widget<QPushButton>("Button2")->click();
+        const auto writes = panel.trace();
+        QVERIFY(!writes.empty());
+        for (const auto &write : writes)
+            QCOMPARE(write.value, 0u);
+    }
 }
 
 void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
