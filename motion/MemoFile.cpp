@@ -24,11 +24,11 @@ std::size_t characters(const std::string &utf8)
 // memo holds characters need not be read to be refused.
 static_assert(MemoCapacity <= MaxSequenceFileBytes);
 
-void LoadMemoFromFile(Memo &memo, const std::string &path)
+void LoadMemoFromFile(Memo &memo, const std::string &path, SequenceSource source)
 {
     std::string text;
     try {
-        text = LoadSequenceFile(path, memo.capacity());
+        text = LoadSequenceFile(path, memo.capacity(), source);
     } catch (const EFileTooLarge &) {
         throw EMemoCapacity();
     }

@@ -7,10 +7,13 @@
 
 namespace motion {
 
-std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes)
+std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes, SequenceSource source)
 {
     std::string bytes;
-    if (const int error = platform::ReadWholeFile(path, maxBytes, bytes)) {
+    const int error = source == SequenceSource::Working
+                          ? platform::ReadWorkingFile(path, maxBytes, bytes)
+                          : platform::ReadWholeFile(path, maxBytes, bytes);
+    if (error) {
         const std::string message = "Cannot open file \"" + platform::FullPath(path) + "\". " +
                                     platform::FileErrorText(error);
         if (error == EFBIG)

@@ -35,7 +35,11 @@ public:
 // "Cannot open file "%s". %s" with the full path and the system's text for the reason; what is
 // not a regular file is refused without waiting ("Not a regular file"), a file of more than
 // maxBytes with EFileTooLarge.
-std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes = MaxSequenceFileBytes);
+// The working sequence file is read as platform::ReadWorkingFile reads it: never one that another
+// user left in a folder shared with them.
+enum class SequenceSource { Chosen, Working };
+std::string LoadSequenceFile(const std::string &path, std::size_t maxBytes = MaxSequenceFileBytes,
+                             SequenceSource source = SequenceSource::Chosen);
 
 // Writes the text byte for byte (platform::WriteFileSafely). Throws EFCreateError
 // "Cannot create file "%s". %s"; the previous file is then left as it was.

@@ -119,7 +119,7 @@ void SequenceRunner::Timer1Timer()
     if (p.Memo1.lineCount() > 0) {
         executeFromTick();
     } else if (p.CheckBox3.checked()) {
-        LoadMemoFromFile(p.Memo1, m_workingFile);
+        LoadMemoFromFile(p.Memo1, m_workingFile, SequenceSource::Working);
         executeFromTick();
     }
     p.Timer1.setEnabled(true);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using motion::Colour;
 using testing::ElementsAre;
@@ -428,6 +430,38 @@ TEST_F(Sequence, WorkingFileThatCannotBeCreatedLeavesRipetiCicloTicked)
     // Unticking saves nothing, so nothing fails.
     p.loop.untick(p.CheckBox3);
     EXPECT_EQ(p.loop.errors.size(), 1u);
+}
+
+// Another user's working file, open to all, left in a folder shared with them (like /tmp): "Ripeti
+// ciclo" neither writes it in place nor runs its lines at the end of the pass.
+TEST_F(Sequence, AWorkingFileAnotherUserLeftInASharedFolderIsNeitherWrittenNorRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users need root";
+    constexpr const char *Planted = "START 3000 1\r\n";
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    const std::string shared = folder.file("shared");
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    const std::string planted = shared + "/" + motion::WorkingSequenceFile;
+    const auto left = support::runInChildAs(1234, 65534, [&] {
+        ::umask(0);
+        support::writeFile(planted, Planted);
+    });
+    ASSERT_EQ(left.message, "");
+    p.motor.sequence().setWorkingFile(planted);
+
+    p.Memo1.setText("STOP 100\r\n");
+    p.loop.tick(p.CheckBox3);
+    avvia(0);
+    p.loop.runUntil(500);
+
+    EXPECT_THAT(p.loop.errors,
+                ElementsAre("Cannot create file \"" + planted + "\". Permission denied",
+                            "Cannot open file \"" + planted + "\". Permission denied"));
+    for (const auto &write : p.writes())
+        EXPECT_EQ(write.second, 0u) << "at " << write.first;
+    EXPECT_EQ(support::readFile(planted), Planted);
 }
 
 TEST(Sequences, IntervalsThatNeverEndStallTheSequenceUntilFerma)
