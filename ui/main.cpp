@@ -10,6 +10,8 @@
 #include "settings/Settings.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
+#include "ui/control/ControlServer.h"
+#include "ui/control/TerminationSignals.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
@@ -30,13 +32,16 @@ namespace {
 // The desktop entry's id, so that a dock links the running window to its menu entry.
 constexpr const char *DesktopFileName = "org.example.moradel";
 
-constexpr const char *Usage = "Usage: moradel [--version | --help] [Qt's options]\n";
+constexpr const char *Usage = "Usage: moradel [--version | --help | --headless] [Qt's options]\n";
 
 const std::string HelpText =
     std::string(Usage) +
     "Control panel for a stepper motor on a PC I/O port (the virtual port by default).\n\n"
     "  --version  print the version and exit\n"
-    "  --help     print this help and exit\n\n"
+    "  --help     print this help and exit\n"
+    "  --headless, --senza-finestra\n"
+    "             run the panel without a window, driven only through its control socket\n"
+    "             (see moradelctl(1)); it ends on quit, SIGTERM or SIGINT\n\n"
     "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) go to Qt.\n"
     "Exit status: 0 once the window is closed, or after an answer; 1 without a display, or\n"
     "when the answer cannot be written; 2 for an option it does not know.\n\n"
@@ -66,9 +71,10 @@ struct CommandLine
 {
     bool version = false;
     bool help = false;
-    std::string refused;  // why the command line is not accepted; empty when it is
-    std::string platform; // the last -platform, which Qt prefers to QT_QPA_PLATFORM
-    bool display = false; // -display names an X display
+    bool headless = false; // the panel without a window, driven through its control socket
+    std::string refused;   // why the command line is not accepted; empty when it is
+    std::string platform;  // the last -platform, which Qt prefers to QT_QPA_PLATFORM
+    bool display = false;  // -display names an X display
 };
 
 CommandLine readCommandLine(int argc, char **argv, bool raised)
@@ -82,6 +88,10 @@ CommandLine readCommandLine(int argc, char **argv, bool raised)
         }
         if (argument == "--help") {
             line.help = true;
+            continue;
+        }
+        if (argument == "--headless" || argument == "--senza-finestra") {
+            line.headless = true;
             continue;
         }
         if (argument.size() < 2 || argument[0] != '-') {
@@ -161,9 +171,12 @@ int main(int argc, char **argv)
         return answer(HelpText);
     if (line.version)
         return answer(std::string("moradel ") + MORADEL_VERSION + "\n");
+    // Qt's offscreen platform, which needs no display, chosen before the application exists.
+    if (line.headless)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Before anything is opened: a driver's start would empty the last VCD dump, and Qt would
     // abort the program without a display.
-    if (!hasDisplay(line)) {
+    if (!line.headless && !hasDisplay(line)) {
         std::fputs("moradel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
                    "set); run it in a desktop session, or with -platform offscreen\n",
                    stderr);
@@ -208,9 +221,26 @@ int main(int argc, char **argv)
         Main.setAboutWindow(&Form1);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
-        Main.show();
+        // Scripts drive the panel through its control socket; without a window, only so.
+        ControlServer control(Main, &host);
+        std::string why = "no control socket while the program runs with raised privileges";
+        const bool listening = !raised && control.listen(std::getenv("XDG_RUNTIME_DIR"), why);
+        if (!listening)
+            std::fprintf(stderr, "moradel: %s\n", why.c_str());
+        std::optional<TerminationSignals> terminations;
+        if (line.headless) {
+            // The error box may be the only window that ever shows: closing it ends nothing.
+            QApplication::setQuitOnLastWindowClosed(false);
+            terminations.emplace();
+            QObject::connect(&*terminations, &TerminationSignals::received, &control,
+                             [&control] { control.terminate(); });
+        } else {
+            Main.show();
+        }
         // On the virtual port, a third window shows what the port drives.
-        const auto motor = VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
+        const auto motor = line.headless
+                               ? nullptr
+                               : VirtualMotorWindow::openAtStartUp(host, Main, Main.outputConfig());
         if (motor) {
             // The motor's limits from [Motore], 0 where the section gives none.
             const platform::MotorConfig &limits = Main.motorConfig();
@@ -219,7 +249,7 @@ int main(int argc, char **argv)
             };
             motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
         }
-        result = QApplication::exec();
+        result = line.headless && !listening ? 1 : QApplication::exec();
     }
 
     tavrenio::finalization();
