@@ -5,7 +5,10 @@
 
 set(control_prelude [=[
 ctl=$3
-example=$4
+# A copy: the open dialog makes the file's folder the current one, where "&Salva ed Esci" writes
+# the working sequence file.
+example="$folder/esempio.txt"
+cp "$4" "$example" || exit 1
 cp "$ctl" "$folder/bin/moradelctl" || exit 1
 m="$folder/bin/moradelctl"
 mkdir -p "$folder/run" "$folder/config" "$folder/state"
