@@ -9,6 +9,8 @@
 #include "ui/control/ControlSocket.h"
 #include "ui/mainform.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,6 +146,7 @@ private slots:
     void eventsTellTheChanges();
     void anotherUserIsRefused();
     void theSocketIsPrivateAndOnePanelListens();
+    void withNoClientTheClicksAreServedAsBefore();
 
 private:
     // Runs `script` on a thread of its own while the loop serves the socket.
@@ -529,6 +532,28 @@ void TestControl::theSocketIsPrivateAndOnePanelListens()
     QVERIFY2(second.open(m_runtime.path().c_str(), why), why.c_str());
     second.close();
     QCOMPARE(::access(socketPath().c_str(), F_OK), -1);
+}
+
+void TestControl::withNoClientTheClicksAreServedAsBefore()
+{
+    // The server listens, nobody connects: the user's clicks and their reports as ever.
+    QStringList reports;
+    m_main->report().setPresenter([&reports](const QString &shown) { reports << shown; });
+    m_main->Edit1.setText("01");
+    m_main->Edit2.setText("02");
+    m_main->Edit3.setText("04");
+    m_main->Edit4.setText("08");
+    m_main->Edit7.setText("2");
+    m_main->CheckBox1.widget()->click();
+    QTimer::singleShot(60, m_main.get(), [this] { m_main->BitBtn3.widget()->click(); });
+    m_main->BitBtn1.widget()->click(); // returns when the run has ended
+    const auto zero = std::find(m_writes.begin(), m_writes.end(), 0u);
+    QVERIFY(zero - m_writes.begin() >= 8);
+    for (auto it = m_writes.begin(); it != zero; ++it)
+        QCOMPARE(*it, platform::DWORD(1u << (std::distance(m_writes.begin(), it) % 4)));
+    m_main->ePort.setText("zz");
+    m_main->Button2.widget()->click();
+    QCOMPARE(reports, QStringList{QStringLiteral("'$zz' is not a valid integer value.")});
 }
 
 MORADEL_TEST_MAIN(TestControl)

@@ -390,7 +390,8 @@ int main(int argc, char **argv)
             std::printf("moradelctl %s\n", MORADEL_VERSION);
             return std::fflush(stdout) == 0 ? Done : BadArguments;
         }
-        if (words.empty() && argument == "--json") {
+        // "status --json" as well as "--json status".
+        if (argument == "--json" && (words.empty() || words[0] == "status")) {
             json = true;
         } else if (words.empty() && argument == "--socket") {
             if (i + 1 >= argc)
