@@ -43,8 +43,9 @@ const std::string HelpText =
     "             run the panel without a window, driven only through its control socket\n"
     "             (see moradelctl(1)); it ends on quit, SIGTERM or SIGINT\n\n"
     "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) go to Qt.\n"
-    "Exit status: 0 once the window is closed, or after an answer; 1 without a display, or\n"
-    "when the answer cannot be written; 2 for an option it does not know.\n\n"
+    "Exit status: 0 once the window is closed, or after an answer; 1 without a display (with\n"
+    "--headless, without its control socket), or when the answer cannot be written; 2 for an\n"
+    "option it does not know.\n\n"
     "See moradel(1) for where the settings, the working sequence file and the driver file are\n"
     "kept.\n";
 
@@ -71,10 +72,12 @@ struct CommandLine
 {
     bool version = false;
     bool help = false;
-    bool headless = false; // the panel without a window, driven through its control socket
-    std::string refused;   // why the command line is not accepted; empty when it is
-    std::string platform;  // the last -platform, which Qt prefers to QT_QPA_PLATFORM
-    bool display = false;  // -display names an X display
+    std::string refused;  // why the command line is not accepted; empty when it is
+    std::string platform; // the last -platform, which Qt prefers to QT_QPA_PLATFORM
+    bool display = false; // -display names an X display
+
+    // The panel without a window, driven through its control socket.
+    bool headless = false;
 };
 
 CommandLine readCommandLine(int argc, char **argv, bool raised)

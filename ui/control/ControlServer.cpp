@@ -764,7 +764,9 @@ void ControlServer::reported(const QString &shown, const QString &italian, int d
             this, [this] { m_main.report().dismissShowing(); }, Qt::QueuedConnection);
     if (m_look.isActive())
         noteEvent({{"event", "error"}, {"error", shown}, {"italiano", italian}});
-    for (auto it = m_acting.rbegin(); it != m_acting.rend(); ++it) {
+    // A copy: what follows a request may act in turn.
+    const std::vector<std::shared_ptr<Acting>> actions = m_acting;
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
         const std::shared_ptr<Acting> acting = *it;
         if (acting->settled)
             continue;
