@@ -11,6 +11,7 @@
 #include "ui/Help.h"
 #include "ui/Language.h"
 #include "ui/control/ControlServer.h"
+#include "ui/control/MotorFigures.h"
 #include "ui/control/TerminationSignals.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
@@ -251,6 +252,8 @@ int main(int argc, char **argv)
                 return value > 0 ? std::optional<double>(value) : std::nullopt;
             };
             motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+            control.setMotorFigures(
+                [&host, &window = *motor] { return MotorFigures(window, host); });
         }
         result = line.headless && !listening ? 1 : QApplication::exec();
     }

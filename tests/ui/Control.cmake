@@ -131,6 +131,10 @@ env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a "$folder/bin/moradel" 2>"$
 panel=$!
 awaitSocket
 drive
+# The motor window's figures, as the window last looked: 200 steps forward and the sequence's.
+sleep 0.5
+expect 0 --json status
+grep -q '"motor":{[^}]*"half_steps":[1-9]' "$folder/ctl.out" || fail "no motor figures: $(cat "$folder/ctl.out")"
 expect 0 quit --save
 waited=0
 while kill -0 $panel 2>/dev/null && [ $waited -lt 100 ]; do

@@ -971,6 +971,7 @@ QJsonObject ControlServer::status() const
             port = QJsonObject{{"base", hex(state->base)}, {"data", state->registers[0]}};
     }
     answer.insert(QLatin1String("port"), port);
+    answer.insert(QLatin1String("motor"), m_figures ? QJsonValue(m_figures()) : QJsonValue());
     const platform::OutputConfig &output = m_main.outputConfig();
     const platform::MotorConfig &motor = m_main.motorConfig();
     answer.insert(QLatin1String("rig"),

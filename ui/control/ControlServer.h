@@ -60,6 +60,9 @@ public:
     bool listen(const char *runtimeFolder, std::string &why);
     QString socketPath() const;
 
+    // Where the status finds the motor window's figures; none without it.
+    void setMotorFigures(std::function<QJsonObject()> figures) { m_figures = std::move(figures); }
+
     // Ends the panel for a termination signal, saving nothing: the boxes closed, the motion
     // stopped as "&STOP" and "Ferma" stop it, then the window closed as by its close box, which
     // takes effect once the handlers under way have returned.
@@ -117,4 +120,5 @@ private:
     QString m_reportedText;            // the last report, in both languages
     QString m_reportedItalian;
     bool m_terminating = false;
+    std::function<QJsonObject()> m_figures;
 };
