@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/Language.h"
 #include "ui/control/ControlServer.h"
 #include "ui/control/ControlSocket.h"
 #include "ui/mainform.h"
@@ -147,6 +148,7 @@ private slots:
     void anotherUserIsRefused();
     void theSocketIsPrivateAndOnePanelListens();
     void withNoClientTheClicksAreServedAsBefore();
+    void anErrorReplyIsInThePanelsLanguageAndInItalian();
 
 private:
     // Runs `script` on a thread of its own while the loop serves the socket.
@@ -554,6 +556,23 @@ void TestControl::withNoClientTheClicksAreServedAsBefore()
     m_main->ePort.setText("zz");
     m_main->Button2.widget()->click();
     QCOMPARE(reports, QStringList{QStringLiteral("'$zz' is not a valid integer value.")});
+}
+
+void TestControl::anErrorReplyIsInThePanelsLanguageAndInItalian()
+{
+    QCOMPARE(language::Install(language::Language::English), language::Language::English);
+    QJsonObject unknown, disabled;
+    const bool driven = drive([&] {
+        Script script(socketPath());
+        unknown = script.ask(command("spin"));
+        disabled = script.ask(command("press", {{"control", "Ferma"}}));
+    });
+    language::Install(language::Language::Italian);
+    QVERIFY(driven);
+    QCOMPARE(unknown.value("error").toString(), QStringLiteral("Unknown command: spin"));
+    QCOMPARE(unknown.value("italiano").toString(), QStringLiteral("Comando sconosciuto: spin"));
+    QCOMPARE(disabled.value("error").toString(), QStringLiteral("BitBtn8 is disabled"));
+    QCOMPARE(disabled.value("italiano").toString(), QStringLiteral("BitBtn8 è disabilitato"));
 }
 
 MORADEL_TEST_MAIN(TestControl)
