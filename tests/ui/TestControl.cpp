@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -420,22 +421,25 @@ void TestControl::aClientGoneInTheMiddleOfAWaitLeavesThePanelServing()
 {
     m_main->Edit7.setText("2");
     QJsonObject pressed, status, stopped, waited;
+    int killed = 0;
     QVERIFY(drive([&] {
         Script runner(socketPath());
         runner.ask(command("tick", {{"control", "CheckBox1"}}));
         pressed = runner.ask(command("press", {{"control", "BitBtn1"}}));
-        {
-            Script gone(socketPath());
-            gone.sendBytes(R"({"command": "wait"})"
-                           "\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } // closed in the middle of its wait, as a killed client's socket is
+        // A client killed while it waits.
+        killed = support::runInChild([path = socketPath()] {
+                     Script gone(path);
+                     gone.sendBytes("{\"command\": \"wait\"}\n");
+                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     ::raise(SIGKILL);
+                 }).signal;
         Script next(socketPath());
         status = next.ask(command("status"));
         stopped = next.ask(command("stop"));
         waited = next.ask(command("wait", {{"timeout", 10}}));
     }));
     QVERIFY(ok(pressed));
+    QCOMPARE(killed, SIGKILL);
     QCOMPARE(status.value("motion").toString(), QStringLiteral("continuous"));
     QVERIFY(ok(stopped));
     QVERIFY(ok(waited));
