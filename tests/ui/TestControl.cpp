@@ -37,10 +37,10 @@
 namespace {
 
 // One connection to the socket, blocking, with a generous limit on every read.
-class Script
+class ControlScript
 {
 public:
-    explicit Script(const std::string &path)
+    explicit ControlScript(const std::string &path)
     {
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address = {};
@@ -51,9 +51,9 @@ public:
             m_fd = -1;
         }
     }
-    ~Script() { close(); }
-    Script(const Script &) = delete;
-    Script &operator=(const Script &) = delete;
+    ~ControlScript() { close(); }
+    ControlScript(const ControlScript &) = delete;
+    ControlScript &operator=(const ControlScript &) = delete;
 
     bool connected() const { return m_fd >= 0; }
     void close()
@@ -116,13 +116,13 @@ private:
     std::string m_buffer;
 };
 
-QJsonObject command(const char *name, QJsonObject members = {})
+QJsonObject request(const char *name, QJsonObject members = {})
 {
     members.insert(QLatin1String("command"), QLatin1String(name));
     return members;
 }
 
-bool ok(const QJsonObject &reply)
+bool answered(const QJsonObject &reply)
 {
     return reply.value(QLatin1String("ok")).toBool();
 }
@@ -216,25 +216,25 @@ void TestControl::phasesSetAndMoveCountedInTheWrites()
 {
     QJsonObject status, typed, lower, moved, back;
     QVERIFY(drive([&] {
-        Script script(socketPath());
+        ControlScript script(socketPath());
         for (const char *field : {"Edit1", "Edit2", "Edit3", "Edit4"})
-            script.ask(command("set", {{"control", field}, {"text", "0f"}}));
+            script.ask(request("set", {{"control", field}, {"text", "0f"}}));
         // As typed by the user: capitals, and no more than ePort takes.
-        lower = script.ask(command("set", {{"control", "Edit1"}, {"text", "01"}}));
-        script.ask(command("set", {{"control", "Edit2"}, {"text", "02"}}));
-        script.ask(command("set", {{"control", "Edit3"}, {"text", "04"}}));
-        script.ask(command("set", {{"control", "Edit4"}, {"text", "08"}}));
-        typed = script.ask(command("set", {{"control", "ePort"}, {"text", "378ab"}}));
-        script.ask(command("set", {{"control", "ePort"}, {"text", "378"}}));
-        script.ask(command("set", {{"control", "Tempo ritardo"}, {"text", "1"}}));
-        moved = script.ask(command("move", {{"steps", 200}}));
-        back = script.ask(command("move", {{"steps", -3}}));
-        status = script.ask(command("status"));
+        lower = script.ask(request("set", {{"control", "Edit1"}, {"text", "01"}}));
+        script.ask(request("set", {{"control", "Edit2"}, {"text", "02"}}));
+        script.ask(request("set", {{"control", "Edit3"}, {"text", "04"}}));
+        script.ask(request("set", {{"control", "Edit4"}, {"text", "08"}}));
+        typed = script.ask(request("set", {{"control", "ePort"}, {"text", "378ab"}}));
+        script.ask(request("set", {{"control", "ePort"}, {"text", "378"}}));
+        script.ask(request("set", {{"control", "Tempo ritardo"}, {"text", "1"}}));
+        moved = script.ask(request("move", {{"steps", 200}}));
+        back = script.ask(request("move", {{"steps", -3}}));
+        status = script.ask(request("status"));
     }));
     QCOMPARE(typed.value("text").toString(), QStringLiteral("378A"));
-    QVERIFY(ok(lower));
-    QVERIFY(ok(moved));
-    QVERIFY(ok(back));
+    QVERIFY(answered(lower));
+    QVERIFY(answered(moved));
+    QVERIFY(answered(back));
     const QJsonObject fields = status.value("fields").toObject();
     QCOMPARE(fields.value("Edit1").toString(), QStringLiteral("01"));
     QCOMPARE(fields.value("Edit4").toString(), QStringLiteral("08"));
@@ -257,25 +257,25 @@ void TestControl::aRunStartedAndStopped()
     QJsonObject pressed, running, stopped, waited, after;
     int duringRun = 0;
     QVERIFY(drive([&] {
-        Script script(socketPath());
-        script.ask(command("set", {{"control", "Edit7"}, {"text", "2"}}));
-        script.ask(command("tick", {{"control", "ON"}}));
+        ControlScript script(socketPath());
+        script.ask(request("set", {{"control", "Edit7"}, {"text", "2"}}));
+        script.ask(request("tick", {{"control", "ON"}}));
         // The reply comes once the run pauses: the handler is still under way.
-        pressed = script.ask(command("press", {{"control", "BitBtn1"}}));
+        pressed = script.ask(request("press", {{"control", "BitBtn1"}}));
         while (m_writeCount < 12)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        running = script.ask(command("status"));
+        running = script.ask(request("status"));
         duringRun = m_writeCount;
-        stopped = script.ask(command("stop"));
-        waited = script.ask(command("wait", {{"timeout", 10}}));
-        after = script.ask(command("status"));
+        stopped = script.ask(request("stop"));
+        waited = script.ask(request("wait", {{"timeout", 10}}));
+        after = script.ask(request("status"));
     }));
-    QVERIFY(ok(pressed));
+    QVERIFY(answered(pressed));
     QCOMPARE(running.value("motion").toString(), QStringLiteral("continuous"));
     QCOMPARE(running.value("runs").toInt(), 1);
     QVERIFY(duringRun >= 12);
-    QVERIFY(ok(stopped));
-    QVERIFY(ok(waited));
+    QVERIFY(answered(stopped));
+    QVERIFY(answered(waited));
     QVERIFY(after.value("motion").isNull());
     QVERIFY(!after.value("boxes").toObject().value("CheckBox1").toBool());
     QVERIFY(!after.value("enabled").toObject().value("BitBtn1").toBool());
@@ -297,13 +297,13 @@ void TestControl::aSequenceRunsToItsEnd()
     support::writeFile(file, "STOP 50\r\nSTART 200 2\r\nINVERTI\r\nSTOP 50\r\n");
     QJsonObject ran, status, missing;
     QVERIFY(drive([&] {
-        Script script(socketPath());
-        ran = script.ask(command("run", {{"file", QString::fromStdString(file)}, {"timeout", 20}}));
-        status = script.ask(command("status"));
-        missing = script.ask(command("load", {{"file", "/nonexistent/sequenza.txt"}}));
-        script.ask(command("dismiss"));
+        ControlScript script(socketPath());
+        ran = script.ask(request("run", {{"file", QString::fromStdString(file)}, {"timeout", 20}}));
+        status = script.ask(request("status"));
+        missing = script.ask(request("load", {{"file", "/nonexistent/sequenza.txt"}}));
+        script.ask(request("dismiss"));
     }));
-    QVERIFY2(ok(ran), qPrintable(QJsonDocument(ran).toJson()));
+    QVERIFY2(answered(ran), qPrintable(QJsonDocument(ran).toJson()));
     QVERIFY(status.value("memo").toArray().isEmpty());
     QVERIFY(!status.value("sequence").toBool());
     QVERIFY(status.value("boxes").toObject().value("CheckBox2").toBool());
@@ -311,7 +311,7 @@ void TestControl::aSequenceRunsToItsEnd()
     // out.
     QVERIFY2(m_writes.size() >= 40, qPrintable(QString::number(m_writes.size())));
     QVERIFY(m_writes.back() == 0u || m_writes[m_writes.size() - 2] == 0u);
-    QVERIFY(!ok(missing));
+    QVERIFY(!answered(missing));
     QVERIFY(missing.value("italiano").toString().startsWith(QStringLiteral("Cannot open file")));
 }
 
@@ -319,26 +319,26 @@ void TestControl::theConversionErrorIsRepliedAndItsBoxDismissed()
 {
     QJsonObject failed, status, refused, dismissed, again, after;
     QVERIFY(drive([&] {
-        Script script(socketPath());
-        script.ask(command("set", {{"control", "ePort"}, {"text", "zz"}}));
-        failed = script.ask(command("press", {{"control", "Azzera porta"}}));
+        ControlScript script(socketPath());
+        script.ask(request("set", {{"control", "ePort"}, {"text", "zz"}}));
+        failed = script.ask(request("press", {{"control", "Azzera porta"}}));
         // The box is up: the panel is reachable, its controls are not.
-        status = script.ask(command("status"));
-        refused = script.ask(command("press", {{"control", "BitBtn3"}}));
-        dismissed = script.ask(command("dismiss"));
-        again = script.ask(command("dismiss"));
-        after = script.ask(command("status"));
+        status = script.ask(request("status"));
+        refused = script.ask(request("press", {{"control", "BitBtn3"}}));
+        dismissed = script.ask(request("dismiss"));
+        again = script.ask(request("dismiss"));
+        after = script.ask(request("status"));
     }));
-    QVERIFY(!ok(failed));
+    QVERIFY(!answered(failed));
     QCOMPARE(failed.value("error").toString(),
              QStringLiteral("'$ZZ' is not a valid integer value."));
     QCOMPARE(failed.value("italiano").toString(),
              QStringLiteral("'$ZZ' is not a valid integer value."));
     QCOMPARE(status.value("error").toObject().value("error").toString(),
              failed.value("error").toString());
-    QVERIFY(!ok(refused));
-    QVERIFY(ok(dismissed));
-    QVERIFY(!ok(again));
+    QVERIFY(!answered(refused));
+    QVERIFY(answered(dismissed));
+    QVERIFY(!answered(again));
     QVERIFY(after.value("error").isNull());
     QVERIFY(m_writes.empty());
 }
@@ -376,13 +376,13 @@ void TestControl::badRequestsChangeNothing()
     QFETCH(QString, italian);
     QJsonObject before, reply, after;
     QVERIFY(drive([&] {
-        Script script(socketPath());
-        before = script.ask(command("status"));
+        ControlScript script(socketPath());
+        before = script.ask(request("status"));
         script.sendBytes(line.toStdString() + "\n");
-        reply = Script::parsed(script.line());
-        after = script.ask(command("status"));
+        reply = ControlScript::parsed(script.line());
+        after = script.ask(request("status"));
     }));
-    QVERIFY(!ok(reply));
+    QVERIFY(!answered(reply));
     QVERIFY2(reply.value("italiano").toString().startsWith(italian),
              qPrintable(reply.value("italiano").toString()));
     QVERIFY(!reply.value("error").toString().isEmpty());
@@ -394,14 +394,14 @@ void TestControl::anOverlongLineIsRefusedAndTheNextServed()
 {
     QJsonObject refused, next, longest;
     QVERIFY(drive([&] {
-        Script script(socketPath());
+        ControlScript script(socketPath());
         // 8 MiB in one line, sent while the panel reads it.
         std::thread sender([&script] {
             script.sendBytes("{\"command\": \"status\", \"x\": \"" + std::string(8 << 20, 'x') +
                              "\"}\n{\"command\": \"stop\"}\n");
         });
-        refused = Script::parsed(script.line());
-        next = Script::parsed(script.line());
+        refused = ControlScript::parsed(script.line());
+        next = ControlScript::parsed(script.line());
         sender.join();
         // A line of exactly the bound is read.
         const std::string head = R"({"command": "status", "x": ")";
@@ -411,10 +411,10 @@ void TestControl::anOverlongLineIsRefusedAndTheNextServed()
                     head + std::string(ControlServer::MaxLine - head.size() - 2, 'y') + "\"}"))
                 .object());
     }));
-    QVERIFY(!ok(refused));
+    QVERIFY(!answered(refused));
     QVERIFY(refused.value("italiano").toString().startsWith(QStringLiteral("Riga troppo lunga")));
-    QVERIFY(ok(next));
-    QVERIFY(ok(longest));
+    QVERIFY(answered(next));
+    QVERIFY(answered(longest));
 }
 
 void TestControl::aClientGoneInTheMiddleOfAWaitLeavesThePanelServing()
@@ -423,26 +423,26 @@ void TestControl::aClientGoneInTheMiddleOfAWaitLeavesThePanelServing()
     QJsonObject pressed, status, stopped, waited;
     int killed = 0;
     QVERIFY(drive([&] {
-        Script runner(socketPath());
-        runner.ask(command("tick", {{"control", "CheckBox1"}}));
-        pressed = runner.ask(command("press", {{"control", "BitBtn1"}}));
+        ControlScript runner(socketPath());
+        runner.ask(request("tick", {{"control", "CheckBox1"}}));
+        pressed = runner.ask(request("press", {{"control", "BitBtn1"}}));
         // A client killed while it waits.
         killed = support::runInChild([path = socketPath()] {
-                     Script gone(path);
+                     ControlScript gone(path);
                      gone.sendBytes("{\"command\": \"wait\"}\n");
                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
                      ::raise(SIGKILL);
                  }).signal;
-        Script next(socketPath());
-        status = next.ask(command("status"));
-        stopped = next.ask(command("stop"));
-        waited = next.ask(command("wait", {{"timeout", 10}}));
+        ControlScript next(socketPath());
+        status = next.ask(request("status"));
+        stopped = next.ask(request("stop"));
+        waited = next.ask(request("wait", {{"timeout", 10}}));
     }));
-    QVERIFY(ok(pressed));
+    QVERIFY(answered(pressed));
     QCOMPARE(killed, SIGKILL);
     QCOMPARE(status.value("motion").toString(), QStringLiteral("continuous"));
-    QVERIFY(ok(stopped));
-    QVERIFY(ok(waited));
+    QVERIFY(answered(stopped));
+    QVERIFY(answered(waited));
     QVERIFY(!m_main->CheckBox1.checked());
 }
 
@@ -451,17 +451,17 @@ void TestControl::eventsTellTheChanges()
     std::vector<QJsonObject> events;
     QJsonObject timedOut;
     QVERIFY(drive([&] {
-        Script listener(socketPath());
-        listener.ask(command("events"));
-        Script script(socketPath());
-        script.ask(command("set", {{"control", "Edit7"}, {"text", "20"}}));
-        script.ask(command("tick", {{"control", "Inverti moto"}}));
+        ControlScript listener(socketPath());
+        listener.ask(request("events"));
+        ControlScript script(socketPath());
+        script.ask(request("set", {{"control", "Edit7"}, {"text", "20"}}));
+        script.ask(request("tick", {{"control", "Inverti moto"}}));
         timedOut = script.ask(
-            command("wait", {{"control", "CheckBox1"}, {"value", "true"}, {"timeout", 0.05}}));
+            request("wait", {{"control", "CheckBox1"}, {"value", "true"}, {"timeout", 0.05}}));
         while (const auto line = listener.line(300))
-            events.push_back(Script::parsed(line));
+            events.push_back(ControlScript::parsed(line));
     }));
-    QVERIFY(!ok(timedOut));
+    QVERIFY(!answered(timedOut));
     QVERIFY(timedOut.value("timeout").toBool());
     const auto has = [&](const QJsonObject &wanted) {
         return std::any_of(events.begin(), events.end(), [&](const QJsonObject &event) {
@@ -490,7 +490,7 @@ void TestControl::anotherUserIsRefused()
     QVERIFY(drive([&] {
         outcome = support::runInChild(
             [path = socketPath()] {
-                Script script(path);
+                ControlScript script(path);
                 if (!script.connected())
                     throw std::runtime_error("not connected");
                 script.sendBytes("{\"command\": \"status\"}\n");
@@ -498,11 +498,11 @@ void TestControl::anotherUserIsRefused()
                     throw std::runtime_error("a reply to nobody");
             },
             true);
-        Script script(socketPath());
-        ours = script.ask(command("status"));
+        ControlScript script(socketPath());
+        ours = script.ask(request("status"));
     }));
     QCOMPARE(QString::fromStdString(outcome.message), QString());
-    QVERIFY(ok(ours));
+    QVERIFY(answered(ours));
 }
 
 void TestControl::theSocketIsPrivateAndOnePanelListens()
@@ -567,9 +567,9 @@ void TestControl::anErrorReplyIsInThePanelsLanguageAndInItalian()
     QCOMPARE(language::Install(language::Language::English), language::Language::English);
     QJsonObject unknown, disabled;
     const bool driven = drive([&] {
-        Script script(socketPath());
-        unknown = script.ask(command("spin"));
-        disabled = script.ask(command("press", {{"control", "Ferma"}}));
+        ControlScript script(socketPath());
+        unknown = script.ask(request("spin"));
+        disabled = script.ask(request("press", {{"control", "Ferma"}}));
     });
     language::Install(language::Language::Italian);
     QVERIFY(driven);

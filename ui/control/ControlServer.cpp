@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr const char *Context = "ControlServer";
+constexpr const char *TextContext = "ControlServer";
 
-platform::Text text(platform::TextSource source, std::vector<std::string> names = {})
+platform::Text controlText(platform::TextSource source, std::vector<std::string> names = {})
 {
     std::vector<platform::TextArg> args;
     for (std::string &name : names)
@@ -45,13 +45,13 @@ std::string bytesOf(const QString &value)
     return value.toStdString();
 }
 
-struct FieldName
+struct ControlField
 {
     const char *name;
     const char *label; // the label beside it, when it has one
     QtTextField TMain::*field;
 };
-const FieldName Fields[] = {
+const ControlField FieldNames[] = {
     {"ePort", "Indirizzo porta:", &TMain::ePort},
     {"Edit1", nullptr, &TMain::Edit1},
     {"Edit2", nullptr, &TMain::Edit2},
@@ -64,26 +64,26 @@ const FieldName Fields[] = {
     {"Edit9", "Passo corrente", &TMain::Edit9},
 };
 
-struct BoxName
+struct ControlBox
 {
     const char *name;
     const char *caption;
     QtCheckBox TMain::*box;
 };
-const BoxName Boxes[] = {
+const ControlBox BoxNames[] = {
     {"CheckBox1", "ON", &TMain::CheckBox1},
     {"CheckBox2", "Inverti moto", &TMain::CheckBox2},
     {"CheckBox3", "Ripeti ciclo", &TMain::CheckBox3},
     {"CheckBox4", "Edit mod", &TMain::CheckBox4},
 };
 
-struct ButtonName
+struct ControlButton
 {
     const char *name;
     const char *caption;
     QtButton TMain::*button;
 };
-const ButtonName Buttons[] = {
+const ControlButton ButtonNames[] = {
     {"BitBtn1", "&Avvia", &TMain::BitBtn1},
     {"BitBtn2", "&Salva ed Esci", &TMain::BitBtn2},
     {"BitBtn3", "&STOP", &TMain::BitBtn3},
@@ -100,14 +100,14 @@ const ButtonName Buttons[] = {
 };
 
 // A caption as a script writes it: without "&" and the blanks around it.
-QString plain(QString caption)
+QString plainCaption(QString caption)
 {
     caption.remove(QLatin1Char('&'));
     return caption.trimmed();
 }
 
 // A control that a request names.
-struct Named
+struct NamedControl
 {
     enum class Kind { None, Field, Box, Button, Slider, Memo } kind = Kind::None;
     int index = -1;
@@ -115,65 +115,65 @@ struct Named
     bool ambiguous = false;
 };
 
-Named find(TMain &main, const QString &asked)
+NamedControl findControl(TMain &main, const QString &asked)
 {
-    const QString wanted = plain(asked);
-    Named found;
-    const auto candidate = [&](Named::Kind kind, int index, const char *name) {
-        if (found.kind != Named::Kind::None && (found.kind != kind || found.index != index))
+    const QString wanted = plainCaption(asked);
+    NamedControl found;
+    const auto candidate = [&](NamedControl::Kind kind, int index, const char *name) {
+        if (found.kind != NamedControl::Kind::None && (found.kind != kind || found.index != index))
             found.ambiguous = true;
         found.kind = kind;
         found.index = index;
         found.name = QLatin1String(name);
     };
     // The controls' own names first, which are unique.
-    for (int i = 0; i < int(std::size(Fields)); ++i) {
-        if (asked == QLatin1String(Fields[i].name))
-            return {Named::Kind::Field, i, asked};
+    for (int i = 0; i < int(std::size(FieldNames)); ++i) {
+        if (asked == QLatin1String(FieldNames[i].name))
+            return {NamedControl::Kind::Field, i, asked};
     }
-    for (int i = 0; i < int(std::size(Boxes)); ++i) {
-        if (asked == QLatin1String(Boxes[i].name))
-            return {Named::Kind::Box, i, asked};
+    for (int i = 0; i < int(std::size(BoxNames)); ++i) {
+        if (asked == QLatin1String(BoxNames[i].name))
+            return {NamedControl::Kind::Box, i, asked};
     }
-    for (int i = 0; i < int(std::size(Buttons)); ++i) {
-        if (asked == QLatin1String(Buttons[i].name))
-            return {Named::Kind::Button, i, asked};
+    for (int i = 0; i < int(std::size(ButtonNames)); ++i) {
+        if (asked == QLatin1String(ButtonNames[i].name))
+            return {NamedControl::Kind::Button, i, asked};
     }
     if (asked == QLatin1String("TrackBar1"))
-        return {Named::Kind::Slider, 0, asked};
+        return {NamedControl::Kind::Slider, 0, asked};
     if (asked == QLatin1String("Memo1"))
-        return {Named::Kind::Memo, 0, asked};
+        return {NamedControl::Kind::Memo, 0, asked};
     if (wanted.isEmpty())
         return found;
     // A caption as the design writes it tells "&Avvia" from "Avvia".
-    for (int i = 0; i < int(std::size(Buttons)); ++i) {
-        if (asked == QString::fromUtf8(Buttons[i].caption))
-            return {Named::Kind::Button, i, QLatin1String(Buttons[i].name)};
+    for (int i = 0; i < int(std::size(ButtonNames)); ++i) {
+        if (asked == QString::fromUtf8(ButtonNames[i].caption))
+            return {NamedControl::Kind::Button, i, QLatin1String(ButtonNames[i].name)};
     }
     // Then the captions, as the Parts give them and as the window shows them in its language.
-    for (int i = 0; i < int(std::size(Fields)); ++i) {
-        if (Fields[i].label && wanted == plain(QString::fromUtf8(Fields[i].label)))
-            candidate(Named::Kind::Field, i, Fields[i].name);
+    for (int i = 0; i < int(std::size(FieldNames)); ++i) {
+        if (FieldNames[i].label && wanted == plainCaption(QString::fromUtf8(FieldNames[i].label)))
+            candidate(NamedControl::Kind::Field, i, FieldNames[i].name);
     }
-    for (int i = 0; i < int(std::size(Boxes)); ++i) {
-        if (wanted == plain(QString::fromUtf8(Boxes[i].caption)) ||
-            wanted == plain((main.*Boxes[i].box).widget()->text()))
-            candidate(Named::Kind::Box, i, Boxes[i].name);
+    for (int i = 0; i < int(std::size(BoxNames)); ++i) {
+        if (wanted == plainCaption(QString::fromUtf8(BoxNames[i].caption)) ||
+            wanted == plainCaption((main.*BoxNames[i].box).widget()->text()))
+            candidate(NamedControl::Kind::Box, i, BoxNames[i].name);
     }
-    for (int i = 0; i < int(std::size(Buttons)); ++i) {
-        if (wanted == plain(QString::fromUtf8(Buttons[i].caption)) ||
-            wanted == plain((main.*Buttons[i].button).widget()->text()))
-            candidate(Named::Kind::Button, i, Buttons[i].name);
+    for (int i = 0; i < int(std::size(ButtonNames)); ++i) {
+        if (wanted == plainCaption(QString::fromUtf8(ButtonNames[i].caption)) ||
+            wanted == plainCaption((main.*ButtonNames[i].button).widget()->text()))
+            candidate(NamedControl::Kind::Button, i, ButtonNames[i].name);
     }
     return found;
 }
 
-QString hex(unsigned value)
+QString hexText(unsigned value)
 {
     return QString::number(value, 16).toUpper();
 }
 
-const char *outputModeName(platform::OutputMode mode)
+const char *outputModeWord(platform::OutputMode mode)
 {
     switch (mode) {
     case platform::OutputMode::Phases:
@@ -231,7 +231,7 @@ ControlServer::ControlServer(TMain &main, const platform::LinuxHost *host, QObje
     });
     // What the streams cannot see by looking now and then: every text a field takes, and every
     // line the sequence runner executes.
-    for (const FieldName &field : Fields) {
+    for (const ControlField &field : FieldNames) {
         QLineEdit *edit = (m_main.*field.field).widget();
         connect(edit, &QLineEdit::textChanged, this, [this, name = field.name](const QString &t) {
             if (m_look.isActive())
@@ -399,9 +399,10 @@ void ControlServer::next(const ClientRef &ref)
     client->queue.pop_front();
     client->busy = true;
     if (!line)
-        reply(ref, failure(text(MORADEL_TEXT("ControlServer",
-                                             "Riga troppo lunga: una richiesta ha al più %1 byte"),
-                                {std::to_string(MaxLine)})));
+        reply(ref, failure(controlText(
+                       MORADEL_TEXT("ControlServer",
+                                    "Riga troppo lunga: una richiesta ha al più %1 byte"),
+                       {std::to_string(MaxLine)})));
     else
         execute(ref, *line);
     readFrom(client);
@@ -442,7 +443,7 @@ void ControlServer::execute(const ClientRef &ref, const QByteArray &line)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        reply(ref, failure(text(MORADEL_TEXT(
+        reply(ref, failure(controlText(MORADEL_TEXT(
                        "ControlServer",
                        "Richiesta non valida: ogni riga è un oggetto JSON con \"command\""))));
         return;
@@ -457,10 +458,11 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
     const std::string asked = bytesOf(name);
     const QJsonObject ok{{"ok", true}};
     const auto missing = [this](const char *what) {
-        return failure(text(MORADEL_TEXT("ControlServer", "Manca %1"), {what}));
+        return failure(controlText(MORADEL_TEXT("ControlServer", "Manca %1"), {what}));
     };
     const auto invalid = [this](const char *what) {
-        return failure(text(MORADEL_TEXT("ControlServer", "Valore non valido per %1"), {what}));
+        return failure(
+            controlText(MORADEL_TEXT("ControlServer", "Valore non valido per %1"), {what}));
     };
 
     // What a script reads, and what it may do while the report's box is up.
@@ -471,8 +473,8 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
     }
     if (name == QLatin1String("dismiss")) {
         if (!m_main.report().dismissShowing())
-            return failure(
-                text(MORADEL_TEXT("ControlServer", "Nessun messaggio d'errore da chiudere")));
+            return failure(controlText(
+                MORADEL_TEXT("ControlServer", "Nessun messaggio d'errore da chiudere")));
         return ok;
     }
     if (name == QLatin1String("events")) {
@@ -496,20 +498,21 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
                 ref, [this] { return !motionRuns() && !sequenceRuns(); }, seconds);
             return std::nullopt;
         }
-        const Named named = find(m_main, request.value(QLatin1String("control")).toString());
+        const NamedControl named =
+            findControl(m_main, request.value(QLatin1String("control")).toString());
         const QJsonValue value = request.value(QLatin1String("value"));
         if (named.ambiguous)
-            return failure(
-                text(MORADEL_TEXT("ControlServer", "\"%1\" indica più controlli: usa il suo nome"),
-                     {bytesOf(request.value(QLatin1String("control")).toString())}));
-        if (named.kind == Named::Kind::Field && value.isString()) {
-            QtTextField &field = m_main.*Fields[named.index].field;
+            return failure(controlText(
+                MORADEL_TEXT("ControlServer", "\"%1\" indica più controlli: usa il suo nome"),
+                {bytesOf(request.value(QLatin1String("control")).toString())}));
+        if (named.kind == NamedControl::Kind::Field && value.isString()) {
+            QtTextField &field = m_main.*FieldNames[named.index].field;
             wait(
                 ref, [&field, v = bytesOf(value.toString())] { return field.text() == v; },
                 seconds);
             return std::nullopt;
         }
-        if (named.kind == Named::Kind::Box) {
+        if (named.kind == NamedControl::Kind::Box) {
             std::optional<bool> wanted;
             if (value.isBool())
                 wanted = value.toBool();
@@ -520,14 +523,15 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
                 wanted = word == QString::fromUtf8(no) ? std::optional<bool>(false) : wanted;
             if (!wanted)
                 return invalid("value");
-            QtCheckBox &box = m_main.*Boxes[named.index].box;
+            QtCheckBox &box = m_main.*BoxNames[named.index].box;
             wait(
                 ref, [&box, v = *wanted] { return box.checked() == v; }, seconds);
             return std::nullopt;
         }
-        if (named.kind == Named::Kind::None)
-            return failure(text(MORADEL_TEXT("ControlServer", "Controllo sconosciuto: %1"),
-                                {bytesOf(request.value(QLatin1String("control")).toString())}));
+        if (named.kind == NamedControl::Kind::None)
+            return failure(
+                controlText(MORADEL_TEXT("ControlServer", "Controllo sconosciuto: %1"),
+                            {bytesOf(request.value(QLatin1String("control")).toString())}));
         return invalid("value");
     }
 
@@ -538,36 +542,38 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
                       name == QLatin1String("move") || name == QLatin1String("run") ||
                       name == QLatin1String("stop") || name == QLatin1String("quit");
     if (!acts)
-        return failure(text(MORADEL_TEXT("ControlServer", "Comando sconosciuto: %1"), {asked}));
+        return failure(
+            controlText(MORADEL_TEXT("ControlServer", "Comando sconosciuto: %1"), {asked}));
     // The box is modal: the user's hands reach no control while it shows, nor do a script's.
     if (!boxText().isEmpty())
-        return failure(text(MORADEL_TEXT(
+        return failure(controlText(MORADEL_TEXT(
             "ControlServer", "È aperto un messaggio d'errore: chiudilo prima (dismiss)")));
 
-    const auto named = [&](Named::Kind kind) -> std::optional<Named> {
+    const auto named = [&](NamedControl::Kind kind) -> std::optional<NamedControl> {
         const QString control = request.value(QLatin1String("control")).toString();
-        const Named found = find(m_main, control);
-        if (found.ambiguous || found.kind == Named::Kind::None || found.kind != kind)
+        const NamedControl found = findControl(m_main, control);
+        if (found.ambiguous || found.kind == NamedControl::Kind::None || found.kind != kind)
             return std::nullopt;
         return found;
     };
     const auto notFound = [&](const char *source) {
         const QString control = request.value(QLatin1String("control")).toString();
-        const Named found = find(m_main, control);
+        const NamedControl found = findControl(m_main, control);
         if (!request.value(QLatin1String("control")).isString())
             return missing("control");
         if (found.ambiguous)
-            return failure(
-                text(MORADEL_TEXT("ControlServer", "\"%1\" indica più controlli: usa il suo nome"),
-                     {bytesOf(control)}));
-        if (found.kind == Named::Kind::None)
-            return failure(text(MORADEL_TEXT("ControlServer", "Controllo sconosciuto: %1"),
-                                {bytesOf(control)}));
-        return failure(text(platform::TextSource{Context, source}, {bytesOf(found.name)}));
+            return failure(controlText(
+                MORADEL_TEXT("ControlServer", "\"%1\" indica più controlli: usa il suo nome"),
+                {bytesOf(control)}));
+        if (found.kind == NamedControl::Kind::None)
+            return failure(controlText(MORADEL_TEXT("ControlServer", "Controllo sconosciuto: %1"),
+                                       {bytesOf(control)}));
+        return failure(
+            controlText(platform::TextSource{TextContext, source}, {bytesOf(found.name)}));
     };
     const auto disabled = [this](const QString &control) {
         return failure(
-            text(MORADEL_TEXT("ControlServer", "%1 è disabilitato"), {bytesOf(control)}));
+            controlText(MORADEL_TEXT("ControlServer", "%1 è disabilitato"), {bytesOf(control)}));
     };
     const auto replyOk = [this, ref] { reply(ref, {{"ok", true}}); };
     // Presses a button as a click does; false when it is disabled.
@@ -603,12 +609,12 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
     };
 
     if (name == QLatin1String("set")) {
-        const auto field = named(Named::Kind::Field);
+        const auto field = named(NamedControl::Kind::Field);
         if (!field)
             return notFound(QT_TRANSLATE_NOOP("ControlServer", "%1 non è un campo di testo"));
         if (!request.value(QLatin1String("text")).isString())
             return missing("text");
-        QtTextField &edit = m_main.*Fields[field->index].field;
+        QtTextField &edit = m_main.*FieldNames[field->index].field;
         if (!edit.enabled())
             return disabled(field->name);
         type(edit, request.value(QLatin1String("text")).toString());
@@ -617,10 +623,10 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
         return answer;
     }
     if (name == QLatin1String("tick") || name == QLatin1String("untick")) {
-        const auto box = named(Named::Kind::Box);
+        const auto box = named(NamedControl::Kind::Box);
         if (!box)
             return notFound(QT_TRANSLATE_NOOP("ControlServer", "%1 non è una casella"));
-        QtCheckBox &check = m_main.*Boxes[box->index].box;
+        QtCheckBox &check = m_main.*BoxNames[box->index].box;
         if (!check.enabled())
             return disabled(box->name);
         if (check.checked() == (name == QLatin1String("tick")))
@@ -631,10 +637,10 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
         return std::nullopt;
     }
     if (name == QLatin1String("press")) {
-        const auto button = named(Named::Kind::Button);
+        const auto button = named(NamedControl::Kind::Button);
         if (!button)
             return notFound(QT_TRANSLATE_NOOP("ControlServer", "%1 non è un pulsante"));
-        if (!press(m_main.*Buttons[button->index].button, replyOk))
+        if (!press(m_main.*ButtonNames[button->index].button, replyOk))
             return disabled(button->name);
         return std::nullopt;
     }
@@ -725,7 +731,7 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
         m_main.close();
         return std::nullopt;
     }
-    return failure(text(MORADEL_TEXT("ControlServer", "Comando sconosciuto: %1"), {asked}));
+    return failure(controlText(MORADEL_TEXT("ControlServer", "Comando sconosciuto: %1"), {asked}));
 }
 
 void ControlServer::act(const ClientRef &ref, const std::function<void()> &action,
@@ -824,7 +830,8 @@ void ControlServer::look()
             reply(waiter->client, {{"ok", true}});
         } else if (client && waiter->deadline && now >= *waiter->deadline) {
             finished = true;
-            QJsonObject answer = failure(text(MORADEL_TEXT("ControlServer", "Tempo scaduto")));
+            QJsonObject answer =
+                failure(controlText(MORADEL_TEXT("ControlServer", "Tempo scaduto")));
             answer.insert(QLatin1String("timeout"), true);
             reply(waiter->client, answer);
         }
@@ -920,15 +927,15 @@ QString ControlServer::boxText() const
 QJsonObject ControlServer::snapshot() const
 {
     QJsonObject boxes;
-    for (const BoxName &box : Boxes)
+    for (const ControlBox &box : BoxNames)
         boxes.insert(QLatin1String(box.name), (m_main.*box.box).checked());
     boxes.insert(QLatin1String("abil"), m_main.abil.checked());
     QJsonObject enabled;
-    for (const FieldName &field : Fields)
+    for (const ControlField &field : FieldNames)
         enabled.insert(QLatin1String(field.name), (m_main.*field.field).enabled());
-    for (const BoxName &box : Boxes)
+    for (const ControlBox &box : BoxNames)
         enabled.insert(QLatin1String(box.name), (m_main.*box.box).enabled());
-    for (const ButtonName &button : Buttons)
+    for (const ControlButton &button : ButtonNames)
         enabled.insert(QLatin1String(button.name), (m_main.*button.button).enabled());
     enabled.insert(QLatin1String("TrackBar1"), slider()->isEnabled());
     enabled.insert(QLatin1String("Memo1"), m_main.Memo1.enabled());
@@ -946,7 +953,7 @@ QJsonObject ControlServer::status() const
 {
     QJsonObject answer = snapshot();
     QJsonObject fields;
-    for (const FieldName &field : Fields)
+    for (const ControlField &field : FieldNames)
         fields.insert(QLatin1String(field.name),
                       QString::fromStdString((m_main.*field.field).text()));
     answer.insert(QLatin1String("fields"), fields);
@@ -968,14 +975,14 @@ QJsonObject ControlServer::status() const
     QJsonValue port;
     if (m_host) {
         if (const auto state = m_host->virtualPortState())
-            port = QJsonObject{{"base", hex(state->base)}, {"data", state->registers[0]}};
+            port = QJsonObject{{"base", hexText(state->base)}, {"data", state->registers[0]}};
     }
     answer.insert(QLatin1String("port"), port);
     answer.insert(QLatin1String("motor"), m_figures ? QJsonValue(m_figures()) : QJsonValue());
     const platform::OutputConfig &output = m_main.outputConfig();
     const platform::MotorConfig &motor = m_main.motorConfig();
     answer.insert(QLatin1String("rig"),
-                  QJsonObject{{"output", outputModeName(output.mode)},
+                  QJsonObject{{"output", outputModeWord(output.mode)},
                               {"steps_per_turn", output.stepsPerTurn},
                               {"unit_us", output.unitMicroseconds},
                               {"acceleration", motor.acceleration},
