@@ -603,9 +603,14 @@ std::optional<QJsonObject> ControlServer::command(const ClientRef &ref, const QJ
             return true;
         });
         QAbstractButton *widget = button.widget();
+        // The dialog is its own again before what follows runs (a sequence, for "run").
         act(
-            ref, [widget] { widget->click(); }, std::move(going), true);
-        dialog.setRunner({});
+            ref,
+            [widget, &dialog] {
+                widget->click();
+                dialog.setRunner({});
+            },
+            std::move(going), true);
     };
 
     if (name == QLatin1String("set")) {
