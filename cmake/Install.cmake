@@ -29,6 +29,19 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/moradel.1.in ${CMAKE_CURRENT_BINARY_DI
                @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moradel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The control socket's client beside the program, with its manual page, its bash completion and
+# the Python example.
+if(TARGET moradelctl)
+    install(TARGETS moradelctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    configure_file(${PROJECT_SOURCE_DIR}/docs/moradelctl.1.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/moradelctl.1 @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/moradelctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/completion/moradelctl
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/moradel_control.py
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/moradel)
+endif()
+
 # The icon: the drawing itself, and pictures of it at the sizes menus and docks ask for,
 # rendered when rsvg-convert (librsvg2-bin) is there.
 install(FILES ${desktop}/moradel.svg

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="it">
 <context>
+    <name>ControlServer</name>
+    <message>
+        <source>Riga troppo lunga: una richiesta ha al più %1 byte</source>
+        <translation>Line too long: a request has at most %1 bytes</translation>
+    </message>
+    <message>
+        <source>Richiesta non valida: ogni riga è un oggetto JSON con &quot;command&quot;</source>
+        <translation>Invalid request: each line is a JSON object with &quot;command&quot;</translation>
+    </message>
+    <message>
+        <source>Manca %1</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>Valore non valido per %1</source>
+        <translation>Invalid value for %1</translation>
+    </message>
+    <message>
+        <source>Nessun messaggio d&apos;errore da chiudere</source>
+        <translation>No error message to close</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; indica più controlli: usa il suo nome</source>
+        <translation>&quot;%1&quot; names several controls: use its name</translation>
+    </message>
+    <message>
+        <source>Controllo sconosciuto: %1</source>
+        <translation>Unknown control: %1</translation>
+    </message>
+    <message>
+        <source>Comando sconosciuto: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>È aperto un messaggio d&apos;errore: chiudilo prima (dismiss)</source>
+        <translation>An error message is open: close it first (dismiss)</translation>
+    </message>
+    <message>
+        <source>%1 è disabilitato</source>
+        <translation>%1 is disabled</translation>
+    </message>
+    <message>
+        <source>%1 non è un campo di testo</source>
+        <translation>%1 is not a text field</translation>
+    </message>
+    <message>
+        <source>%1 non è una casella</source>
+        <translation>%1 is not a check box</translation>
+    </message>
+    <message>
+        <source>%1 non è un pulsante</source>
+        <translation>%1 is not a button</translation>
+    </message>
+    <message>
+        <source>Tempo scaduto</source>
+        <translation>Timed out</translation>
+    </message>
+</context>
+<context>
     <name>CoreTexts</name>
     <message>
         <source>operazione non permessa</source>

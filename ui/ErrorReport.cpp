@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -24,18 +25,25 @@ void ErrorReport::run(const std::function<void()> &handler)
     // The box runs a message loop of its own, whose handlers must not run inside a catch block:
     // the message is taken out first and shown once the exception is done with.
     std::optional<std::string> failure;
+    std::string italian;
     try {
         handler();
     } catch (const platform::TextError &error) {
         // The core's text in the panel's language, every byte of its names kept.
         failure = TranslateText(error.text()).toStdString();
+        italian = error.what();
     } catch (const std::exception &error) {
         failure = error.what();
+        italian = *failure;
     } catch (...) {
         failure = tr("Errore sconosciuto").toStdString();
+        italian = "Errore sconosciuto";
     }
-    if (failure)
-        present(reportText(*failure));
+    if (failure) {
+        const QString text = reportText(*failure);
+        emit reporting(text, reportText(italian), m_depth);
+        present(text);
+    }
     const bool closeDue = m_closing && m_closing->handlerEnds();
     if (--m_depth == 0)
         emit idle();
@@ -66,5 +74,29 @@ void ErrorReport::present(const QString &text)
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Moradel"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    m_boxes.emplace_back(&box);
     box.exec();
+    std::erase_if(m_boxes, [&box](const QPointer<QMessageBox> &shown) {
+        return shown.isNull() || shown.data() == &box;
+    });
+}
+
+QString ErrorReport::showingText() const
+{
+    for (auto box = m_boxes.rbegin(); box != m_boxes.rend(); ++box) {
+        if (*box && (*box)->isVisible())
+            return (*box)->text();
+    }
+    return {};
+}
+
+bool ErrorReport::dismissShowing()
+{
+    for (auto box = m_boxes.rbegin(); box != m_boxes.rend(); ++box) {
+        if (*box && (*box)->isVisible()) {
+            (*box)->done(QMessageBox::Ok);
+            return true;
+        }
+    }
+    return false;
 }

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+class QMessageBox;
 
 namespace motion {
 class Closing;
@@ -35,7 +39,17 @@ public:
     // Counts the handlers for a close of the window, which waits for them.
     void setClosing(motion::Closing *closing) { m_closing = closing; }
 
+    // The text of the box showing on top, empty when none shows (boxes nest: a timer's handler
+    // can fail while a box is up).
+    QString showingText() const;
+    // Closes the box showing on top, as its OK does; false when none shows.
+    bool dismissShowing();
+
 signals:
+    // A report is about to be shown: its text in the panel's language and in Italian, and the
+    // depth of the handler that failed. Emitted before the box's own loop starts, so that whoever
+    // listens can tell of it while the box is up.
+    void reporting(const QString &text, const QString &italian, int depth);
     // The outermost handler has returned.
     void idle();
     // The outermost handler has returned with a close of the window recorded.
@@ -45,6 +59,7 @@ private:
     void present(const QString &text);
 
     int m_depth = 0;
+    std::vector<QPointer<QMessageBox>> m_boxes;
     motion::Closing *m_closing = nullptr;
     std::function<void(const QString &)> m_presenter;
 };

@@ -13,6 +13,9 @@
 #include "settings/StartSettings.h"
 #include "ui/Help.h"
 #include "ui/Language.h"
+#include "ui/control/ControlServer.h"
+#include "ui/control/MotorFigures.h"
+#include "ui/control/TerminationSignals.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
 
@@ -42,16 +45,20 @@ namespace {
 // The desktop entry's id, so that a dock links the running window to its menu entry.
 constexpr const char *DesktopFileName = "org.example.moradel";
 
-constexpr const char *Usage = "Usage: moradel [--version | --help] [Qt's options]\n";
+constexpr const char *Usage = "Usage: moradel [--version | --help | --headless] [Qt's options]\n";
 
 const std::string HelpText =
     std::string(Usage) +
     "Control panel for a stepper motor on a PC I/O port (the virtual port by default).\n\n"
     "  --version  print the version and exit\n"
-    "  --help     print this help and exit\n\n"
+    "  --help     print this help and exit\n"
+    "  --headless, --senza-finestra\n"
+    "             run the panel without a window, driven only through its control socket\n"
+    "             (see moradelctl(1)); it ends on quit, SIGTERM or SIGINT\n\n"
     "Qt's own options (-platform NAME, -style NAME, -display DISPLAY, ...) go to Qt.\n"
-    "Exit status: 0 once the window is closed, or after an answer; 1 without a display, or\n"
-    "when the answer cannot be written; 2 for an option it does not know.\n\n"
+    "Exit status: 0 once the window is closed, or after an answer; 1 without a display (with\n"
+    "--headless, without its control socket), or when the answer cannot be written; 2 for an\n"
+    "option it does not know.\n\n"
     "See moradel(1) for where the settings, the working sequence file and the driver file are\n"
     "kept.\n";
 
@@ -99,6 +106,9 @@ struct CommandLine
     std::string platform;               // the last -platform, which Qt prefers to QT_QPA_PLATFORM
     std::optional<std::string> display; // the last -display
     std::optional<std::string> platformPluginPath; // the last -platformpluginpath
+
+    // The panel without a window, driven through its control socket.
+    bool headless = false;
 };
 
 CommandLine readCommandLine(int argc, char **argv, bool raised)
@@ -112,6 +122,10 @@ CommandLine readCommandLine(int argc, char **argv, bool raised)
         }
         if (argument == "--help") {
             line.help = true;
+            continue;
+        }
+        if (argument == "--headless" || argument == "--senza-finestra") {
+            line.headless = true;
             continue;
         }
         if (argument.size() < 2 || argument[0] != '-') {
@@ -234,9 +248,14 @@ int main(int argc, char **argv)
     char executable[4096] = {};
     platform::LinuxHost host;
     host.GetModuleFileNameA(0, executable, sizeof executable);
+    // Qt's offscreen platform, which needs no display, chosen before the application exists.
+    if (line.headless)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Before anything is opened: a driver's start would empty the last VCD dump, and Qt would
     // abort the program without a display.
-    if (const std::string problem = displayProblem(line, executable); !problem.empty()) {
+    if (const std::string problem =
+            line.headless ? std::string() : displayProblem(line, executable);
+        !problem.empty()) {
         std::fprintf(stderr,
                      "moradel: no display to show the window on (%s); run it in a desktop "
                      "session, or with -platform offscreen\n",
@@ -291,7 +310,22 @@ int main(int argc, char **argv)
         Main.setDriverNotesSource(driverNotes);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
-        Main.show();
+        // Scripts drive the panel through its control socket; without a window, only so.
+        ControlServer control(Main, &host);
+        std::string why = "no control socket while the program runs with raised privileges";
+        const bool listening = !raised && control.listen(std::getenv("XDG_RUNTIME_DIR"), why);
+        if (!listening)
+            std::fprintf(stderr, "moradel: %s\n", why.c_str());
+        std::optional<TerminationSignals> terminations;
+        if (line.headless) {
+            // The error box may be the only window that ever shows: closing it ends nothing.
+            QApplication::setQuitOnLastWindowClosed(false);
+            terminations.emplace();
+            QObject::connect(&*terminations, &TerminationSignals::received, &control,
+                             [&control] { control.terminate(); });
+        } else {
+            Main.show();
+        }
         // Made once the main window has painted its first frame, so that they do not hold it
         // back: the About window, hidden, which nothing can ask for before the window is seen;
         // and, on the virtual port, a third window that shows what the port drives, through a
@@ -302,12 +336,12 @@ int main(int argc, char **argv)
         const auto afterShown = [&] {
             Form1 = std::make_unique<TForm1>(Main.report(), &Main);
             Main.setAboutWindow(Form1.get());
-            motor = VirtualMotorWindow::openAtStartUp(
-                motorPort, Main, Main.report(), [&Main]() -> std::optional<double> {
-                    if (!Main.motorConfig().ramped())
-                        return std::nullopt;
-                    return Main.motorPanel().targetRate();
-                });
+            motor = VirtualMotorWindow::openAtStartUp(motorPort, Main, Main.report(),
+                                                      [&Main]() -> std::optional<double> {
+                                                          if (!Main.motorConfig().ramped())
+                                                              return std::nullopt;
+                                                          return Main.motorPanel().targetRate();
+                                                      });
             if (motor) {
                 VirtualMotorWindow *shown = motor.get();
                 QObject::connect(&Main, &TMain::statusBarDoubleClicked, shown,
@@ -318,10 +352,18 @@ int main(int argc, char **argv)
                     return value > 0 ? std::optional<double>(value) : std::nullopt;
                 };
                 motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+                control.setMotorFigures(
+                    [&host, &window = *motor] { return MotorFigures(window, host); });
             }
         };
-        AfterFirstFrame afterFirstFrame(Main, afterShown);
-        result = QApplication::exec();
+        std::optional<AfterFirstFrame> afterFirstFrame;
+        if (line.headless) {
+            Form1 = std::make_unique<TForm1>(Main.report(), &Main);
+            Main.setAboutWindow(Form1.get());
+        } else {
+            afterFirstFrame.emplace(Main, afterShown);
+        }
+        result = line.headless && !listening ? 1 : QApplication::exec();
     }
 
     tavrenio::finalization();
