@@ -10,10 +10,10 @@ QJsonObject MotorFigures(const VirtualMotorWindow &window, const platform::Linux
 {
     const auto port = host.virtualPortState();
     const std::uint64_t now = port ? port->now : 0;
-    const motorview::LostSteps &lost = window.lostSteps();
+    const motormodel::LostSteps &lost = window.lostSteps();
     const QJsonValue lostSteps = lost.limited() ? QJsonValue(qint64(lost.lost())) : QJsonValue();
     if (window.outputConfig().mode == platform::OutputMode::StepDir) {
-        const motorview::StepDirMotor &motor = window.stepDir();
+        const motormodel::StepDirMotor &motor = window.stepDir();
         return {{"steps", qint64(motor.steps())},
                 {"position", qint64(motor.position())},
                 {"rate", motor.stepRate(now)},
@@ -21,7 +21,7 @@ QJsonObject MotorFigures(const VirtualMotorWindow &window, const platform::Linux
                 {"early_edges", qint64(motor.earlyEdges())},
                 {"lost_steps", lostSteps}};
     }
-    const motion::StepperModel &motor = window.model();
+    const motormodel::StepperModel &motor = window.model();
     return {{"half_steps", qint64(motor.halfStepsMoved())},
             {"steps", double(motor.halfStepsMoved()) / 2.0},
             {"position_half_steps", qint64(motor.position())},
