@@ -248,7 +248,7 @@ TEST_F(LinuxHostTest, DriverRequestsWriteValidRecordsAndRefuseTheRest)
         {"short record", [&] { return write(device, 0x378, 0, 0x77, 11); },
          ERROR_INVALID_PARAMETER},
         {"no record", [&] { return request(device, 0x80FF0008); }, ERROR_INVALID_PARAMETER},
-        {"unknown function", [&] { return request(device, 0x80FF0014); }, 1},
+        {"unknown function", [&] { return request(device, 0x80FF0018); }, 1},
         {"unknown handle", [&] { return write(0x4242, 0x378, 0, 0x77); }, ERROR_INVALID_HANDLE},
     };
     for (const auto &r : refused) {
