@@ -186,8 +186,8 @@ PortReading PortReadX(std::int32_t port, std::int32_t width)
     std::array<BYTE, platform::portdriver::ReadReplySize> reply{};
     DWORD returned = 0;
     if (!g.api->DeviceIoControl(g.deviceHandle, g.ioctlCodes[3], record.data(),
-                                DWORD(record.size()), reply.data(), DWORD(reply.size()),
-                                &returned, nullptr) ||
+                                DWORD(record.size()), reply.data(), DWORD(reply.size()), &returned,
+                                nullptr) ||
         returned < reply.size())
         return reading;
     const auto dword = [&reply](std::size_t at) {

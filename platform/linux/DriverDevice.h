@@ -22,8 +22,8 @@ public:
     DWORD open(const char *fileName, HANDLE &handle);
     DWORD request(HANDLE device, DWORD code, const void *in, DWORD inSize);
     // A request with an output buffer; returned gets the bytes put there.
-    DWORD request(HANDLE device, DWORD code, const void *in, DWORD inSize, void *out,
-                  DWORD outSize, DWORD &returned);
+    DWORD request(HANDLE device, DWORD code, const void *in, DWORD inSize, void *out, DWORD outSize,
+                  DWORD &returned);
     void portOut(WORD port, DWORD width, DWORD value) noexcept;
     // False, with value untouched, while direct access is not granted or the read fails.
     bool portIn(WORD port, DWORD width, DWORD &value) noexcept;

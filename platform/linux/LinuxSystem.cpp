@@ -506,18 +506,17 @@ int FillGpioLineRequest(const LinuxSystem::GpioLineRequest &lines, gpio_v2_line_
     if (count == 0 || count > GPIO_V2_LINES_MAX || count >= 64)
         return EINVAL;
     for (std::size_t i = 0; i < count; ++i)
-        request.offsets[i] = i < lines.outputs.size() ? lines.outputs[i]
-                                                      : lines.inputs[i - lines.outputs.size()];
+        request.offsets[i] =
+            i < lines.outputs.size() ? lines.outputs[i] : lines.inputs[i - lines.outputs.size()];
     request.num_lines = std::uint32_t(count);
     lines.consumer.copy(request.consumer, sizeof request.consumer - 1);
     constexpr std::uint64_t InputFlags = std::uint64_t(GPIO_V2_LINE_FLAG_INPUT) |
                                          std::uint64_t(GPIO_V2_LINE_FLAG_EDGE_RISING) |
                                          std::uint64_t(GPIO_V2_LINE_FLAG_EDGE_FALLING);
-    const std::uint64_t inputMask = ((std::uint64_t(1) << count) - 1) &
-                                    ~((std::uint64_t(1) << lines.outputs.size()) - 1);
+    const std::uint64_t inputMask =
+        ((std::uint64_t(1) << count) - 1) & ~((std::uint64_t(1) << lines.outputs.size()) - 1);
     gpio_v2_line_config &config = request.config;
-    config.flags =
-        lines.outputs.empty() ? InputFlags : std::uint64_t(GPIO_V2_LINE_FLAG_OUTPUT);
+    config.flags = lines.outputs.empty() ? InputFlags : std::uint64_t(GPIO_V2_LINE_FLAG_OUTPUT);
     if (!lines.outputs.empty() && !lines.inputs.empty()) {
         gpio_v2_line_config_attribute &flags = config.attrs[config.num_attrs++];
         flags.attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;

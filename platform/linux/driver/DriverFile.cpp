@@ -57,13 +57,22 @@ enum Key {
     KeyEmergency,
     KeyCount
 };
-constexpr std::array<std::string_view, KeyCount> KeyNames = {
-    "port",    "device",       "base",
-    "allow",   "chip",         "lines",
-    "trace",   "vcd",          "vcdbus",
-    "tracens", "ingressi",     "antirimbalzo",
-    "finecorsa avanti", "finecorsa indietro", "home",
-    "emergenza"};
+constexpr std::array<std::string_view, KeyCount> KeyNames = {"port",
+                                                             "device",
+                                                             "base",
+                                                             "allow",
+                                                             "chip",
+                                                             "lines",
+                                                             "trace",
+                                                             "vcd",
+                                                             "vcdbus",
+                                                             "tracens",
+                                                             "ingressi",
+                                                             "antirimbalzo",
+                                                             "finecorsa avanti",
+                                                             "finecorsa indietro",
+                                                             "home",
+                                                             "emergenza"};
 
 // "S3" to "S7", as a status line's bit (3 to 7); 0 for anything else.
 int statusLine(std::string_view text)
@@ -178,39 +187,11 @@ public:
     }
 
 private:
-    // The inputs' keys depend on the port, which may come after them.
+    // The inputs' limits depend on the port, which may come after them. Like every key of
+    // another back end, they are left alone with the others.
     const DriverFileResult *checkInputs()
     {
         const DriverConfig &config = m_result.config;
-        const bool statusRegister = config.port == PortKind::Ppdev ||
-                                    config.port == PortKind::Direct;
-        if (m_seen[KeyInputs] && config.port != PortKind::Gpio && config.port != PortKind::Ftdi) {
-            fail(m_keyLines[KeyInputs],
-                 statusRegister
-                     ? MORADEL_TEXT("CoreTexts", "ingressi vale solo con port = gpio o ftdi: "
-                                                 "ppdev e direct leggono il registro di stato "
-                                                 "della porta")
-                     : MORADEL_TEXT("CoreTexts", "ingressi vale solo con port = gpio o ftdi: la "
-                                                 "porta virtuale ha finecorsa avanti, finecorsa "
-                                                 "indietro, home ed emergenza"));
-            return &m_result;
-        }
-        if (m_seen[KeyDebounce] && config.port != PortKind::Gpio) {
-            fail(m_keyLines[KeyDebounce],
-                 MORADEL_TEXT("CoreTexts", "antirimbalzo vale solo con port = gpio"));
-            return &m_result;
-        }
-        for (const Key key : {KeyForwardLimit, KeyBackwardLimit, KeyHome, KeyEmergency}) {
-            if (m_seen[key] && config.port != PortKind::Virtual) {
-                fail(m_keyLines[key],
-                     platform::Text(MORADEL_TEXT("CoreTexts",
-                                                 "%1 vale solo con port = virtual: con le altre "
-                                                 "porte gli interruttori veri si collegano alle "
-                                                 "linee di stato"),
-                                    {Name(std::string(KeyNames[key]))}));
-                return &m_result;
-            }
-        }
         for (std::size_t i = 0; i < config.inputs.size(); ++i) {
             const std::optional<std::uint32_t> &input = config.inputs[i];
             if (!input)
@@ -386,11 +367,11 @@ private:
         case KeyEmergency: {
             const int line = statusLine(value);
             if (line == 0)
-                fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
-                                                         "emergenza %1 non valido: serve la "
-                                                         "linea di stato, da S3 a S7 (per "
-                                                         "esempio emergenza = S6)"),
-                                            {Name(quoted(value))}));
+                fail(number,
+                     platform::Text(MORADEL_TEXT("CoreTexts", "emergenza %1 non valido: serve la "
+                                                              "linea di stato, da S3 a S7 (per "
+                                                              "esempio emergenza = S6)"),
+                                    {Name(quoted(value))}));
             else if (lineTaken(number, line))
                 break;
             else
@@ -429,12 +410,12 @@ private:
                                   : key == KeyBackwardLimit ? "finecorsa indietro = S4 -100"
                                                             : "home = S3 0";
             //: %1 the key, %2 its value, %3 an example of the key with a good value.
-            fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
-                                                     "%1 %2 non valido: servono la linea di "
-                                                     "stato, da S3 a S7, e i passi dalla "
-                                                     "partenza (per esempio %3)"),
-                                        {Name(std::string(KeyNames[key])), Name(quoted(value)),
-                                         Name(example)}));
+            fail(number,
+                 platform::Text(
+                     MORADEL_TEXT("CoreTexts", "%1 %2 non valido: servono la linea di "
+                                               "stato, da S3 a S7, e i passi dalla "
+                                               "partenza (per esempio %3)"),
+                     {Name(std::string(KeyNames[key])), Name(quoted(value)), Name(example)}));
             return;
         }
         if (lineTaken(number, line))
@@ -486,10 +467,10 @@ private:
                 return;
             }
             if (std::find(inputs.begin(), inputs.end(), std::optional(offset)) != inputs.end()) {
-                fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
-                                                         "%1 compare due volte in ingressi: "
-                                                         "ogni linea legge un solo ingresso"),
-                                            {Name(std::to_string(offset))}));
+                fail(number,
+                     platform::Text(MORADEL_TEXT("CoreTexts", "%1 compare due volte in ingressi: "
+                                                              "ogni linea legge un solo ingresso"),
+                                    {Name(std::to_string(offset))}));
                 return;
             }
             inputs.push_back(offset);

@@ -65,10 +65,10 @@ struct DriverConfig
     std::vector<std::optional<std::uint32_t>> inputs;
     std::uint32_t debounceMilliseconds = 0; // gpio: the kernel's debounce of the inputs; 0: none
     VirtualSwitches switches;               // virtual only
-    std::string trace;                    // empty: no trace
-    bool traceNs = false;                 // the trace's times to the nanosecond
-    std::string vcd;                      // empty: no Value Change Dump
-    bool vcdBus = false;                  // the dump carries the 8-bit vector too
+    std::string trace;                      // empty: no trace
+    bool traceNs = false;                   // the trace's times to the nanosecond
+    std::string vcd;                        // empty: no Value Change Dump
+    bool vcdBus = false;                    // the dump carries the 8-bit vector too
 };
 
 // A file of the program's own that the driver file's outputs may never name, and how a reason

@@ -169,11 +169,11 @@ bool FtdiPort::readByte(WORD address, BYTE &value, BYTE &inputs) noexcept
 
 platform::Text FtdiPort::description() const
 {
-    const platform::Text outputs(
-        MORADEL_TEXT("CoreTexts", "Adattatore FTDI %1 in bit-bang: i suoi otto "
-                                  "piedini sono D0-D7 del registro dati a %2; "
-                                  "gli altri registri sono scartati."),
-        {Name(quotedDevice(m_device)), Name(hexText(m_base))});
+    const platform::Text outputs(MORADEL_TEXT("CoreTexts",
+                                              "Adattatore FTDI %1 in bit-bang: i suoi otto "
+                                              "piedini sono D0-D7 del registro dati a %2; "
+                                              "gli altri registri sono scartati."),
+                                 {Name(quotedDevice(m_device)), Name(hexText(m_base))});
     if (m_inputPins == 0)
         return outputs;
     std::string list;

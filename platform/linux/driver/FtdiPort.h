@@ -23,9 +23,9 @@ class FtdiPort final : public PortBackend
 public:
     // device: libftdi's description of the adapter (i:0x0403:0x6001, s:0x0403:0x6001:SERIAL).
     // inputs: the pins of S3, S4, ... (unset: not wired).
-    static std::unique_ptr<FtdiPort> open(platform::LinuxSystem &system, const std::string &device,
-                                          WORD base, DriverError &error,
-                                          const std::vector<std::optional<std::uint32_t>> &inputs = {});
+    static std::unique_ptr<FtdiPort>
+    open(platform::LinuxSystem &system, const std::string &device, WORD base, DriverError &error,
+         const std::vector<std::optional<std::uint32_t>> &inputs = {});
     ~FtdiPort() override;
     FtdiPort(const FtdiPort &) = delete;
     FtdiPort &operator=(const FtdiPort &) = delete;

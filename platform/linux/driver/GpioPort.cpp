@@ -258,8 +258,8 @@ std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const st
     // Without inputs, the request the port always made.
     const int failure =
         wired.empty() ? system.gpioRequestOutputs(fd, lines, Consumer, linesFd)
-                      : system.gpioRequestLines(fd, {lines, wired, debounceMilliseconds * 1000, Consumer},
-                                                linesFd);
+                      : system.gpioRequestLines(
+                            fd, {lines, wired, debounceMilliseconds * 1000, Consumer}, linesFd);
     if (failure == EBUSY) {
         const std::string held = holders(system, fd, all);
         if (held.empty()) {

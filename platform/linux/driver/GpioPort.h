@@ -27,11 +27,11 @@ public:
     // outputs at 0, held under the consumer name "moradel" until the port closes. inputs: the
     // offsets of S3, S4, ... (unset: not wired), requested as inputs with edge detection and,
     // when debounceMilliseconds is not 0, the kernel's debounce.
-    static std::unique_ptr<GpioPort> open(platform::LinuxSystem &system, const std::string &chip,
-                                          const std::vector<std::uint32_t> &lines, WORD base,
-                                          DriverError &error,
-                                          const std::vector<std::optional<std::uint32_t>> &inputs = {},
-                                          std::uint32_t debounceMilliseconds = 0);
+    static std::unique_ptr<GpioPort>
+    open(platform::LinuxSystem &system, const std::string &chip,
+         const std::vector<std::uint32_t> &lines, WORD base, DriverError &error,
+         const std::vector<std::optional<std::uint32_t>> &inputs = {},
+         std::uint32_t debounceMilliseconds = 0);
     ~GpioPort() override;
     GpioPort(const GpioPort &) = delete;
     GpioPort &operator=(const GpioPort &) = delete;

@@ -14,8 +14,9 @@ struct PortInput
     DWORD inputs = 0;
 };
 
-// Where the driver's writes end up, and where its reads come from. A write is one port output of width 0 (byte), 1 (word) or
-// 2 (double word) at a port of the 64 KiB I/O space; it never allocates, blocks or throws.
+// Where the driver's writes end up, and where its reads come from. A write is one port output of
+// width 0 (byte), 1 (word) or 2 (double word) at a port of the 64 KiB I/O space; it never
+// allocates, blocks or throws.
 class PortBackend
 {
 public:

@@ -149,8 +149,8 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
                            error, config.inputs, config.debounceMilliseconds);
         break;
     case PortKind::Ftdi:
-        driver->m_backend = FtdiPort::open(system, config.device,
-                                           config.base.value_or(DefaultBase), error, config.inputs);
+        driver->m_backend = FtdiPort::open(system, config.device, config.base.value_or(DefaultBase),
+                                           error, config.inputs);
         break;
     }
     if (!driver->m_backend)

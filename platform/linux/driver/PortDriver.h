@@ -50,10 +50,7 @@ public:
 
     // One read of width 0, 1 or 2 at a port of the I/O space, from the back end; never traced.
     // The caller refuses any other width or port.
-    PortInput read(DWORD port, DWORD width) noexcept
-    {
-        return m_backend->read(WORD(port), width);
-    }
+    PortInput read(DWORD port, DWORD width) noexcept { return m_backend->read(WORD(port), width); }
 
     void setObserver(PortObserver observer) { m_observer = observer; }
     PortKind kind() const { return m_kind; }
