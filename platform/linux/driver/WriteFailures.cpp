@@ -22,7 +22,12 @@ platform::Text WriteFailures::text(const platform::Text &destination,
             {Of(destination), Of(errnoMeaning(m_last)), Of(fix)},
             std::int64_t(std::min<std::uint64_t>(m_count, INT64_MAX))));
     }
-    if (m_readCount > 0) {
+    if (m_readCount == 1) {
+        //: %1 why the read of the inputs failed.
+        sentences.push_back(platform::Text(
+            MORADEL_TEXT("CoreTexts", "Attenzione: 1 lettura degli ingressi non è riuscita (%1)."),
+            {Of(errnoMeaning(m_lastRead))}));
+    } else if (m_readCount > 1) {
         //: %1 why the reads of the inputs failed.
         sentences.push_back(platform::Text(
             MORADEL_TEXT_N("CoreTexts", "Attenzione: %n letture degli ingressi non sono "

@@ -799,7 +799,7 @@ TEST_F(GpioInputs, AChipThatWentAwayFailsTheReads)
     ASSERT_TRUE(port);
     system.gpioGetError = ENODEV;
     EXPECT_EQ(shown(port->read(0x379, 0)), "failed");
-    EXPECT_THAT(port->failure().italian(), HasSubstr("1 letture degli ingressi non sono riuscite"));
+    EXPECT_THAT(port->failure().italian(), HasSubstr("1 lettura degli ingressi non è riuscita"));
 }
 
 TEST_F(GpioInputs, WithoutInputsTheRequestIsTheOutputsOneAndNothingIsRead)
@@ -855,7 +855,7 @@ TEST(FtdiInputs, InputPinsLeaveBitbangAndAreReadAsTheStatusRegister)
 
     system.ftdiReadError = EIO;
     EXPECT_EQ(shown(port->read(0x379, 0)), "failed");
-    EXPECT_THAT(port->failure().italian(), HasSubstr("letture degli ingressi"));
+    EXPECT_THAT(port->failure().italian(), HasSubstr("degli ingressi non"));
 
     // Without inputs all eight pins stay outputs, and a read touches nothing.
     system.calls.clear();

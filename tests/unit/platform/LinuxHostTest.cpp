@@ -365,7 +365,7 @@ TEST_F(LinuxHostTest, ReadRequestsReplyWithTheValueAndTheWiredInputs)
     EXPECT_EQ(host.GetLastError(), 30u);
     EXPECT_EQ(returned, 0u);
     EXPECT_EQ(untouched[0], 1);
-    EXPECT_THAT(host.driverFailure().italian(), HasSubstr("letture degli ingressi"));
+    EXPECT_THAT(host.driverFailure().italian(), HasSubstr("degli ingressi non"));
     // The device of a driver that has stopped answers nothing.
     ASSERT_EQ(stop(), 0u);
     EXPECT_FALSE(host.DeviceIoControl(ppdev, 0x80FF0014, record, 8, reply, 8, &returned, nullptr));

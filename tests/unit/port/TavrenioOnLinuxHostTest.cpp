@@ -135,7 +135,7 @@ TEST_F(TavrenioOnLinux, ReadsTheStatusLinesOfEveryBackEndThroughBothPaths)
     EXPECT_TRUE(tavrenio::PortReadX(0x379, 0).done);
     system.parportReadError = ENODEV;
     EXPECT_FALSE(tavrenio::PortReadX(0x379, 0).done);
-    EXPECT_THAT(host.driverFailure().italian(), ::testing::HasSubstr("letture degli ingressi"));
+    EXPECT_THAT(host.driverFailure().italian(), ::testing::HasSubstr("degli ingressi non"));
     tavrenio::finalization();
 }
 
