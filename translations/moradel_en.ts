@@ -627,6 +627,11 @@
         <extracomment>%1 why the read of the inputs failed.</extracomment>
         <translation>Warning: 1 read of the inputs failed (%1).</translation>
     </message>
+    <message>
+        <source>Interruttori della macchina: %1.</source>
+        <extracomment>%1 the switches as the driver file gives them.</extracomment>
+        <translation>The machine&apos;s switches: %1.</translation>
+    </message>
 </context>
 <context>
     <name>DataLamps</name>

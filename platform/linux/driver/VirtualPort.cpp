@@ -4,6 +4,8 @@
 #include "platform/PortDriverProtocol.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace backends {
 
@@ -113,10 +115,35 @@ bool VirtualPort::readByte(WORD address, BYTE &value, BYTE &inputs) noexcept
 
 platform::Text VirtualPort::description() const
 {
-    return platform::Text(MORADEL_TEXT("CoreTexts", "Porta virtuale a %1: nessun hardware "
-                                                    "collegato, i valori scritti restano in "
-                                                    "memoria."),
-                          {Name(hexText(m_base))});
+    const platform::Text port(MORADEL_TEXT("CoreTexts", "Porta virtuale a %1: nessun hardware "
+                                                        "collegato, i valori scritti restano in "
+                                                        "memoria."),
+                              {Name(hexText(m_base))});
+    if (!m_switches.any())
+        return port;
+    // As the driver file says them: "finecorsa avanti = S5 100, emergenza = S6".
+    std::string list;
+    const auto add = [&list](const char *key, int line, std::optional<std::int64_t> steps) {
+        if (line == 0)
+            return;
+        list += list.empty() ? "" : ", ";
+        list += key;
+        list += " = S";
+        list += std::to_string(line);
+        if (steps) {
+            list += ' ';
+            list += std::to_string(*steps);
+        }
+    };
+    add("finecorsa avanti", m_switches.forward.line, m_switches.forward.steps);
+    add("finecorsa indietro", m_switches.backward.line, m_switches.backward.steps);
+    add("home", m_switches.home.line, m_switches.home.steps);
+    add("emergenza", m_switches.emergency, std::nullopt);
+    //: %1 the switches as the driver file gives them.
+    return platform::Text::Join(
+        {port, platform::Text(MORADEL_TEXT("CoreTexts", "Interruttori della macchina: %1."),
+                              {Name(list)})},
+        " ");
 }
 
 void VirtualPort::keepHistory(bool on)

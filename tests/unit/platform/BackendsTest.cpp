@@ -608,6 +608,10 @@ TEST(PortInputs, TheVirtualSwitchesFollowTheShaftInEveryMode)
         EXPECT_EQ(shown(port.read(0x379, 0)), "D8/78");
         port.setEmergency(false);
         EXPECT_EQ(shown(port.read(0x379, 0)), "98/78");
+        EXPECT_EQ(port.description().italian(),
+                  "Porta virtuale a 378: nessun hardware collegato, i valori scritti restano in "
+                  "memoria. Interruttori della macchina: finecorsa avanti = S5 3, finecorsa "
+                  "indietro = S4 -2, home = S3 0, emergenza = S6.");
         // A word read from the data register carries the status in its high byte.
         const std::string word = shown(port.read(0x378, 1));
         EXPECT_EQ(word.substr(word.find('/')), "/7800");
@@ -650,6 +654,8 @@ TEST(PortInputs, AVirtualPortWithoutSwitchesHasNoInputs)
     EXPECT_EQ(shown(port.read(0x400, 0)), "00/00");
     // What was written stays as written, for the motor window.
     EXPECT_EQ(port.registers()[1], 0x33);
+    EXPECT_EQ(port.description().italian(), "Porta virtuale a 378: nessun hardware collegato, i "
+                                            "valori scritti restano in memoria.");
 }
 
 TEST_F(Ppdev, ReadsTheStatusRegisterAsTheHardwareGivesIt)
