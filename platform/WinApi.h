@@ -137,6 +137,12 @@ public:
     virtual void PortOutByte(WORD port, BYTE value) = 0;
     virtual void PortOutWord(WORD port, WORD value) = 0;
     virtual void PortOutDword(WORD port, DWORD value) = 0;
+    // The processor's port input instruction (IN) for a byte, a word and a double word. FALSE
+    // when the instruction could not run (a host that holds no permission for the port never
+    // executes it); value is then left alone.
+    virtual BOOL PortInByte(WORD port, BYTE *value) = 0;
+    virtual BOOL PortInWord(WORD port, WORD *value) = 0;
+    virtual BOOL PortInDword(WORD port, DWORD *value) = 0;
 
     virtual HANDLE GetCurrentThread() = 0;
     virtual BOOL SetThreadPriority(HANDLE hThread, int nPriority) = 0;

@@ -18,7 +18,7 @@ struct State
     bool driverOpened = false;
     bool directIO = false;
     HANDLE deviceHandle = 0;
-    std::array<DWORD, 3> ioctlCodes{};
+    std::array<DWORD, 4> ioctlCodes{};
 };
 
 State g;
@@ -34,7 +34,7 @@ void initialization(WinApi &api)
 {
     g = State{};
     g.api = &api;
-    for (DWORD f = FunctionWrite; f <= FunctionDirectOff; ++f)
+    for (DWORD f = FunctionWrite; f <= FunctionRead; ++f)
         g.ioctlCodes[f - FunctionWrite] =
             ddkint::CTL_CODE(DeviceType, f, METHOD_BUFFERED, FILE_ANY_ACCESS);
 
@@ -142,6 +142,64 @@ void PortWriteX(std::int32_t port, std::int32_t width, std::int32_t value)
                            nullptr, 0, &returned, nullptr);
 }
 
+PortReading PortReadX(std::int32_t port, std::int32_t width)
+{
+    PortReading reading;
+    if (g.directIO) {
+        const auto address = WORD(port & 0xFFFF);
+        BOOL done = FALSE;
+        switch (width) {
+        case 0: {
+            BYTE value = 0;
+            done = g.api->PortInByte(address, &value);
+            reading.value = value;
+            reading.inputs = 0xFF;
+            break;
+        }
+        case 1: {
+            WORD value = 0;
+            done = g.api->PortInWord(address, &value);
+            reading.value = value;
+            reading.inputs = 0xFFFF;
+            break;
+        }
+        case 2:
+            done = g.api->PortInDword(address, &reading.value);
+            reading.inputs = 0xFFFFFFFF;
+            break;
+        default:
+            break;
+        }
+        if (!done)
+            return {};
+        reading.done = true;
+        return reading;
+    }
+    if (!g.driverOpened)
+        return reading;
+    std::array<BYTE, PortReadRecordSize> record;
+    const DWORD fields[2] = {DWORD(port), DWORD(width)};
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t b = 0; b < 4; ++b)
+            record[i * 4 + b] = BYTE((fields[i] >> (8 * b)) & 0xFF);
+    }
+    std::array<BYTE, platform::portdriver::ReadReplySize> reply{};
+    DWORD returned = 0;
+    if (!g.api->DeviceIoControl(g.deviceHandle, g.ioctlCodes[3], record.data(),
+                                DWORD(record.size()), reply.data(), DWORD(reply.size()), &returned,
+                                nullptr) ||
+        returned < reply.size())
+        return reading;
+    const auto dword = [&reply](std::size_t at) {
+        return DWORD(reply[at]) | DWORD(reply[at + 1]) << 8 | DWORD(reply[at + 2]) << 16 |
+               DWORD(reply[at + 3]) << 24;
+    };
+    reading.done = true;
+    reading.value = dword(0);
+    reading.inputs = dword(4);
+    return reading;
+}
+
 void SetDirectIO(bool flag)
 {
     if (!g.ntFamily || !g.driverOpened)
@@ -169,7 +227,7 @@ HANDLE DeviceHandle()
 
 DWORD IoctlCode(DWORD function)
 {
-    if (function < FunctionWrite || function > FunctionDirectOff)
+    if (function < FunctionWrite || function > FunctionRead)
         return 0;
     return g.ioctlCodes[function - FunctionWrite];
 }

@@ -256,10 +256,6 @@
         <translation>device %1 is not valid: it needs a full path such as /dev/parport0</translation>
     </message>
     <message>
-        <source>chiave sconosciuta %1 (le chiavi sono port, device, base, allow, chip, lines, trace, tracens, vcd, vcdbus)</source>
-        <translation>unknown key %1 (the keys are port, device, base, allow, chip, lines, trace, tracens, vcd, vcdbus)</translation>
-    </message>
-    <message>
         <source>la chiave %1 compare due volte: lasciarne una</source>
         <translation>the key %1 appears twice: keep one of them</translation>
     </message>
@@ -579,6 +575,88 @@
         <source>%1: %2.</source>
         <extracomment>The driver file, %1, and what is wrong with it, %2.</extracomment>
         <translation>%1: %2.</translation>
+    </message>
+    <message>
+        <source>il piedino %1 in ingressi non esiste: l&apos;adattatore FTDI ha i piedini da 0 a 7</source>
+        <translation>pin %1 in ingressi does not exist: the FTDI adapter has pins 0 to 7</translation>
+    </message>
+    <message>
+        <source>la linea %1 è sia in lines sia in ingressi: una linea è un&apos;uscita o un ingresso</source>
+        <translation>line %1 is both in lines and in ingressi: a line is either an output or an input</translation>
+    </message>
+    <message>
+        <source>chiave sconosciuta %1 (le chiavi sono port, device, base, allow, chip, lines, ingressi, antirimbalzo, trace, tracens, vcd, vcdbus, finecorsa avanti, finecorsa indietro, home, emergenza)</source>
+        <translation>unknown key %1 (the keys are port, device, base, allow, chip, lines, ingressi, antirimbalzo, trace, tracens, vcd, vcdbus, finecorsa avanti, finecorsa indietro, home, emergenza)</translation>
+    </message>
+    <message>
+        <source>antirimbalzo %1 non valido: servono i millisecondi, da 0 a 1000</source>
+        <translation>antirimbalzo %1 is not valid: it needs the milliseconds, 0 to 1000</translation>
+    </message>
+    <message>
+        <source>emergenza %1 non valido: serve la linea di stato, da S3 a S7 (per esempio emergenza = S6)</source>
+        <translation>emergenza %1 is not valid: it needs the status line, S3 to S7 (for example emergenza = S6)</translation>
+    </message>
+    <message>
+        <source>la linea S%1 ha già un altro interruttore: ognuno vuole la sua linea</source>
+        <translation>line S%1 already has another switch: each one needs its own line</translation>
+    </message>
+    <message>
+        <source>%1 %2 non valido: servono la linea di stato, da S3 a S7, e i passi dalla partenza (per esempio %3)</source>
+        <extracomment>%1 the key, %2 its value, %3 an example of the key with a good value.</extracomment>
+        <translation>%1 %2 is not valid: it needs the status line, S3 to S7, and the steps from the start (for example %3)</translation>
+    </message>
+    <message>
+        <source>ingressi %1 non valido: servono fino a 5 numeri decimali, per S3, S4, S5, S6 e S7 in quest&apos;ordine, - per una linea non collegata (per esempio ingressi = 5 6 13 - 19)</source>
+        <translation>ingressi %1 is not valid: it needs up to 5 decimal numbers, for S3, S4, S5, S6 and S7 in this order, - for a line not wired (for example ingressi = 5 6 13 - 19)</translation>
+    </message>
+    <message>
+        <source>%1 compare due volte in ingressi: ogni linea legge un solo ingresso</source>
+        <translation>%1 appears twice in ingressi: each line reads one input only</translation>
+    </message>
+    <message>
+        <source>Piedini letti come linee di stato, non più comandati: %1.</source>
+        <extracomment>%1 which pin reads which status line (S3 = 4, ...).</extracomment>
+        <translation>Pins read as status lines, no longer driven: %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>La linea %1 di ingressi non esiste: %2 ha %n linee, da 0 a %3. Correggere ingressi in tavrenio.sys.</source>
+        <extracomment>%1 the line, %2 the chip, %n how many lines it has, %3 the last of them.</extracomment>
+        <translation>
+            <numerusform>Line %1 of ingressi does not exist: %2 has %n line, 0 to %3. Correct ingressi in tavrenio.sys.</numerusform>
+            <numerusform>Line %1 of ingressi does not exist: %2 has %n lines, 0 to %3. Correct ingressi in tavrenio.sys.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Il chip %1 non dà le linee %2 come uscite e %3 come ingressi con i loro fronti: %4.</source>
+        <extracomment>%1 the chip, %2 the outputs&apos; numbers, %3 the inputs&apos;, %4 why.</extracomment>
+        <translation>The chip %1 does not give lines %2 as outputs and %3 as inputs with their edges: %4.</translation>
+    </message>
+    <message>
+        <source>Linee di stato: %1.</source>
+        <translation>Status lines: %1.</translation>
+    </message>
+    <message>
+        <source>Linee di stato: %1, con l&apos;antirimbalzo del kernel di %2 ms.</source>
+        <extracomment>%1 which line reads which status line, %2 milliseconds.</extracomment>
+        <translation>Status lines: %1, with the kernel&apos;s debounce of %2 ms.</translation>
+    </message>
+    <message>
+        <source>Interruttori della macchina: %1.</source>
+        <extracomment>%1 the switches as the driver file gives them.</extracomment>
+        <translation>The machine&apos;s switches: %1.</translation>
+    </message>
+    <message>
+        <source>Attenzione: 1 lettura degli ingressi non è riuscita (%1).</source>
+        <extracomment>%1 why the read of the inputs failed.</extracomment>
+        <translation>Warning: 1 read of the inputs failed (%1).</translation>
+    </message>
+    <message numerus="yes">
+        <source>Attenzione: %n letture degli ingressi non sono riuscite (%1).</source>
+        <extracomment>%1 why the reads of the inputs failed.</extracomment>
+        <translation>
+            <numerusform>Warning: %n read of the inputs failed (%1).</numerusform>
+            <numerusform>Warning: %n reads of the inputs failed (%1).</numerusform>
+        </translation>
     </message>
 </context>
 <context>

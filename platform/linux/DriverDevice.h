@@ -11,9 +11,9 @@ namespace platform {
 class ServiceTable;
 
 // The device of the running port driver, "\\.\TAVRENIO": opened while a driver runs, it takes
-// the driver's requests (function 2 writes, 3 grants direct access, 4 withdraws it). Port
-// instructions reach the driver only while the running driver has granted direct access. Each
-// operation returns 0 or the system code of its failure.
+// the driver's requests (function 2 writes, 3 grants direct access, 4 withdraws it, 5 reads).
+// Port instructions reach the driver only while the running driver has granted direct access.
+// Each operation returns 0 or the system code of its failure.
 class DriverDevice
 {
 public:
@@ -21,7 +21,12 @@ public:
 
     DWORD open(const char *fileName, HANDLE &handle);
     DWORD request(HANDLE device, DWORD code, const void *in, DWORD inSize);
+    // A request with an output buffer; returned gets the bytes put there.
+    DWORD request(HANDLE device, DWORD code, const void *in, DWORD inSize, void *out, DWORD outSize,
+                  DWORD &returned);
     void portOut(WORD port, DWORD width, DWORD value) noexcept;
+    // False, with value untouched, while direct access is not granted or the read fails.
+    bool portIn(WORD port, DWORD width, DWORD &value) noexcept;
 
     // Whether the running driver has granted direct access.
     bool directAccessGranted() const;

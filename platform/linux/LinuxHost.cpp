@@ -214,12 +214,14 @@ HANDLE LinuxHost::CreateFileA(const char *fileName, DWORD /*access*/, DWORD /*sh
     return handle;
 }
 
-BOOL LinuxHost::DeviceIoControl(HANDLE device, DWORD code, void *in, DWORD inSize, void * /*out*/,
-                                DWORD /*outSize*/, DWORD *returned, void * /*overlapped*/)
+BOOL LinuxHost::DeviceIoControl(HANDLE device, DWORD code, void *in, DWORD inSize, void *out,
+                                DWORD outSize, DWORD *returned, void * /*overlapped*/)
 {
+    DWORD put = 0;
+    const DWORD error = d->device.request(device, code, in, inSize, out, outSize, put);
     if (returned)
-        *returned = 0;
-    return d->result(d->device.request(device, code, in, inSize));
+        *returned = put;
+    return d->result(error);
 }
 
 void LinuxHost::PortOutByte(WORD port, BYTE value)
@@ -235,6 +237,29 @@ void LinuxHost::PortOutWord(WORD port, WORD value)
 void LinuxHost::PortOutDword(WORD port, DWORD value)
 {
     d->device.portOut(port, 2, value);
+}
+
+BOOL LinuxHost::PortInByte(WORD port, BYTE *value)
+{
+    DWORD read = 0;
+    if (!value || !d->device.portIn(port, 0, read))
+        return FALSE;
+    *value = BYTE(read);
+    return TRUE;
+}
+
+BOOL LinuxHost::PortInWord(WORD port, WORD *value)
+{
+    DWORD read = 0;
+    if (!value || !d->device.portIn(port, 1, read))
+        return FALSE;
+    *value = WORD(read);
+    return TRUE;
+}
+
+BOOL LinuxHost::PortInDword(WORD port, DWORD *value)
+{
+    return value && d->device.portIn(port, 2, *value) ? TRUE : FALSE;
 }
 
 HANDLE LinuxHost::GetCurrentThread()

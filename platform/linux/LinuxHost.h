@@ -81,6 +81,9 @@ public:
     void PortOutByte(WORD port, BYTE value) override;
     void PortOutWord(WORD port, WORD value) override;
     void PortOutDword(WORD port, DWORD value) override;
+    BOOL PortInByte(WORD port, BYTE *value) override;
+    BOOL PortInWord(WORD port, WORD *value) override;
+    BOOL PortInDword(WORD port, DWORD *value) override;
     HANDLE GetCurrentThread() override;
     BOOL SetThreadPriority(HANDLE thread, int priority) override;
 

@@ -12,6 +12,7 @@
 #include <linux/gpio.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <map>
 #include <sched.h>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -118,7 +119,11 @@ public:
         return 0;
     }
 
-    void closeFile(int fd) noexcept override { ::close(fd); }
+    void closeFile(int fd) noexcept override
+    {
+        m_gpioOffsets.erase(fd);
+        ::close(fd);
+    }
 
     int executablePath(std::string &path) override
     {
@@ -214,6 +219,63 @@ public:
         return ioctlResult(::ioctl(linesFd, GPIO_V2_LINE_SET_VALUES_IOCTL, &values));
     }
 
+    int gpioRequestLines(int fd, const GpioLineRequest &lines, int &linesFd) override
+    {
+        gpio_v2_line_request request = {};
+        if (const int failure = FillGpioLineRequest(lines, request); failure != 0)
+            return failure;
+        if (::ioctl(fd, GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+            return lastErrno();
+        linesFd = request.fd;
+        if (!lines.inputs.empty()) {
+            // Edge events are taken at each read, never waited for.
+            const int flags = ::fcntl(linesFd, F_GETFL);
+            if (flags < 0 || ::fcntl(linesFd, F_SETFL, flags | O_NONBLOCK) < 0) {
+                const int failure = lastErrno();
+                ::close(linesFd);
+                return failure;
+            }
+            std::vector<std::uint32_t> &offsets = m_gpioOffsets[linesFd];
+            offsets = lines.outputs;
+            offsets.insert(offsets.end(), lines.inputs.begin(), lines.inputs.end());
+        }
+        return 0;
+    }
+
+    int gpioGetValues(int linesFd, std::uint64_t mask, std::uint64_t &bits) noexcept override
+    {
+        gpio_v2_line_values values = {};
+        values.mask = mask;
+        if (::ioctl(linesFd, GPIO_V2_LINE_GET_VALUES_IOCTL, &values) < 0)
+            return lastErrno();
+        bits = values.bits & mask;
+        return 0;
+    }
+
+    int gpioTakeEdges(int linesFd, std::uint64_t &changed) noexcept override
+    {
+        changed = 0;
+        const auto found = m_gpioOffsets.find(linesFd);
+        if (found == m_gpioOffsets.end())
+            return EBADF;
+        const std::vector<std::uint32_t> &offsets = found->second;
+        gpio_v2_line_event events[16];
+        for (;;) {
+            const ssize_t got = ::read(linesFd, events, sizeof events);
+            if (got < 0)
+                return errno == EAGAIN ? 0 : errno == EINTR ? 0 : lastErrno();
+            const std::size_t count = std::size_t(got) / sizeof events[0];
+            for (std::size_t e = 0; e < count; ++e) {
+                for (std::size_t i = 0; i < offsets.size(); ++i) {
+                    if (offsets[i] == events[e].offset)
+                        changed |= std::uint64_t(1) << i;
+                }
+            }
+            if (count < std::size(events))
+                return 0;
+        }
+    }
+
     int ftdiOpen(const std::string &description, int &handle, std::string &detail) override
     {
         ftdi_context *context = ::ftdi_new();
@@ -259,6 +321,18 @@ public:
         return ::ftdi_write_data(context, &byte, 1) == 1 ? 0 : EIO;
     }
 
+    int ftdiReadPins(int handle, BYTE &pins) noexcept override
+    {
+        ftdi_context *context = ftdi(handle);
+        if (!context)
+            return EBADF;
+        unsigned char byte = 0;
+        if (::ftdi_read_pins(context, &byte) < 0)
+            return EIO;
+        pins = byte;
+        return 0;
+    }
+
     void ftdiClose(int handle) noexcept override
     {
         ftdi_context *context = ftdi(handle);
@@ -298,6 +372,15 @@ public:
 
     void parportRelease(int fd) noexcept override { ::ioctl(fd, PPRELEASE); }
 
+    int parportReadStatus(int fd, BYTE &value) noexcept override
+    {
+        unsigned char byte = 0;
+        if (::ioctl(fd, PPRSTATUS, &byte) < 0)
+            return lastErrno();
+        value = byte;
+        return 0;
+    }
+
 #ifdef MORADEL_HAVE_PORT_IO
     int ioperm(WORD from, DWORD count, bool on) override
     {
@@ -315,6 +398,18 @@ public:
     {
         ::outl(value, port);
     }
+    BYTE inByte(WORD port) noexcept override
+    {
+        return ::inb(port);
+    }
+    WORD inWord(WORD port) noexcept override
+    {
+        return ::inw(port);
+    }
+    DWORD inDword(WORD port) noexcept override
+    {
+        return ::inl(port);
+    }
 #else
     int ioperm(WORD, DWORD, bool) override
     {
@@ -323,6 +418,18 @@ public:
     void outByte(WORD, BYTE) noexcept override {}
     void outWord(WORD, WORD) noexcept override {}
     void outDword(WORD, DWORD) noexcept override {}
+    BYTE inByte(WORD) noexcept override
+    {
+        return 0xFF;
+    }
+    WORD inWord(WORD) noexcept override
+    {
+        return 0xFFFF;
+    }
+    DWORD inDword(WORD) noexcept override
+    {
+        return 0xFFFFFFFF;
+    }
 #endif
 
     int setFifoPriority(int priority) override
@@ -385,9 +492,45 @@ private:
     }
 
     std::vector<ftdi_context *> m_ftdi; // by handle; null where closed
+    // The offsets of each request with inputs, in the order of its bits.
+    std::map<int, std::vector<std::uint32_t>> m_gpioOffsets;
 };
 
 } // namespace
+
+int FillGpioLineRequest(const LinuxSystem::GpioLineRequest &lines, gpio_v2_line_request &request)
+{
+    request = {};
+    const std::size_t count = lines.outputs.size() + lines.inputs.size();
+    // 64 lines would not leave a bit for the mask's arithmetic; no port needs as many.
+    if (count == 0 || count > GPIO_V2_LINES_MAX || count >= 64)
+        return EINVAL;
+    for (std::size_t i = 0; i < count; ++i)
+        request.offsets[i] =
+            i < lines.outputs.size() ? lines.outputs[i] : lines.inputs[i - lines.outputs.size()];
+    request.num_lines = std::uint32_t(count);
+    lines.consumer.copy(request.consumer, sizeof request.consumer - 1);
+    constexpr std::uint64_t InputFlags = std::uint64_t(GPIO_V2_LINE_FLAG_INPUT) |
+                                         std::uint64_t(GPIO_V2_LINE_FLAG_EDGE_RISING) |
+                                         std::uint64_t(GPIO_V2_LINE_FLAG_EDGE_FALLING);
+    const std::uint64_t inputMask =
+        ((std::uint64_t(1) << count) - 1) & ~((std::uint64_t(1) << lines.outputs.size()) - 1);
+    gpio_v2_line_config &config = request.config;
+    config.flags = lines.outputs.empty() ? InputFlags : std::uint64_t(GPIO_V2_LINE_FLAG_OUTPUT);
+    if (!lines.outputs.empty() && !lines.inputs.empty()) {
+        gpio_v2_line_config_attribute &flags = config.attrs[config.num_attrs++];
+        flags.attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+        flags.attr.flags = InputFlags;
+        flags.mask = inputMask;
+    }
+    if (!lines.inputs.empty() && lines.debounceMicroseconds != 0) {
+        gpio_v2_line_config_attribute &debounce = config.attrs[config.num_attrs++];
+        debounce.attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
+        debounce.attr.debounce_period_us = lines.debounceMicroseconds;
+        debounce.mask = inputMask;
+    }
+    return 0;
+}
 
 LinuxSystem &realLinuxSystem()
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct gpio_v2_line_request;
+
 namespace platform {
 
 // The Linux calls that the host and its port driver make, behind one seam so that tests can
@@ -48,6 +50,8 @@ public:
     virtual int parportWriteData(int fd, BYTE value) noexcept = 0;
     virtual int parportWriteControl(int fd, BYTE value) noexcept = 0;
     virtual void parportRelease(int fd) noexcept = 0;
+    // The status register (PPRSTATUS) as the port's hardware gives it: S7 (BUSY) inverted.
+    virtual int parportReadStatus(int fd, BYTE &value) noexcept = 0;
 
     // The names in a folder, "." and ".." left out, in no particular order.
     virtual int listFolder(const std::string &path, std::vector<std::string> &names) = 0;
@@ -68,6 +72,22 @@ public:
                                    const std::string &consumer, int &linesFd) = 0;
     // Sets the requested lines whose bit is in mask (bit i: the i-th offset of the request).
     virtual int gpioSetValues(int linesFd, std::uint64_t bits, std::uint64_t mask) noexcept = 0;
+    // Outputs and inputs in one request: the outputs first (bits 0, 1, ... of the values, at 0),
+    // then the inputs, with edge detection both ways and, when debounceMicroseconds is not 0, the
+    // kernel's debounce.
+    struct GpioLineRequest
+    {
+        std::vector<std::uint32_t> outputs;
+        std::vector<std::uint32_t> inputs;
+        std::uint32_t debounceMicroseconds = 0;
+        std::string consumer;
+    };
+    virtual int gpioRequestLines(int fd, const GpioLineRequest &request, int &linesFd) = 0;
+    // The levels of the requested lines whose bit is in mask.
+    virtual int gpioGetValues(int linesFd, std::uint64_t mask, std::uint64_t &bits) noexcept = 0;
+    // Takes every edge event that waits on a request from gpioRequestLines, without waiting for
+    // one: changed gets the bit of each line that had one.
+    virtual int gpioTakeEdges(int linesFd, std::uint64_t &changed) noexcept = 0;
 
     // --- FTDI USB adapters (libftdi1) ---
     // Opens the adapter that libftdi's description names (i:0x0403:0x6001, s:VID:PID:SERIAL,
@@ -79,6 +99,8 @@ public:
     virtual int ftdiBitbang(int handle, BYTE outputs, std::string &detail) = 0;
     // One byte, one USB transfer.
     virtual int ftdiWrite(int handle, BYTE value) noexcept = 0;
+    // The levels of the eight pins, inputs and outputs alike (ftdi_read_pins).
+    virtual int ftdiReadPins(int handle, BYTE &pins) noexcept = 0;
     virtual void ftdiClose(int handle) noexcept = 0;
 
     // --- port permission and port instructions of the calling thread ---
@@ -86,6 +108,9 @@ public:
     virtual void outByte(WORD port, BYTE value) noexcept = 0;
     virtual void outWord(WORD port, WORD value) noexcept = 0;
     virtual void outDword(WORD port, DWORD value) noexcept = 0;
+    virtual BYTE inByte(WORD port) noexcept = 0;
+    virtual WORD inWord(WORD port) noexcept = 0;
+    virtual DWORD inDword(WORD port) noexcept = 0;
 
     // --- scheduling of the calling thread ---
     // Both leave threads created later with ordinary scheduling and a nice value of at least 0
@@ -102,5 +127,8 @@ public:
 
 // The system itself.
 LinuxSystem &realLinuxSystem();
+
+// The kernel's request for gpioRequestLines; 0, or EINVAL when it cannot hold the lines.
+int FillGpioLineRequest(const LinuxSystem::GpioLineRequest &lines, gpio_v2_line_request &request);
 
 } // namespace platform

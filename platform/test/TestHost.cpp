@@ -76,6 +76,7 @@ void TestHost::clearRecord()
     calls.clear();
     requests.clear();
     writes.clear();
+    reads.clear();
     priorities.clear();
     prioritiesAfterWrites.clear();
 }
@@ -234,7 +235,60 @@ BOOL TestHost::DeviceIoControl(HANDLE device, DWORD code, void *in, DWORD inSize
         writes.push_back({readDword(request.input, 0), readDword(request.input, 4),
                           readDword(request.input, 8), request.time, false});
     }
+    if (error == ERROR_SUCCESS && code == 0x80FF0014) {
+        if (request.input.size() < 8 || out == nullptr || outSize < 8)
+            return result(ERROR_INVALID_PARAMETER);
+        const DWORD port = readDword(request.input, 0);
+        const DWORD width = readDword(request.input, 4);
+        reads.push_back({port, width, request.time, false});
+        const DWORD reply[2] = {valueAt(port, width), wiredInputs};
+        auto *bytes = static_cast<BYTE *>(out);
+        for (std::size_t i = 0; i < 8; ++i)
+            bytes[i] = BYTE((reply[i / 4] >> (8 * (i % 4))) & 0xFF);
+        if (returned)
+            *returned = 8;
+    }
     return result(error);
+}
+
+DWORD TestHost::valueAt(DWORD port, DWORD width) const
+{
+    if (portValue)
+        return portValue(port, width);
+    return width == 0 ? 0xFF : width == 1 ? 0xFFFF : 0xFFFFFFFF;
+}
+
+BOOL TestHost::portIn(const char *name, WORD port, DWORD width, DWORD &value)
+{
+    calls.push_back(std::string(name) + "(" + hex(port) + ")");
+    if (next(name) != ERROR_SUCCESS)
+        return FALSE;
+    reads.push_back({port, width, now(), true});
+    value = valueAt(port, width);
+    return TRUE;
+}
+
+BOOL TestHost::PortInByte(WORD port, BYTE *value)
+{
+    DWORD read = 0;
+    if (!portIn("PortInByte", port, 0, read))
+        return FALSE;
+    *value = BYTE(read & 0xFF);
+    return TRUE;
+}
+
+BOOL TestHost::PortInWord(WORD port, WORD *value)
+{
+    DWORD read = 0;
+    if (!portIn("PortInWord", port, 1, read))
+        return FALSE;
+    *value = WORD(read & 0xFFFF);
+    return TRUE;
+}
+
+BOOL TestHost::PortInDword(WORD port, DWORD *value)
+{
+    return portIn("PortInDword", port, 2, *value);
 }
 
 void TestHost::PortOutByte(WORD port, BYTE value)

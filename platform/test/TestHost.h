@@ -38,6 +38,20 @@ struct PortWrite
     }
 };
 
+// One port read as it reached the port: from a function-5 request or an IN instruction.
+struct PortRead
+{
+    DWORD port = 0;
+    DWORD width = 0;
+    std::uint64_t time = 0;
+    bool direct = false;
+
+    friend bool operator==(const PortRead &a, const PortRead &b)
+    {
+        return a.port == b.port && a.width == b.width && a.direct == b.direct;
+    }
+};
+
 // A host that does what the test tells it and records every call with its arguments, in order.
 // Results are scripted per call name: a queue of error codes (0 succeeds) taken one per call,
 // then the default. Access rights are checked against what the test allows.
@@ -51,6 +65,11 @@ public:
     DWORD serviceRights = SERVICE_ALL_ACCESS;
     // Stamps every recorded request and port write; unset, the time is 0.
     std::function<std::uint64_t()> clock;
+    // What a read request or an IN instruction finds at a port; unset, 0xFF in every byte, as on
+    // a bus that nothing drives.
+    std::function<DWORD(DWORD port, DWORD width)> portValue;
+    // The wired inputs that a read request's reply names.
+    DWORD wiredInputs = 0;
 
     // Queues the error codes that the next calls of `call` return ("CreateFileA", ...).
     void script(const std::string &call, std::initializer_list<DWORD> errors);
@@ -62,6 +81,7 @@ public:
     std::vector<std::string> calls;
     std::vector<DeviceRequest> requests;
     std::vector<PortWrite> writes; // what reached the port, in order
+    std::vector<PortRead> reads;   // the reads that reached the port, in order
     std::vector<int> priorities;   // every SetThreadPriority value
     // For each SetThreadPriority call, how many port writes had come before it.
     std::vector<std::size_t> prioritiesAfterWrites;
@@ -94,6 +114,10 @@ public:
     void PortOutByte(WORD port, BYTE value) override;
     void PortOutWord(WORD port, WORD value) override;
     void PortOutDword(WORD port, DWORD value) override;
+    // Each can be made to fail with script("PortInByte", {code}) and so on.
+    BOOL PortInByte(WORD port, BYTE *value) override;
+    BOOL PortInWord(WORD port, WORD *value) override;
+    BOOL PortInDword(WORD port, DWORD *value) override;
     HANDLE GetCurrentThread() override { return -2; }
     BOOL SetThreadPriority(HANDLE thread, int priority) override;
 
@@ -103,6 +127,8 @@ private:
     DWORD next(const std::string &call);
     BOOL result(DWORD error);
     std::uint64_t now() const { return clock ? clock() : 0; }
+    DWORD valueAt(DWORD port, DWORD width) const;
+    BOOL portIn(const char *name, WORD port, DWORD width, DWORD &value);
 
     DWORD m_lastError = 0;
     std::map<std::string, std::deque<DWORD>> m_queues;

@@ -6,18 +6,23 @@
 //   control <type> <request> <value> <index> <length>   every vendor request, as it came
 //   bitmode <mode> mask <mask>                         each set bitmode request
 //   bulk <byte> <byte> ...                             each transfer to the bulk OUT endpoint
+//   pins <byte>                                        each read of the pins, with its answer
 //   enable | disable                                   the host configured it, or let it go
+//
+// In bit-bang mode a pin outside the mask is an input: it reads the level that the file INPUTS
+// gives it (two hexadecimal digits; low while the file is missing).
 //
 // Started by the guest program; runs until it is killed. Not the chip: its answers are the
 // documented ones, its timing that of the emulated controller.
 //
-//   moradel-ftdi-model LOG
+//   moradel-ftdi-model LOG [INPUTS]
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
@@ -163,6 +168,22 @@ int openEndpoint(const char *name, int flags)
 // What the chip holds between requests.
 std::atomic<unsigned> latency{16};
 std::atomic<unsigned> pins{0};
+std::atomic<unsigned> outputMask{0xFF};
+const char *inputsFile = nullptr;
+
+// The levels of the input pins, from the file that stands for the wires.
+unsigned inputLevels()
+{
+    if (!inputsFile)
+        return 0;
+    const int fd = ::open(inputsFile, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    char text[8] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 ? unsigned(std::strtoul(text, nullptr, 16)) & 0xFF : 0;
+}
 
 // A setup request the function must answer: data for an IN request, an acknowledgement for an
 // OUT one, a stall for what the chip does not know.
@@ -190,10 +211,13 @@ void answer(int ep0, const usb_ctrlrequest &setup)
             reply[0] = static_cast<unsigned char>(latency.load());
             replyLength = 1;
             break;
-        case 0x0C: // in bit-bang mode the pins read back what was driven
-            reply[0] = static_cast<unsigned char>(pins.load());
+        case 0x0C: { // in bit-bang mode the outputs read back what was driven
+            const unsigned mask = outputMask.load();
+            reply[0] = static_cast<unsigned char>((pins.load() & mask) | (inputLevels() & ~mask));
+            record("pins %02X", reply[0]);
             replyLength = 1;
             break;
+        }
         default:
             break;
         }
@@ -214,6 +238,7 @@ void answer(int ep0, const usb_ctrlrequest &setup)
             break;
         case 0x0B:
             record("bitmode %02X mask %02X", value >> 8, value & 0xFF);
+            outputMask = value & 0xFF;
             replyLength = 0;
             break;
         default:
@@ -281,6 +306,8 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     logFile = ::open(argv[1], O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (argc > 2)
+        inputsFile = argv[2];
     if (logFile < 0)
         return 1;
 

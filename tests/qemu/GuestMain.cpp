@@ -171,6 +171,12 @@ void ppdevRun()
         say("@write %X %d %08X data %02X", write.port, write.width, write.value,
             read == 0 ? data : 0x100u);
     }
+    // The status register, through the read request and the kernel's PPRSTATUS.
+    for (int i = 0; i < 3; ++i) {
+        const tavrenio::PortReading status = tavrenio::PortReadX(0x379, 0);
+        say("@status done %d value %02X inputs %02X", status.done ? 1 : 0, status.value,
+            status.inputs);
+    }
     tavrenio::finalization();
     printDriverTrace();
 }
@@ -322,8 +328,9 @@ void reportCost(const char *name, const std::string &driverFile, unsigned count)
 // The device goes away during a run (unplug runs as root): the writes after it must fail without
 // ending the program, and the driver must say so.
 //   "@unplugged before <reason> after <reason> writes <n>"
+//   "@unplugged-read done <0|1> before <0|1>", when the driver file wires inputs
 template<typename Unplug>
-void reportUnplugged(const std::string &driverFile, Unplug unplug)
+void reportUnplugged(const std::string &driverFile, Unplug unplug, bool read = false)
 {
     inChild("unplugged", [&] {
         writeDriverFile(driverFile);
@@ -334,6 +341,7 @@ void reportUnplugged(const std::string &driverFile, Unplug unplug)
             return;
         }
         tavrenio::PortWriteX(0x378, 0, 0x01);
+        const bool readBefore = !read || tavrenio::PortReadX(0x379, 0).done;
         const std::string before = host.driverFailure().italian();
         if (!unplug()) {
             say("@error unplug: %s", std::strerror(errno));
@@ -344,6 +352,9 @@ void reportUnplugged(const std::string &driverFile, Unplug unplug)
             tavrenio::PortWriteX(0x378, 0, value);
             ++writes;
         }
+        if (read)
+            say("@unplugged-read done %d before %d", tavrenio::PortReadX(0x379, 0).done ? 1 : 0,
+                readBefore ? 1 : 0);
         say("@unplugged before [%s] after [%s] writes %u", before.c_str(),
             host.driverFailure().italian().c_str(), writes);
         tavrenio::finalization();
@@ -455,6 +466,53 @@ void gpioRun()
     printDriverTrace();
 }
 
+// The chip's free lines as the status lines: S3 1, S4 3, S6 4, S7 6 (S5 not wired).
+const std::string GpioInputs = "ingressi = 1 3 - 4 6\n";
+constexpr unsigned GpioInputLines[] = {1, 3, 4, 6};
+
+bool pullLine(unsigned line, bool up)
+{
+    const std::string chip = GpioSim + "/" + entryStartingWith(GpioSim, "gpiochip");
+    return writeText(chip + "/sim_gpio" + std::to_string(line) + "/pull",
+                     up ? "pull-up" : "pull-down");
+}
+
+// The status lines read through the real kernel while gpio-sim's pulls set the inputs:
+//   "@inputs <case> pulled <lines> done <0|1> value <image> inputs <mask>"
+void gpioInputs(const char *name, const std::string &extra)
+{
+    platform::LinuxHost host;
+    if (!startTracing(host,
+                      gpioDriverFile(guest::GpioChipLabel, gpioRunLines()) + GpioInputs + extra))
+        return;
+    const auto read = [](const char *what, unsigned pulled) {
+        // The kernel's debounce, when asked for, holds a change back for its period.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const tavrenio::PortReading status = tavrenio::PortReadX(0x379, 0);
+        say("@inputs %s pulled %02X done %d value %02X inputs %02X", what, pulled,
+            status.done ? 1 : 0, status.value, status.inputs);
+    };
+    for (const unsigned pulled : {0x00u, 0x02u, 0x08u, 0x10u, 0x40u, 0x5Au}) {
+        for (const unsigned line : GpioInputLines)
+            pullLine(line, (pulled >> line & 1) != 0);
+        char what[32];
+        std::snprintf(what, sizeof what, "%s-levels", name);
+        read(what, pulled);
+    }
+    for (const unsigned line : GpioInputLines)
+        pullLine(line, false);
+    read((std::string(name) + "-low").c_str(), 0);
+    // A trip shorter than a pause: up and down again before the read.
+    pullLine(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pullLine(1, false);
+    read((std::string(name) + "-pulse").c_str(), 0);
+    read((std::string(name) + "-after").c_str(), 0);
+    tavrenio::PortWriteX(0x378, 0, 0x0F); // the outputs still set as before
+    say("@outputs %02X", simulatedLines() & 0xA5);
+    tavrenio::finalization();
+}
+
 void gpioBusy()
 {
     busyWhileHeld([] {
@@ -471,6 +529,8 @@ void gpioBusy()
 void gpio()
 {
     gpioRun();
+    gpioInputs("plain", "");
+    gpioInputs("debounced", "antirimbalzo = 2\n");
     writeDriverFile(gpioDriverFile("/dev/gpiochip0", gpioRunLines()));
     inChild("unprivileged", [] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(1000) != 0 || ::setuid(1000) != 0)
@@ -488,8 +548,9 @@ void gpio()
     reportCost("ppdev", "port = ppdev\n", 2000);
 
     // Last: the chip does not come back.
-    reportUnplugged(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()),
-                    [] { return writeText("/sys/kernel/config/gpio-sim/moradel/live", "0"); });
+    reportUnplugged(
+        gpioDriverFile(guest::GpioChipLabel, gpioRunLines()) + GpioInputs,
+        [] { return writeText("/sys/kernel/config/gpio-sim/moradel/live", "0"); }, true);
 }
 
 // ftdi ----------------------------------------------------------------------------------------
@@ -509,7 +570,7 @@ pid_t startModel()
     const pid_t model = ::fork();
     if (model == 0) {
         const std::string program = programFolder() + "/moradel-ftdi-model";
-        ::execl(program.c_str(), program.c_str(), ModelLog.c_str(), nullptr);
+        ::execl(program.c_str(), program.c_str(), ModelLog.c_str(), guest::FtdiInputsFile, nullptr);
         ::_exit(127);
     }
     for (int tries = 0; tries < 2000; ++tries) {
@@ -560,6 +621,34 @@ void ftdiRun()
     printDriverTrace();
 }
 
+// The adapter's pins 1, 3 and 6 as S3, S4 and S7; the model gives them the levels of the file
+// the guest writes.
+//   "@ftdi-inputs levels <pins> done <0|1> value <image> inputs <mask>"
+void ftdiInputs()
+{
+    inChild("inputs", [] {
+        platform::LinuxHost host;
+        if (!startTracing(host, ftdiDriverFile() + "ingressi = 1 3 - - 6\n"))
+            return;
+        tavrenio::PortWriteX(0x378, 0, 0xFF); // the outputs high: they must not read as inputs
+        for (const unsigned levels : {0x00u, 0x02u, 0x08u, 0x40u, 0x4Au, 0xB5u}) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", levels);
+            std::ofstream(guest::FtdiInputsFile, std::ios::trunc) << text;
+            const tavrenio::PortReading status = tavrenio::PortReadX(0x379, 0);
+            say("@ftdi-inputs levels %02X done %d value %02X inputs %02X", levels,
+                status.done ? 1 : 0, status.value, status.inputs);
+        }
+        tavrenio::finalization();
+    });
+    // What the model saw of it: the mode and the reads of the pins.
+    std::istringstream lines(readText(ModelLog));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("bitmode", 0) == 0 || line.rfind("pins", 0) == 0)
+            say("@model-late %s", line.c_str());
+    }
+}
+
 void ftdi()
 {
     writeDriverFile(ftdiDriverFile());
@@ -579,8 +668,10 @@ void ftdi()
     reportCost("ppdev", "port = ppdev\n", 2000);
     reportCost("ftdi", ftdiDriverFile(), 200);
     reportCost("ppdev", "port = ppdev\n", 2000);
-    reportUnplugged(ftdiDriverFile(),
-                    [] { return writeText("/sys/kernel/config/usb_gadget/ftdi/UDC", "\n"); });
+    ftdiInputs();
+    reportUnplugged(
+        ftdiDriverFile() + "ingressi = 1 3 - - 6\n",
+        [] { return writeText("/sys/kernel/config/usb_gadget/ftdi/UDC", "\n"); }, true);
     ::kill(model, SIGKILL);
     ::waitpid(model, nullptr, 0);
 }

@@ -124,5 +124,7 @@ constexpr unsigned gpioLinesAfter(unsigned data)
 
 // ftdi: the modelled FT232R as libftdi names it.
 inline constexpr const char *FtdiDevice = "i:0x0403:0x6001";
+// The levels that the model's input pins read, two hexadecimal digits; low while missing.
+inline constexpr const char *FtdiInputsFile = "/tmp/ftdi-inputs";
 
 } // namespace guest

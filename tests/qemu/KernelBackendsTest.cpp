@@ -142,6 +142,7 @@ TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
     machine.addArguments({"-chardev", "file,id=lpt,path=" + machine.file("parallel.out"), "-device",
                           "isa-parallel,chardev=lpt"});
     machine.trace("parallel_ioport_write");
+    machine.trace("parallel_ioport_read");
     const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
     report("ppdev", result);
     ASSERT_TRUE(result.poweredOff) << consoleText(result);
@@ -176,6 +177,32 @@ TEST(KernelBackends, PpdevDrivesTheParallelPortsRegistersInOrder)
         run.emplace_back(write.offset, write.value);
     EXPECT_NE(std::search(seen.begin(), seen.end(), run.begin(), run.end()), seen.end())
         << machine.traceLog();
+
+    // The status register read through the read request and PPRSTATUS: what the emulated port
+    // answered at base + 1, its five lines all inputs. QEMU's parallel port offers no way to set
+    // its status lines from outside, so the value is its model's own.
+    std::vector<std::string> answered;
+    std::istringstream reads(machine.traceLog());
+    for (std::string line; std::getline(reads, line);) {
+        unsigned offset = 0;
+        unsigned value = 0;
+        const auto at = line.find("parallel_ioport_read");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "parallel_ioport_read read [%*[^]]] addr %x val %x",
+                        &offset, &value) == 2 &&
+            offset == 1) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", value);
+            answered.emplace_back(text);
+        }
+    }
+    const std::vector<std::string> status = linesAfter(result, "@status");
+    ASSERT_THAT(status, ::testing::SizeIs(3)) << consoleText(result);
+    for (const std::string &line : status) {
+        EXPECT_THAT(line, ::testing::MatchesRegex("done 1 value [0-9A-F]{2} inputs F8")) << line;
+        EXPECT_THAT(answered, ::testing::Contains(line.substr(13, 2))) << line;
+    }
+    std::cout << "[ ppdev    ] status register read: " << status[0] << "\n";
 
     // The driver's trace: every write it received, in order.
     std::vector<std::string> received;
@@ -387,6 +414,32 @@ TEST(KernelBackends, GpioSetsTheChipsLinesOncePerWrite)
                         });
     EXPECT_THAT(linesAfter(result, "@claimant"), ::testing::ElementsAre("0"));
     expectUnpluggedSurvives(result, "gpio");
+    EXPECT_THAT(linesAfter(result, "@unplugged-read"), ::testing::ElementsAre("done 0 before 1"));
+
+    // The free lines as inputs, their levels set by gpio-sim's pulls: S3 on line 1, S4 on 3, S6
+    // on 4, S7 (BUSY, which reads inverted) on 6; a trip shorter than a read's interval is seen
+    // once; the same with the kernel's debounce.
+    std::vector<std::string> expectedInputs;
+    for (const char *name : {"plain", "debounced"}) {
+        for (const auto &[pulled, image] :
+             std::initializer_list<std::pair<const char *, const char *>>{{"00", "80"},
+                                                                          {"02", "88"},
+                                                                          {"08", "90"},
+                                                                          {"10", "C0"},
+                                                                          {"40", "00"},
+                                                                          {"5A", "58"}})
+            expectedInputs.push_back(std::string(name) + "-levels pulled " + pulled +
+                                     " done 1 value " + image + " inputs D8");
+        for (const auto &[what, image] :
+             std::initializer_list<std::pair<const char *, const char *>>{
+                 {"low", "80"}, {"pulse", "88"}, {"after", "80"}})
+            expectedInputs.push_back(std::string(name) + "-" + what + " pulled 00 done 1 value " +
+                                     image + " inputs D8");
+    }
+    EXPECT_EQ(linesAfter(result, "@inputs"), expectedInputs) << consoleText(result);
+    EXPECT_THAT(linesAfter(result, "@outputs"), ::testing::ElementsAre("A5", "A5"));
+    EXPECT_THAT(linesAfter(result, "@description"),
+                ::testing::Contains(HasSubstr("con l'antirimbalzo del kernel di 2 ms")));
 }
 
 TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
@@ -444,6 +497,18 @@ TEST(KernelBackends, FtdiSetsBitBangModeAndSendsEachByteInOrder)
                             {"unprivileged", 5, "0403:6001"},
                         });
     expectUnpluggedSurvives(result, "ftdi");
+    EXPECT_THAT(linesAfter(result, "@unplugged-read"), ::testing::ElementsAre("done 0 before 1"));
+
+    // Pins 1, 3 and 6 as S3, S4 and S7: out of bit-bang's outputs, and read from the model.
+    const std::vector<std::string> late = linesAfter(result, "@model-late");
+    EXPECT_THAT(late, ::testing::Contains("bitmode 01 mask B5"));
+    EXPECT_THAT(late, ::testing::Contains("pins B7")); // the outputs high, S3 high
+    EXPECT_THAT(linesAfter(result, "@ftdi-inputs"),
+                ::testing::ElementsAre(
+                    "levels 00 done 1 value 80 inputs 98", "levels 02 done 1 value 88 inputs 98",
+                    "levels 08 done 1 value 90 inputs 98", "levels 40 done 1 value 00 inputs 98",
+                    "levels 4A done 1 value 18 inputs 98", "levels B5 done 1 value 80 inputs 98"))
+        << consoleText(result);
 }
 
 // "@interval <run> <name> min <ns> p50 <ns> p99 <ns> max <ns> count <n> setting <ns>"

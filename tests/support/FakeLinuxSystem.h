@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <linux/gpio.h>
 #include <map>
 #include <set>
 #include <string>
@@ -41,7 +42,10 @@ public:
     int claimError = 0;
     int forwardError = 0;
     int parportWriteError = 0;
+    BYTE parportStatus = 0x7F; // nothing connected: the lines float high
+    int parportReadError = 0;
     int iopermError = 0;
+    std::map<WORD, BYTE> inPorts; // what IN finds; 0xFF elsewhere
 
     struct GpioChip
     {
@@ -55,11 +59,19 @@ public:
     };
     std::map<std::string, GpioChip> gpioChips; // by path
     int gpioSetError = 0;
+    // The levels of input lines by offset (low when missing), and the lines whose edges wait.
+    std::map<std::uint32_t, bool> gpioLevels;
+    std::set<std::uint32_t> gpioEdges;
+    int gpioGetError = 0;
+    // Every request of gpioRequestLines as the kernel would receive it.
+    std::vector<gpio_v2_line_request> gpioRequests;
 
     std::set<std::string> ftdiAdapters; // descriptions that find an adapter
     std::map<std::string, int> ftdiOpenErrors;
     int ftdiBitbangError = 0;
     int ftdiWriteError = 0;
+    BYTE ftdiPins = 0;
+    int ftdiReadError = 0;
 
     int fifoError = 0;
     int nice = 0;
@@ -224,6 +236,58 @@ public:
         return record("gpio set " + hex(DWORD(bits), 2) + "/" + hex(DWORD(mask), 2), gpioSetError);
     }
 
+    int gpioRequestLines(int fd, const GpioLineRequest &lines, int &linesFd) override
+    {
+        std::string call = "gpio request";
+        for (const std::uint32_t offset : lines.outputs)
+            call += " " + std::to_string(offset);
+        call += " in";
+        for (const std::uint32_t offset : lines.inputs)
+            call += " " + std::to_string(offset);
+        calls.push_back(call + " as " + lines.consumer);
+        gpio_v2_line_request request = {};
+        if (const int failure = platform::FillGpioLineRequest(lines, request); failure != 0)
+            return failure;
+        gpioRequests.push_back(request);
+        const GpioChip *chip = gpioChip(fd);
+        if (!chip)
+            return ENOTTY;
+        for (std::uint32_t i = 0; i < request.num_lines; ++i) {
+            if (request.offsets[i] >= chip->lines)
+                return EINVAL;
+            if (chip->held.count(request.offsets[i]))
+                return EBUSY;
+        }
+        if (chip->requestError != 0)
+            return chip->requestError;
+        const int failure = openFd(linesFd, "lines");
+        m_lineOffsets[linesFd].assign(request.offsets, request.offsets + request.num_lines);
+        return failure;
+    }
+
+    int gpioGetValues(int linesFd, std::uint64_t mask, std::uint64_t &bits) noexcept override
+    {
+        bits = 0;
+        const std::vector<std::uint32_t> &offsets = m_lineOffsets[linesFd];
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const auto level = gpioLevels.find(offsets[i]);
+            if ((mask >> i & 1) != 0 && level != gpioLevels.end() && level->second)
+                bits |= std::uint64_t(1) << i;
+        }
+        return record("gpio get " + hex(DWORD(mask), 2), gpioGetError);
+    }
+
+    int gpioTakeEdges(int linesFd, std::uint64_t &changed) noexcept override
+    {
+        changed = 0;
+        const std::vector<std::uint32_t> &offsets = m_lineOffsets[linesFd];
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            if (gpioEdges.erase(offsets[i]))
+                changed |= std::uint64_t(1) << i;
+        }
+        return 0;
+    }
+
     int ftdiOpen(const std::string &description, int &handle, std::string &detail) override
     {
         calls.push_back("ftdi open " + description);
@@ -248,6 +312,13 @@ public:
     int ftdiWrite(int, BYTE value) noexcept override
     {
         return record("ftdi write " + hex(value, 2), ftdiWriteError);
+    }
+
+    int ftdiReadPins(int, BYTE &pins) noexcept override
+    {
+        if (ftdiReadError == 0)
+            pins = ftdiPins;
+        return record("ftdi pins", ftdiReadError);
     }
 
     void ftdiClose(int handle) noexcept override
@@ -283,6 +354,13 @@ public:
 
     void parportRelease(int) noexcept override { calls.push_back("release"); }
 
+    int parportReadStatus(int, BYTE &value) noexcept override
+    {
+        if (parportReadError == 0)
+            value = parportStatus;
+        return record("status", parportReadError);
+    }
+
     int ioperm(WORD from, DWORD count, bool on) override
     {
         return record("ioperm " + hex(from, 1) + " " + std::to_string(count) +
@@ -303,6 +381,27 @@ public:
     void outDword(WORD port, DWORD value) noexcept override
     {
         calls.push_back("outl " + hex(port, 1) + " " + hex(value, 8));
+    }
+
+    BYTE inByte(WORD port) noexcept override
+    {
+        calls.push_back("inb " + hex(port, 1));
+        return inPort(port);
+    }
+
+    WORD inWord(WORD port) noexcept override
+    {
+        calls.push_back("inw " + hex(port, 1));
+        return WORD(inPort(port) | inPort(WORD(port + 1)) << 8);
+    }
+
+    DWORD inDword(WORD port) noexcept override
+    {
+        calls.push_back("inl " + hex(port, 1));
+        DWORD value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | inPort(WORD(port + i));
+        return value;
     }
 
     int setFifoPriority(int priority) override
@@ -363,7 +462,14 @@ private:
         return error;
     }
 
+    BYTE inPort(WORD port) const
+    {
+        const auto found = inPorts.find(port);
+        return found == inPorts.end() ? BYTE(0xFF) : found->second;
+    }
+
     int m_nextFd = 3;
+    std::map<int, std::vector<std::uint32_t>> m_lineOffsets;
     std::map<int, std::string> m_paths;
     std::set<int> m_open;
 };

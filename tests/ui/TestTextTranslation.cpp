@@ -187,7 +187,8 @@ void TestTextTranslation::textsInEnglish_data()
         "name another file.");
     add("unknown key", driverText(driverFileText("port = virtual\nsconosciuta = 1\n")),
         "tavrenio.sys, line 2: unknown key 'sconosciuta' (the keys are port, device, base, allow, "
-        "chip, lines, trace, tracens, vcd, vcdbus).");
+        "chip, lines, ingressi, antirimbalzo, trace, tracens, vcd, vcdbus, finecorsa avanti, "
+        "finecorsa indietro, home, emergenza).");
     add("finer stamps", driverText(driverFileText("port = virtual\ntracens = forse\n")),
         "tavrenio.sys, line 2: tracens 'forse' is not valid: use yes or no.");
     add("no port", driverText(driverFileText("# vuoto\n")),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/DirectPort.h"
 
+#include "platform/PortDriverProtocol.h"
+
 #include <cerrno>
 
 namespace backends {
@@ -49,11 +51,12 @@ platform::Text kernelRefusal(platform::LinuxSystem &system, const std::string &r
 } // namespace
 
 std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, PortRange allow,
-                                             DriverError &error)
+                                             DriverError &error, std::optional<WORD> base)
 {
     const int failure = system.ioperm(allow.first, rangeSize(allow), true);
     if (failure == 0)
-        return std::unique_ptr<DirectPort>(new DirectPort(system, allow));
+        return std::unique_ptr<DirectPort>(
+            new DirectPort(system, allow, base.value_or(allow.first)));
     const std::string range = rangeText(allow);
     switch (failure) {
     case EPERM:
@@ -82,9 +85,10 @@ std::unique_ptr<DirectPort> DirectPort::open(platform::LinuxSystem &system, Port
     return nullptr;
 }
 
-DirectPort::DirectPort(platform::LinuxSystem &system, PortRange allow)
+DirectPort::DirectPort(platform::LinuxSystem &system, PortRange allow, WORD base)
     : m_system(system)
     , m_allow(allow)
+    , m_base(base)
     , m_thread(std::this_thread::get_id())
 {}
 
@@ -93,12 +97,17 @@ DirectPort::~DirectPort()
     m_system.ioperm(m_allow.first, rangeSize(m_allow), false);
 }
 
-void DirectPort::write(WORD port, DWORD width, DWORD value) noexcept
+bool DirectPort::allowed(WORD port, DWORD width) const
 {
     if (width > 2 || std::this_thread::get_id() != m_thread)
-        return;
+        return false;
     const DWORD last = DWORD(port) + (DWORD(1) << width) - 1;
-    if (port < m_allow.first || last > m_allow.last)
+    return port >= m_allow.first && last <= m_allow.last;
+}
+
+void DirectPort::write(WORD port, DWORD width, DWORD value) noexcept
+{
+    if (!allowed(port, width))
         return;
     switch (width) {
     case 0:
@@ -111,6 +120,29 @@ void DirectPort::write(WORD port, DWORD width, DWORD value) noexcept
         m_system.outDword(port, value);
         break;
     }
+}
+
+PortInput DirectPort::read(WORD port, DWORD width) noexcept
+{
+    if (!allowed(port, width))
+        return {};
+    PortInput input;
+    input.done = true;
+    switch (width) {
+    case 0:
+        input.value = m_system.inByte(port);
+        break;
+    case 1:
+        input.value = m_system.inWord(port);
+        break;
+    default:
+        input.value = m_system.inDword(port);
+        break;
+    }
+    const DWORD status = DWORD(m_base) + 1;
+    if (status >= port && status - port < (DWORD(1) << width))
+        input.inputs = DWORD(platform::portdriver::StatusLines) << (8 * (status - port));
+    return input;
 }
 
 platform::Text DirectPort::description() const

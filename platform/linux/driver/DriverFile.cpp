@@ -49,10 +49,59 @@ enum Key {
     KeyVcd,
     KeyVcdBus,
     KeyTraceNs,
+    KeyInputs,
+    KeyDebounce,
+    KeyForwardLimit,
+    KeyBackwardLimit,
+    KeyHome,
+    KeyEmergency,
     KeyCount
 };
-constexpr std::array<std::string_view, KeyCount> KeyNames = {
-    "port", "device", "base", "allow", "chip", "lines", "trace", "vcd", "vcdbus", "tracens"};
+constexpr std::array<std::string_view, KeyCount> KeyNames = {"port",
+                                                             "device",
+                                                             "base",
+                                                             "allow",
+                                                             "chip",
+                                                             "lines",
+                                                             "trace",
+                                                             "vcd",
+                                                             "vcdbus",
+                                                             "tracens",
+                                                             "ingressi",
+                                                             "antirimbalzo",
+                                                             "finecorsa avanti",
+                                                             "finecorsa indietro",
+                                                             "home",
+                                                             "emergenza"};
+
+// "S3" to "S7", as a status line's bit (3 to 7); 0 for anything else.
+int statusLine(std::string_view text)
+{
+    if (text.size() != 2 || platform::AsciiLower(text[0]) != 's' || text[1] < '3' || text[1] > '7')
+        return 0;
+    return text[1] - '0';
+}
+
+// A decimal number with an optional sign, within ±limit.
+std::optional<std::int64_t> signedDecimal(std::string_view text, std::int64_t limit)
+{
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return negative ? -value : value;
+}
 
 // What libftdi's ftdi_usb_open_string takes: d:BUS/DEVICE, i:VENDOR:PRODUCT[:INDEX] or
 // s:VENDOR:PRODUCT:SERIAL.
@@ -113,6 +162,8 @@ public:
             return fail(0, MORADEL_TEXT("CoreTexts", "con port = gpio serve lines, le linee "
                                                      "del chip che D0, D1, ... comandano (per "
                                                      "esempio lines = 17 18 27 22)"));
+        if (const DriverFileResult *failed = checkInputs())
+            return *failed;
         // The device's form depends on the port, which may come after it.
         if (config.port == PortKind::Ftdi) {
             if (!m_seen[KeyDevice])
@@ -136,6 +187,37 @@ public:
     }
 
 private:
+    // The inputs' limits depend on the port, which may come after them. Like every key of
+    // another back end, they are left alone with the others.
+    const DriverFileResult *checkInputs()
+    {
+        const DriverConfig &config = m_result.config;
+        for (std::size_t i = 0; i < config.inputs.size(); ++i) {
+            const std::optional<std::uint32_t> &input = config.inputs[i];
+            if (!input)
+                continue;
+            const std::string shown = std::to_string(*input);
+            if (config.port == PortKind::Ftdi && *input > 7) {
+                fail(m_keyLines[KeyInputs],
+                     platform::Text(MORADEL_TEXT("CoreTexts", "il piedino %1 in ingressi non "
+                                                              "esiste: l'adattatore FTDI ha i "
+                                                              "piedini da 0 a 7"),
+                                    {Name(shown)}));
+                return &m_result;
+            }
+            if (config.port == PortKind::Gpio &&
+                std::find(config.lines.begin(), config.lines.end(), *input) != config.lines.end()) {
+                fail(m_keyLines[KeyInputs],
+                     platform::Text(MORADEL_TEXT("CoreTexts", "la linea %1 è sia in lines sia in "
+                                                              "ingressi: una linea è un'uscita o "
+                                                              "un ingresso"),
+                                    {Name(shown)}));
+                return &m_result;
+            }
+        }
+        return nullptr;
+    }
+
     DriverFileResult fail(std::size_t line, platform::Text what)
     {
         m_result.error.code = platform::ERROR_BAD_FORMAT;
@@ -171,8 +253,10 @@ private:
         if (key == KeyCount) {
             fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
                                                      "chiave sconosciuta %1 (le chiavi sono port, "
-                                                     "device, base, allow, chip, lines, trace, "
-                                                     "tracens, vcd, vcdbus)"),
+                                                     "device, base, allow, chip, lines, "
+                                                     "ingressi, antirimbalzo, trace, tracens, "
+                                                     "vcd, vcdbus, finecorsa avanti, finecorsa "
+                                                     "indietro, home, emergenza)"),
                                         {Name(quoted(name))}));
             return;
         }
@@ -184,6 +268,7 @@ private:
             return;
         }
         m_seen[key] = true;
+        m_keyLines[key] = number;
         if (value.empty()) {
             fail(number, platform::Text(MORADEL_TEXT("CoreTexts", "manca il valore di %1"),
                                         {Name(std::string(KeyNames[key]))}));
@@ -256,9 +341,142 @@ private:
                                  MORADEL_TEXT("CoreTexts", "tracens %1 non valido: usare yes o no"),
                                  {Name(quoted(value))}));
             break;
+        case KeyInputs:
+            parseInputs(number, value);
+            break;
+        case KeyDebounce: {
+            const auto milliseconds = signedDecimal(value, MaxDebounceMilliseconds);
+            if (!milliseconds || *milliseconds < 0 || value[0] == '+' || value[0] == '-')
+                fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
+                                                         "antirimbalzo %1 non valido: servono i "
+                                                         "millisecondi, da 0 a 1000"),
+                                            {Name(quoted(value))}));
+            else
+                config.debounceMilliseconds = std::uint32_t(*milliseconds);
+            break;
+        }
+        case KeyForwardLimit:
+            parseSwitch(number, Key(key), value, config.switches.forward);
+            break;
+        case KeyBackwardLimit:
+            parseSwitch(number, Key(key), value, config.switches.backward);
+            break;
+        case KeyHome:
+            parseSwitch(number, Key(key), value, config.switches.home);
+            break;
+        case KeyEmergency: {
+            const int line = statusLine(value);
+            if (line == 0)
+                fail(number,
+                     platform::Text(MORADEL_TEXT("CoreTexts", "emergenza %1 non valido: serve la "
+                                                              "linea di stato, da S3 a S7 (per "
+                                                              "esempio emergenza = S6)"),
+                                    {Name(quoted(value))}));
+            else if (lineTaken(number, line))
+                break;
+            else
+                config.switches.emergency = line;
+            break;
+        }
         case KeyCount:
             break;
         }
+    }
+
+    // Whether another switch of the virtual port already reads line; says so when it does.
+    bool lineTaken(std::size_t number, int line)
+    {
+        const VirtualSwitches &switches = m_result.config.switches;
+        if (switches.forward.line != line && switches.backward.line != line &&
+            switches.home.line != line && switches.emergency != line)
+            return false;
+        fail(number, platform::Text(MORADEL_TEXT("CoreTexts", "la linea S%1 ha già un altro "
+                                                              "interruttore: ognuno vuole la "
+                                                              "sua linea"),
+                                    {Name(std::to_string(line))}));
+        return true;
+    }
+
+    // "S5 100": the line, then the steps from the start where the switch trips.
+    void parseSwitch(std::size_t number, Key key, std::string_view value, VirtualSwitch &target)
+    {
+        const auto blank = value.find_first_of(Blanks);
+        const int line = statusLine(value.substr(0, blank));
+        const auto steps = blank == std::string_view::npos
+                               ? std::nullopt
+                               : signedDecimal(trim(value.substr(blank)), MaxSwitchSteps);
+        if (line == 0 || !steps) {
+            const char *example = key == KeyForwardLimit    ? "finecorsa avanti = S5 100"
+                                  : key == KeyBackwardLimit ? "finecorsa indietro = S4 -100"
+                                                            : "home = S3 0";
+            //: %1 the key, %2 its value, %3 an example of the key with a good value.
+            fail(number,
+                 platform::Text(
+                     MORADEL_TEXT("CoreTexts", "%1 %2 non valido: servono la linea di "
+                                               "stato, da S3 a S7, e i passi dalla "
+                                               "partenza (per esempio %3)"),
+                     {Name(std::string(KeyNames[key])), Name(quoted(value)), Name(example)}));
+            return;
+        }
+        if (lineTaken(number, line))
+            return;
+        target = {line, *steps};
+    }
+
+    // The offsets or pins of S3, S4, ... in this order, "-" for a line not wired; blanks or
+    // commas between them.
+    void parseInputs(std::size_t number, std::string_view value)
+    {
+        const platform::Text usage(MORADEL_TEXT("CoreTexts",
+                                                "ingressi %1 non valido: servono fino a 5 numeri "
+                                                "decimali, per S3, S4, S5, S6 e S7 in "
+                                                "quest'ordine, - per una linea non collegata "
+                                                "(per esempio ingressi = 5 6 13 - 19)"),
+                                   {Name(quoted(value))});
+        std::vector<std::optional<std::uint32_t>> &inputs = m_result.config.inputs;
+        std::size_t i = 0;
+        while (i < value.size()) {
+            if (value[i] == ' ' || value[i] == '\t' || value[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (inputs.size() == StatusLineCount) {
+                fail(number, usage);
+                return;
+            }
+            if (value[i] == '-') {
+                ++i;
+                if (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != ',') {
+                    fail(number, usage);
+                    return;
+                }
+                inputs.push_back(std::nullopt);
+                continue;
+            }
+            std::uint32_t offset = 0;
+            std::size_t digits = 0;
+            for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, ++digits) {
+                offset = offset * 10 + std::uint32_t(value[i] - '0');
+                if (offset > MaxGpioOffset) {
+                    fail(number, usage);
+                    return;
+                }
+            }
+            if (digits == 0) {
+                fail(number, usage);
+                return;
+            }
+            if (std::find(inputs.begin(), inputs.end(), std::optional(offset)) != inputs.end()) {
+                fail(number,
+                     platform::Text(MORADEL_TEXT("CoreTexts", "%1 compare due volte in ingressi: "
+                                                              "ogni linea legge un solo ingresso"),
+                                    {Name(std::to_string(offset))}));
+                return;
+            }
+            inputs.push_back(offset);
+        }
+        if (inputs.empty())
+            fail(number, usage);
     }
 
     void parseRange(std::size_t number, std::string_view value)
@@ -319,11 +537,15 @@ private:
 
     // No chip has more lines than this; a larger number is a typing error.
     static constexpr std::uint32_t MaxGpioOffset = 65535;
+    static constexpr std::int64_t MaxDebounceMilliseconds = 1000;
+    // A billion steps: far beyond any machine's travel.
+    static constexpr std::int64_t MaxSwitchSteps = 1'000'000'000;
 
     std::string m_fileName;
     std::size_t m_deviceLine = 0;
     DriverFileResult m_result;
     std::array<bool, KeyCount> m_seen = {};
+    std::array<std::size_t, KeyCount> m_keyLines = {};
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/FtdiPort.h"
 
+#include "platform/PortDriverProtocol.h"
+
 #include <cerrno>
 #include <string_view>
 
@@ -86,7 +88,8 @@ DriverError openFailure(const std::string &device, int failure, const std::strin
 } // namespace
 
 std::unique_ptr<FtdiPort> FtdiPort::open(platform::LinuxSystem &system, const std::string &device,
-                                         WORD base, DriverError &error)
+                                         WORD base, DriverError &error,
+                                         const std::vector<std::optional<std::uint32_t>> &inputs)
 {
     int handle = -1;
     std::string detail;
@@ -95,7 +98,14 @@ std::unique_ptr<FtdiPort> FtdiPort::open(platform::LinuxSystem &system, const st
         return nullptr;
     }
     std::unique_ptr<FtdiPort> port(new FtdiPort(system, handle, device, base));
-    if (const int failure = system.ftdiBitbang(handle, AllPins, detail); failure != 0) {
+    for (std::size_t i = 0; i < inputs.size() && i < StatusLineCount; ++i) {
+        if (inputs[i] && *inputs[i] < 8) {
+            port->m_statusPins[i] = int(*inputs[i]);
+            port->m_inputPins = BYTE(port->m_inputPins | 1 << *inputs[i]);
+        }
+    }
+    const BYTE outputs = BYTE(AllPins & ~port->m_inputPins);
+    if (const int failure = system.ftdiBitbang(handle, outputs, detail); failure != 0) {
         //: %2 is libftdi's own English words.
         error = {systemCode(failure),
                  platform::Text(MORADEL_TEXT("CoreTexts", "L'adattatore FTDI %1 non passa al modo "
@@ -129,12 +139,59 @@ void FtdiPort::write(WORD port, DWORD width, DWORD value) noexcept
     });
 }
 
+bool FtdiPort::readByte(WORD address, BYTE &value, BYTE &inputs) noexcept
+{
+    value = 0;
+    inputs = 0;
+    if (DWORD(address) != DWORD(m_base) + 1)
+        return true;
+    value = platform::portdriver::StatusNothingHigh;
+    if (m_inputPins == 0)
+        return true;
+    BYTE pins = 0;
+    if (const int failure = m_system.ftdiReadPins(m_handle, pins); failure != 0) {
+        m_failures.recordRead(failure);
+        return false;
+    }
+    BYTE high = 0;
+    for (std::size_t i = 0; i < StatusLineCount; ++i) {
+        const int pin = m_statusPins[i];
+        if (pin < 0)
+            continue;
+        const auto line = BYTE(1 << (FirstStatusLine + int(i)));
+        inputs = BYTE(inputs | line);
+        if ((pins >> pin) & 1)
+            high = BYTE(high | line);
+    }
+    value = platform::portdriver::StatusImage(high);
+    return true;
+}
+
 platform::Text FtdiPort::description() const
 {
-    return platform::Text(MORADEL_TEXT("CoreTexts", "Adattatore FTDI %1 in bit-bang: i suoi otto "
-                                                    "piedini sono D0-D7 del registro dati a %2; "
-                                                    "gli altri registri sono scartati."),
-                          {Name(quotedDevice(m_device)), Name(hexText(m_base))});
+    const platform::Text outputs(MORADEL_TEXT("CoreTexts",
+                                              "Adattatore FTDI %1 in bit-bang: i suoi otto "
+                                              "piedini sono D0-D7 del registro dati a %2; "
+                                              "gli altri registri sono scartati."),
+                                 {Name(quotedDevice(m_device)), Name(hexText(m_base))});
+    if (m_inputPins == 0)
+        return outputs;
+    std::string list;
+    for (std::size_t i = 0; i < StatusLineCount; ++i) {
+        if (m_statusPins[i] < 0)
+            continue;
+        list += list.empty() ? "" : ", ";
+        list += 'S';
+        list += std::to_string(FirstStatusLine + int(i));
+        list += " = ";
+        list += std::to_string(m_statusPins[i]);
+    }
+    //: %1 which pin reads which status line (S3 = 4, ...).
+    return platform::Text::Join(
+        {outputs, platform::Text(MORADEL_TEXT("CoreTexts", "Piedini letti come linee di stato, "
+                                                           "non più comandati: %1."),
+                                 {Name(list)})},
+        " ");
 }
 
 platform::Text FtdiPort::failure() const

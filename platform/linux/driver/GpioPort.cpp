@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/GpioPort.h"
 
+#include "platform/PortDriverProtocol.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -177,12 +179,36 @@ std::string holders(platform::LinuxSystem &system, int fd, const std::vector<std
     return text;
 }
 
+// "S3 = 5, S4 = 6, S7 = 19": which line reads which status line.
+std::string statusLineList(const std::vector<std::optional<std::uint32_t>> &inputs)
+{
+    std::string text;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i])
+            continue;
+        text += text.empty() ? "" : ", ";
+        // Piece by piece: GCC 12 warns falsely (-Wrestrict) on "S" + std::string.
+        text += 'S';
+        text += std::to_string(FirstStatusLine + int(i));
+        text += " = ";
+        text += std::to_string(*inputs[i]);
+    }
+    return text;
+}
+
 } // namespace
 
 std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const std::string &chip,
                                          const std::vector<std::uint32_t> &lines, WORD base,
-                                         DriverError &error)
+                                         DriverError &error,
+                                         const std::vector<std::optional<std::uint32_t>> &inputs,
+                                         std::uint32_t debounceMilliseconds)
 {
+    std::vector<std::uint32_t> wired;
+    for (const std::optional<std::uint32_t> &input : inputs) {
+        if (input)
+            wired.push_back(*input);
+    }
     std::string path;
     ChipInfo info;
     const int fd = openChip(system, chip, path, info, error);
@@ -211,10 +237,31 @@ std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const st
             return nullptr;
         }
     }
+    for (const std::uint32_t line : wired) {
+        if (line >= info.lines) {
+            system.closeFile(fd);
+            //: %1 the line, %2 the chip, %n how many lines it has, %3 the last of them.
+            error = {platform::ERROR_BAD_FORMAT,
+                     platform::Text(MORADEL_TEXT_N("CoreTexts",
+                                                   "La linea %1 di ingressi non esiste: %2 ha %n "
+                                                   "linee, da 0 a %3. Correggere ingressi in "
+                                                   "tavrenio.sys."),
+                                    {Name(std::to_string(line)), Name(title),
+                                     Name(std::to_string(info.lines ? info.lines - 1 : 0))},
+                                    info.lines)};
+            return nullptr;
+        }
+    }
     int linesFd = -1;
-    const int failure = system.gpioRequestOutputs(fd, lines, Consumer, linesFd);
+    std::vector<std::uint32_t> all = lines;
+    all.insert(all.end(), wired.begin(), wired.end());
+    // Without inputs, the request the port always made.
+    const int failure =
+        wired.empty() ? system.gpioRequestOutputs(fd, lines, Consumer, linesFd)
+                      : system.gpioRequestLines(
+                            fd, {lines, wired, debounceMilliseconds * 1000, Consumer}, linesFd);
     if (failure == EBUSY) {
-        const std::string held = holders(system, fd, lines);
+        const std::string held = holders(system, fd, all);
         if (held.empty()) {
             error = {ERROR_BUSY,
                      platform::Text(MORADEL_TEXT("CoreTexts",
@@ -231,18 +278,77 @@ std::unique_ptr<GpioPort> GpioPort::open(platform::LinuxSystem &system, const st
                                                  "scegliere altre linee, e riavviare Moradel."),
                                     {Name(title), Name(held)})};
         }
-    } else if (failure != 0) {
+    } else if (failure != 0 && wired.empty()) {
         //: %1 the chip, %2 the lines' numbers, %3 why.
         error = {systemCode(failure),
                  platform::Text(
                      MORADEL_TEXT("CoreTexts", "Il chip %1 non dà le linee %2 come uscite: %3."),
                      {Name(title), Name(lineList(lines)), Of(errnoMeaning(failure))})};
+    } else if (failure != 0) {
+        //: %1 the chip, %2 the outputs' numbers, %3 the inputs', %4 why.
+        error = {systemCode(failure),
+                 platform::Text(MORADEL_TEXT("CoreTexts", "Il chip %1 non dà le linee %2 come "
+                                                          "uscite e %3 come ingressi con i loro "
+                                                          "fronti: %4."),
+                                {Name(title), Name(lineList(lines)), Name(lineList(wired)),
+                                 Of(errnoMeaning(failure))})};
     }
     // The request holds the lines by itself.
     system.closeFile(fd);
     if (failure != 0)
         return nullptr;
-    return std::unique_ptr<GpioPort>(new GpioPort(system, linesFd, title, lines, base));
+    std::unique_ptr<GpioPort> port(new GpioPort(system, linesFd, title, lines, base));
+    int bit = int(lines.size());
+    for (std::size_t i = 0; i < inputs.size() && i < StatusLineCount; ++i) {
+        if (inputs[i]) {
+            port->m_statusBits[i] = bit;
+            port->m_inputMask |= std::uint64_t(1) << bit;
+            ++bit;
+        }
+    }
+    port->m_inputs = inputs;
+    port->m_debounce = debounceMilliseconds;
+    return port;
+}
+
+bool GpioPort::readByte(WORD address, BYTE &value, BYTE &inputs) noexcept
+{
+    value = 0;
+    inputs = 0;
+    if (DWORD(address) != DWORD(m_base) + 1)
+        return true;
+    value = platform::portdriver::StatusNothingHigh;
+    if (m_inputMask == 0)
+        return true;
+    // The edges first: one that comes after them shows in the levels.
+    std::uint64_t changed = 0;
+    std::uint64_t levels = 0;
+    int failure = m_system.gpioTakeEdges(m_linesFd, changed);
+    if (failure == 0)
+        failure = m_system.gpioGetValues(m_linesFd, m_inputMask, levels);
+    if (failure != 0) {
+        m_failures.recordRead(failure);
+        return false;
+    }
+    // A line that changed and came back since the last read shows, this once, the level it
+    // visited: a switch tripped for less than a pause is not missed.
+    std::uint64_t shown = levels;
+    if (m_levelsKnown)
+        shown ^= changed & ~(levels ^ m_lastLevels) & m_inputMask;
+    m_lastLevels = levels;
+    m_levelsKnown = true;
+    BYTE high = 0;
+    for (std::size_t i = 0; i < StatusLineCount; ++i) {
+        const int bit = m_statusBits[i];
+        if (bit < 0)
+            continue;
+        const auto line = BYTE(1 << (FirstStatusLine + int(i)));
+        inputs = BYTE(inputs | line);
+        if ((shown >> bit) & 1)
+            high = BYTE(high | line);
+    }
+    value = platform::portdriver::StatusImage(high);
+    return true;
 }
 
 GpioPort::GpioPort(platform::LinuxSystem &system, int linesFd, std::string chip,
@@ -276,11 +382,25 @@ platform::Text GpioPort::description() const
     const std::string data =
         m_lines.size() == 1 ? "D0" : "D0-D" + std::to_string(m_lines.size() - 1);
     //: %1 the lines' numbers, %2 the chip, %3 the data lines (D0-D3), %4 the port.
-    return platform::Text(
+    const platform::Text outputs(
         MORADEL_TEXT("CoreTexts", "Linee GPIO %1 del chip %2 come %3 del "
                                   "registro dati a %4; gli altri registri sono "
                                   "scartati."),
         {Name(lineList(m_lines)), Name(m_chip), Name(data), Name(hexText(m_base))});
+    if (m_inputMask == 0)
+        return outputs;
+    if (m_debounce == 0)
+        return platform::Text::Join(
+            {outputs, platform::Text(MORADEL_TEXT("CoreTexts", "Linee di stato: %1."),
+                                     {Name(statusLineList(m_inputs))})},
+            " ");
+    //: %1 which line reads which status line, %2 milliseconds.
+    return platform::Text::Join(
+        {outputs,
+         platform::Text(MORADEL_TEXT("CoreTexts",
+                                     "Linee di stato: %1, con l'antirimbalzo del kernel di %2 ms."),
+                        {Name(statusLineList(m_inputs)), Name(std::to_string(m_debounce))})},
+        " ");
 }
 
 platform::Text GpioPort::failure() const

@@ -134,21 +134,23 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     switch (config.port) {
     case PortKind::Virtual:
         driver->m_backend =
-            std::make_unique<VirtualPort>(config.base.value_or(DefaultBase), system, startTime);
+            std::make_unique<VirtualPort>(config.base.value_or(DefaultBase), system, startTime,
+                                          config.switches, DriveLinesNamed(lineNames));
         break;
     case PortKind::Ppdev:
         driver->m_backend = PpdevPort::open(system, config.device, config.base, error);
         break;
     case PortKind::Direct:
-        driver->m_backend = DirectPort::open(system, *config.allow, error);
+        driver->m_backend = DirectPort::open(system, *config.allow, error, config.base);
         break;
     case PortKind::Gpio:
-        driver->m_backend = GpioPort::open(system, config.chip, config.lines,
-                                           config.base.value_or(DefaultBase), error);
+        driver->m_backend =
+            GpioPort::open(system, config.chip, config.lines, config.base.value_or(DefaultBase),
+                           error, config.inputs, config.debounceMilliseconds);
         break;
     case PortKind::Ftdi:
-        driver->m_backend =
-            FtdiPort::open(system, config.device, config.base.value_or(DefaultBase), error);
+        driver->m_backend = FtdiPort::open(system, config.device, config.base.value_or(DefaultBase),
+                                           error, config.inputs);
         break;
     }
     if (!driver->m_backend)

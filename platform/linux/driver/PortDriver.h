@@ -48,6 +48,10 @@ public:
         return true;
     }
 
+    // One read of width 0, 1 or 2 at a port of the I/O space, from the back end; never traced.
+    // The caller refuses any other width or port.
+    PortInput read(DWORD port, DWORD width) noexcept { return m_backend->read(WORD(port), width); }
+
     void setObserver(PortObserver observer) { m_observer = observer; }
     PortKind kind() const { return m_kind; }
     // The emulated port, when that is the back end.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/PpdevPort.h"
 
+#include "platform/PortDriverProtocol.h"
+
 #include <cerrno>
 
 namespace backends {
@@ -185,6 +187,20 @@ void PpdevPort::write(WORD port, DWORD width, DWORD value) noexcept
         if (failure != 0)
             m_failures.record(failure);
     });
+}
+
+bool PpdevPort::readByte(WORD address, BYTE &value, BYTE &inputs) noexcept
+{
+    value = 0;
+    inputs = 0;
+    if (DWORD(address) != DWORD(m_base) + 1)
+        return true;
+    if (const int failure = m_system.parportReadStatus(m_fd, value); failure != 0) {
+        m_failures.recordRead(failure);
+        return false;
+    }
+    inputs = platform::portdriver::StatusLines;
+    return true;
 }
 
 platform::Text PpdevPort::failure() const

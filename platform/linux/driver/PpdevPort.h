@@ -12,7 +12,8 @@ namespace backends {
 
 // A real parallel port through the kernel's ppdev driver (/dev/parportN): a write that reaches
 // the port's data register (base) or control register (base + 2) is forwarded; every other
-// byte is dropped, as ppdev offers no other register.
+// byte is dropped, as ppdev offers no other register. A read of the status register (base + 1)
+// gives its five status lines.
 class PpdevPort final : public PortBackend
 {
 public:
@@ -29,6 +30,9 @@ public:
     platform::Text failure() const override;
 
     WORD base() const { return m_base; }
+
+protected:
+    bool readByte(WORD address, BYTE &value, BYTE &inputs) noexcept override;
 
 private:
     PpdevPort(platform::LinuxSystem &system, int fd, std::string device, WORD base);

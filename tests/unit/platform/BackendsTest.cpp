@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/PortDriverProtocol.h"
 #include "platform/linux/driver/DirectPort.h"
+#include "platform/linux/driver/FtdiPort.h"
+#include "platform/linux/driver/GpioPort.h"
 #include "platform/linux/driver/PortDriver.h"
 #include "platform/linux/driver/PortTrace.h"
 #include "platform/linux/driver/PpdevPort.h"
@@ -518,5 +521,432 @@ TEST(DriverOutputs, AFifoThatNobodyReadsIsSaidSo)
                   "da tavrenio.sys.");
     std::filesystem::remove_all(folder);
 }
+
+namespace reads {
+
+using platform::portdriver::StatusImage;
+
+// A read's outcome in one comparable piece.
+std::string shown(const PortInput &input)
+{
+    if (!input.done)
+        return "failed";
+    return FakeLinuxSystem::hex(input.value, 2) + "/" + FakeLinuxSystem::hex(input.inputs, 2);
+}
+
+TEST(PortInputs, TheStatusImageInvertsBusyOnly)
+{
+    EXPECT_EQ(StatusImage(0), 0x80);
+    EXPECT_EQ(StatusImage(0x80), 0x00);
+    EXPECT_EQ(StatusImage(0x48), 0xC8);
+    for (int levels = 0; levels < 256; levels += 8)
+        EXPECT_EQ(platform::portdriver::StatusLevels(StatusImage(BYTE(levels))), levels);
+}
+
+// The virtual machine: forward limit S5 at 3 steps, backward limit S4 at -2, home S3 at 0,
+// emergency S6; the shaft moved as the motor window counts it, in every output mode.
+TEST(PortInputs, TheVirtualSwitchesFollowTheShaftInEveryMode)
+{
+    VirtualSwitches switches;
+    switches.forward = {5, 3};
+    switches.backward = {4, -2};
+    switches.home = {3, 0};
+    switches.emergency = 6;
+    const std::array<const char *, 8> stepDirNames = {"STEP", "DIR", "EN", "D3",
+                                                      "D4",   "D5",  "D6", "D7"};
+    struct Mode
+    {
+        const char *name;
+        VirtualDriveLines drive;
+        // The writes of one step forward from each of the positions a cycle goes through, and
+        // of one step backward.
+        std::vector<BYTE> cycle;
+        bool stepDir;
+    };
+    const Mode modes[] = {
+        {"full steps", {}, {0x01, 0x02, 0x04, 0x08}, false},
+        {"half steps", {}, {0x01, 0x03, 0x02, 0x06, 0x04, 0x0C, 0x08, 0x09}, false},
+        {"step/dir", DriveLinesNamed(stepDirNames), {}, true},
+    };
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        FakeLinuxSystem system;
+        VirtualPort port(0x378, system, 0, switches, mode.drive);
+        std::size_t phase = 0;
+        const auto step = [&](int direction) {
+            if (mode.stepDir) {
+                const BYTE dir = direction > 0 ? 0x02 : 0x00;
+                port.write(0x378, 0, dir);
+                port.write(0x378, 0, BYTE(dir | 0x01)); // the rising edge steps
+                port.write(0x378, 0, dir);
+                return;
+            }
+            const std::size_t n = mode.cycle.size();
+            phase = (phase + n + std::size_t(direction)) % n;
+            port.write(0x378, 0, mode.cycle[phase]);
+        };
+        if (!mode.stepDir)
+            port.write(0x378, 0, mode.cycle[0]); // aligns: step 0
+        // Home is tripped at the start; nothing else.
+        EXPECT_EQ(shown(port.read(0x379, 0)), "88/78");
+        const struct
+        {
+            int direction;
+            std::int64_t at;
+            const char *status;
+        } path[] = {
+            {+1, 1, "80/78"}, {+1, 2, "80/78"},  {+1, 3, "A0/78"}, // forward limit at 3
+            {+1, 4, "A0/78"}, {-1, 3, "A0/78"},  {-1, 2, "80/78"},  {-1, 1, "80/78"},
+            {-1, 0, "88/78"}, {-1, -1, "88/78"}, {-1, -2, "98/78"}, // home, backward limit
+        };
+        for (const auto &p : path) {
+            step(p.direction);
+            EXPECT_EQ(port.shaftSteps(), p.at);
+            EXPECT_EQ(shown(port.read(0x379, 0)), p.status) << p.at;
+        }
+        port.setEmergency(true);
+        EXPECT_EQ(shown(port.read(0x379, 0)), "D8/78");
+        port.setEmergency(false);
+        EXPECT_EQ(shown(port.read(0x379, 0)), "98/78");
+        EXPECT_EQ(port.description().italian(),
+                  "Porta virtuale a 378: nessun hardware collegato, i valori scritti restano in "
+                  "memoria. Interruttori della macchina: finecorsa avanti = S5 3, finecorsa "
+                  "indietro = S4 -2, home = S3 0, emergenza = S6.");
+        // A word read from the data register carries the status in its high byte.
+        const std::string word = shown(port.read(0x378, 1));
+        EXPECT_EQ(word.substr(word.find('/')), "/7800");
+    }
+}
+
+TEST(PortInputs, TheVirtualShaftIgnoresWhatMovesNoRotor)
+{
+    FakeLinuxSystem system;
+    VirtualPort port(0x378, system, 0);
+    port.write(0x378, 0, 0x01);
+    port.write(0x378, 0, 0x04); // half a turn of the field: a jump, the rotor stays
+    port.write(0x378, 0, 0x00); // no current
+    port.write(0x378, 0, 0x05); // opposite coils cancel
+    port.write(0x379, 0, 0x02); // not the data register
+    EXPECT_EQ(port.shaftSteps(), 0);
+    port.write(0x378, 0, 0x02);
+    EXPECT_EQ(port.shaftSteps(), 1);
+    port.write(0x378, 0, 0x21); // D5 is no coil
+    EXPECT_EQ(port.shaftSteps(), 0);
+
+    // STEP without a DIR line steps forward; a STEP held high steps once.
+    VirtualPort driver(0x378, system, 0, {}, {2, -1});
+    driver.write(0x378, 0, 0x04);
+    driver.write(0x378, 0, 0x04);
+    driver.write(0x378, 0, 0x00);
+    driver.write(0x378, 0, 0x04);
+    EXPECT_EQ(driver.shaftSteps(), 2);
+}
+
+TEST(PortInputs, AVirtualPortWithoutSwitchesHasNoInputs)
+{
+    FakeLinuxSystem system;
+    VirtualPort port(0x378, system, 0);
+    port.write(0x378, 0, 0x5A);
+    port.write(0x379, 0, 0x33);
+    port.setEmergency(true);
+    EXPECT_EQ(shown(port.read(0x379, 0)), "80/00");
+    EXPECT_EQ(shown(port.read(0x378, 0)), "5A/00");
+    EXPECT_EQ(shown(port.read(0x400, 0)), "00/00");
+    // What was written stays as written, for the motor window.
+    EXPECT_EQ(port.registers()[1], 0x33);
+    EXPECT_EQ(port.description().italian(), "Porta virtuale a 378: nessun hardware collegato, i "
+                                            "valori scritti restano in memoria.");
+}
+
+TEST_F(Ppdev, ReadsTheStatusRegisterAsTheHardwareGivesIt)
+{
+    auto port = open();
+    ASSERT_TRUE(port);
+    system.calls.clear();
+    system.parportStatus = 0x47; // S6 high, BUSY high (bit 7 clear), bits 0-2 as they come
+    EXPECT_EQ(shown(port->read(0x379, 0)), "47/F8");
+    EXPECT_EQ(shown(port->read(0x378, 0)), "00/00"); // data: no inputs, no ioctl
+    EXPECT_EQ(shown(port->read(0x378, 1)), "4700/F800");
+    EXPECT_THAT(system.calls, ElementsAre("status", "status"));
+    EXPECT_EQ(port->failure().italian(), "");
+
+    system.parportReadError = ENODEV;
+    EXPECT_EQ(shown(port->read(0x379, 0)), "failed");
+    EXPECT_EQ(shown(port->read(0x378, 1)), "failed");
+    EXPECT_EQ(port->failure().italian(),
+              "Attenzione: 2 letture degli ingressi non sono riuscite (dispositivo inesistente).");
+    // The writes go on all the same.
+    port->write(0x378, 0, 0x01);
+    EXPECT_EQ(system.calls.back(), "data 01");
+}
+
+TEST(DirectPortReads, ReadWithTheInstructionWithinTheAllowedRangeOnly)
+{
+    FakeLinuxSystem system;
+    system.inPorts = {{0x378, 0x11}, {0x379, 0x7F}, {0x37A, 0x0C}};
+    DriverError error;
+    auto port = DirectPort::open(system, {0x378, 0x37A}, error);
+    ASSERT_TRUE(port);
+    system.calls.clear();
+    EXPECT_EQ(shown(port->read(0x379, 0)), "7F/F8");
+    EXPECT_EQ(shown(port->read(0x378, 1)), "7F11/F800");
+    EXPECT_EQ(shown(port->read(0x37A, 0)), "0C/00");
+    EXPECT_EQ(shown(port->read(0x37A, 1)), "failed"); // 37B is not allowed
+    EXPECT_EQ(shown(port->read(0x377, 0)), "failed");
+    EXPECT_EQ(shown(port->read(0x378, 3)), "failed");
+    PortInput elsewhere;
+    std::thread([&] { elsewhere = port->read(0x379, 0); }).join();
+    EXPECT_FALSE(elsewhere.done); // the permission covers its own thread only
+    EXPECT_THAT(system.calls, ElementsAre("inb 379", "inw 378", "inb 37A"));
+
+    // The base, when the driver file gives it, says where the status register is.
+    auto based = DirectPort::open(system, {0x278, 0x37A}, error, 0x378);
+    ASSERT_TRUE(based);
+    EXPECT_EQ(shown(based->read(0x279, 0)), "FF/00");
+    EXPECT_EQ(shown(based->read(0x379, 0)), "7F/F8");
+}
+
+class GpioInputs : public ::testing::Test
+{
+protected:
+    GpioInputs() { system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "sim", 32}; }
+
+    std::unique_ptr<GpioPort> open(std::vector<std::optional<std::uint32_t>> inputs,
+                                   std::uint32_t debounce = 0)
+    {
+        return GpioPort::open(system, "/dev/gpiochip0", {17, 18, 27, 22}, 0x378, error, inputs,
+                              debounce);
+    }
+
+    FakeLinuxSystem system;
+    DriverError error;
+};
+
+TEST_F(GpioInputs, TheInputsComeInTheOutputsRequestWithTheirEdgesAndDebounce)
+{
+    auto port = open({5, 6, std::nullopt, 13, 19}, 5);
+    ASSERT_TRUE(port) << error.reason.italian();
+    EXPECT_THAT(system.calls,
+                ElementsAre("gpio open /dev/gpiochip0",
+                            "gpio request 17 18 27 22 in 5 6 13 19 as moradel", "close 3"));
+    ASSERT_EQ(system.gpioRequests.size(), 1u);
+    const gpio_v2_line_request &request = system.gpioRequests[0];
+    EXPECT_EQ(request.num_lines, 8u);
+    EXPECT_THAT(std::vector<std::uint32_t>(request.offsets, request.offsets + 8),
+                ElementsAre(17, 18, 27, 22, 5, 6, 13, 19));
+    EXPECT_STREQ(request.consumer, "moradel");
+    EXPECT_EQ(request.config.flags, GPIO_V2_LINE_FLAG_OUTPUT);
+    ASSERT_EQ(request.config.num_attrs, 2u);
+    EXPECT_EQ(request.config.attrs[0].attr.id, GPIO_V2_LINE_ATTR_ID_FLAGS);
+    EXPECT_EQ(request.config.attrs[0].attr.flags, GPIO_V2_LINE_FLAG_INPUT |
+                                                      GPIO_V2_LINE_FLAG_EDGE_RISING |
+                                                      GPIO_V2_LINE_FLAG_EDGE_FALLING);
+    EXPECT_EQ(request.config.attrs[0].mask, 0xF0u);
+    EXPECT_EQ(request.config.attrs[1].attr.id, GPIO_V2_LINE_ATTR_ID_DEBOUNCE);
+    EXPECT_EQ(request.config.attrs[1].attr.debounce_period_us, 5000u);
+    EXPECT_EQ(request.config.attrs[1].mask, 0xF0u);
+    EXPECT_THAT(port->description().italian(),
+                HasSubstr("Linee di stato: S3 = 5, S4 = 6, S6 = 13, S7 = 19, con l'antirimbalzo "
+                          "del kernel di 5 ms."));
+
+    // The outputs are set as before.
+    system.calls.clear();
+    port->write(0x378, 0, 0x05);
+    EXPECT_THAT(system.calls, ElementsAre("gpio set 05/0F"));
+
+    // No debounce asked for: none requested.
+    auto plain = open({5});
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(system.gpioRequests.size(), 2u);
+    EXPECT_EQ(system.gpioRequests[1].config.num_attrs, 1u);
+    EXPECT_EQ(system.gpioRequests[1].config.attrs[0].mask, 0x10u);
+}
+
+TEST_F(GpioInputs, ReadsTheLinesAsTheStatusRegister)
+{
+    auto port = open({5, 6, std::nullopt, 13, 19});
+    ASSERT_TRUE(port);
+    system.calls.clear();
+    // Nothing high: BUSY reads 1, as a low pin gives it.
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/D8");
+    system.gpioLevels = {{5, true}, {19, true}};
+    EXPECT_EQ(shown(port->read(0x379, 0)), "08/D8");
+    system.gpioLevels = {{6, true}, {13, true}, {17, true}}; // 17 is an output: not read
+    EXPECT_EQ(shown(port->read(0x379, 0)), "D0/D8");
+    EXPECT_THAT(system.calls, ElementsAre("gpio get F0", "gpio get F0", "gpio get F0"));
+    system.calls.clear();
+    EXPECT_EQ(shown(port->read(0x378, 0)), "00/00");
+    EXPECT_EQ(shown(port->read(0x37A, 0)), "00/00");
+    EXPECT_THAT(system.calls, IsEmpty());
+}
+
+TEST_F(GpioInputs, ALineThatTrippedAndCameBackBetweenTwoReadsIsSeenOnce)
+{
+    auto port = open({5, 6});
+    ASSERT_TRUE(port);
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/18");
+    system.gpioEdges = {5}; // went high and low again since
+    EXPECT_EQ(shown(port->read(0x379, 0)), "88/18");
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/18");
+    // A change that stays shows as it is, once.
+    system.gpioLevels = {{6, true}};
+    system.gpioEdges = {6};
+    EXPECT_EQ(shown(port->read(0x379, 0)), "90/18");
+    EXPECT_EQ(shown(port->read(0x379, 0)), "90/18");
+    // And back: the edge of the return is the change itself.
+    system.gpioLevels = {};
+    system.gpioEdges = {6};
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/18");
+}
+
+TEST_F(GpioInputs, AChipThatWentAwayFailsTheReads)
+{
+    auto port = open({5});
+    ASSERT_TRUE(port);
+    system.gpioGetError = ENODEV;
+    EXPECT_EQ(shown(port->read(0x379, 0)), "failed");
+    EXPECT_THAT(port->failure().italian(), HasSubstr("1 lettura degli ingressi non è riuscita"));
+}
+
+TEST_F(GpioInputs, WithoutInputsTheRequestIsTheOutputsOneAndNothingIsRead)
+{
+    auto port = open({});
+    ASSERT_TRUE(port);
+    EXPECT_THAT(system.calls, ElementsAre("gpio open /dev/gpiochip0",
+                                          "gpio request 17 18 27 22 as moradel", "close 3"));
+    EXPECT_TRUE(system.gpioRequests.empty());
+    system.calls.clear();
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/00");
+    EXPECT_THAT(system.calls, IsEmpty());
+    EXPECT_EQ(port->description().italian(),
+              "Linee GPIO 17 18 27 22 del chip gpiochip0 (sim) come D0-D3 del registro dati a "
+              "378; gli altri registri sono scartati.");
+
+    // All five not wired: no inputs either.
+    auto none = open({std::nullopt, std::nullopt});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(shown(none->read(0x379, 0)), "80/00");
+}
+
+TEST_F(GpioInputs, AnInputBeyondTheChipOrTakenIsSaid)
+{
+    EXPECT_FALSE(open({40}));
+    EXPECT_EQ(error.code, platform::ERROR_BAD_FORMAT);
+    EXPECT_THAT(error.reason.italian(), HasSubstr("La linea 40 di ingressi non esiste"));
+    system.gpioChips["/dev/gpiochip0"].held[6] = "gpio-keys";
+    EXPECT_FALSE(open({5, 6}));
+    EXPECT_THAT(error.reason.italian(), HasSubstr("6 ('gpio-keys')"));
+    EXPECT_THAT(system.openFds(), IsEmpty());
+}
+
+TEST(FtdiInputs, InputPinsLeaveBitbangAndAreReadAsTheStatusRegister)
+{
+    FakeLinuxSystem system;
+    system.ftdiAdapters.insert("i:0x0403:0x6001");
+    DriverError error;
+    auto port = FtdiPort::open(system, "i:0x0403:0x6001", 0x378, error,
+                               {4, 5, std::nullopt, std::nullopt, 7});
+    ASSERT_TRUE(port) << error.reason.italian();
+    EXPECT_THAT(system.calls, ElementsAre("ftdi open i:0x0403:0x6001", "ftdi bitbang 4F"));
+    EXPECT_THAT(port->description().italian(),
+                HasSubstr("Piedini letti come linee di stato, non più comandati: S3 = 4, S4 = 5, "
+                          "S7 = 7."));
+    system.calls.clear();
+    system.ftdiPins = 0x00;
+    EXPECT_EQ(shown(port->read(0x379, 0)), "80/98");
+    system.ftdiPins = 0x9F; // pins 4 and 7 high, and the outputs whatever they are
+    EXPECT_EQ(shown(port->read(0x379, 0)), "08/98");
+    EXPECT_EQ(shown(port->read(0x378, 0)), "00/00");
+    EXPECT_THAT(system.calls, ElementsAre("ftdi pins", "ftdi pins"));
+
+    system.ftdiReadError = EIO;
+    EXPECT_EQ(shown(port->read(0x379, 0)), "failed");
+    EXPECT_THAT(port->failure().italian(), HasSubstr("degli ingressi non"));
+
+    // Without inputs all eight pins stay outputs, and a read touches nothing.
+    system.calls.clear();
+    auto plain = FtdiPort::open(system, "i:0x0403:0x6001", 0x378, error);
+    ASSERT_TRUE(plain);
+    EXPECT_THAT(system.calls, ElementsAre("ftdi open i:0x0403:0x6001", "ftdi bitbang FF"));
+    EXPECT_EQ(shown(plain->read(0x379, 0)), "80/00");
+}
+
+// The same pins on every back end read as one image: S3 and S7 (BUSY) high.
+TEST(PortInputs, EveryBackEndGivesTheSameStatusImage)
+{
+    const struct
+    {
+        const char *file;
+        std::function<void(FakeLinuxSystem &)> pins;
+    } cases[] = {
+        {"port = ppdev\nbase = 378\n",
+         [](FakeLinuxSystem &s) { s.parportStatus = 0x08; }}, // the hardware inverts BUSY
+        {"port = direct\nallow = 378-37A\n", [](FakeLinuxSystem &s) { s.inPorts[0x379] = 0x08; }},
+        {"port = gpio\nlines = 0 1 2 3\ningressi = 10 - - - 14\n",
+         [](FakeLinuxSystem &s) {
+             s.gpioLevels = {{10, true}, {14, true}};
+         }},
+        {"port = ftdi\ningressi = 4 - - - 7\n", [](FakeLinuxSystem &s) { s.ftdiPins = 0x90; }},
+        {"port = virtual\nhome = S3 0\nemergenza = S7\n",
+         [](FakeLinuxSystem &) {}}, // at home; the emergency button below
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        FakeLinuxSystem system;
+        system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "", 16};
+        system.ftdiAdapters.insert(DefaultFtdiDevice);
+        system.files["/opt/moradel/tavrenio.sys"] = c.file;
+        DriverError error;
+        auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
+        ASSERT_TRUE(driver) << error.reason.italian();
+        c.pins(system);
+        if (VirtualPort *port = driver->virtualPort())
+            port->setEmergency(true);
+        const PortInput input = driver->read(0x379, 0);
+        ASSERT_TRUE(input.done);
+        EXPECT_EQ(input.value & input.inputs & 0x88, 0x08u);
+        EXPECT_EQ(platform::portdriver::StatusLevels(BYTE(input.value)) & input.inputs, 0x88u);
+    }
+}
+
+// Reads leave no mark on the trace or the dump: with reads between them, the writes give the
+// same files and the same device calls as without.
+TEST(PortInputs, ReadsChangeNothingThatTheWritesLeave)
+{
+    const char *files[] = {
+        "port = virtual\ntrace = t.txt\nvcd = d.vcd\n",
+        "port = virtual\ntrace = t.txt\nvcd = d.vcd\nfinecorsa avanti = S5 2\nemergenza = S6\n",
+        "port = gpio\nlines = 0 1 2 3\ntrace = t.txt\nvcd = d.vcd\n",
+        "port = ppdev\nbase = 378\ntrace = t.txt\n",
+    };
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> outputs[2];
+        for (const bool reading : {false, true}) {
+            FakeLinuxSystem system;
+            system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "", 16};
+            system.files["/opt/moradel/tavrenio.sys"] = file;
+            DriverError error;
+            {
+                auto driver = PortDriver::start(system, "/opt/moradel/tavrenio.sys", error);
+                ASSERT_TRUE(driver) << error.reason.italian();
+                for (const DWORD value : {0x01u, 0x02u, 0x04u, 0x08u, 0x01u}) {
+                    system.now += 1000;
+                    driver->write(0x378, 0, value);
+                    if (reading)
+                        driver->read(0x379, 0);
+                }
+            }
+            std::erase(system.calls, "status");
+            outputs[reading] = {system.files["/opt/moradel/t.txt"],
+                                system.files["/opt/moradel/d.vcd"]};
+            outputs[reading].insert(outputs[reading].end(), system.calls.begin(),
+                                    system.calls.end());
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
+} // namespace reads
 
 } // namespace

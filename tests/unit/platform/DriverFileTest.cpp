@@ -96,6 +96,77 @@ TEST(DriverFile, GpioChipAndLinesFtdiDevice)
     }
 }
 
+TEST(DriverFile, InputsOfEachBackEnd)
+{
+    const auto gpio = parse("port = gpio\nlines = 17 18 27 22\ningressi = 5, 6 - 13\t19\n"
+                            "Antirimbalzo = 5\n");
+    ASSERT_EQ(gpio.error.code, 0u) << gpio.error.reason.italian();
+    using Inputs = std::vector<std::optional<std::uint32_t>>;
+    EXPECT_EQ(gpio.config.inputs, (Inputs{5, 6, std::nullopt, 13, 19}));
+    EXPECT_EQ(gpio.config.debounceMilliseconds, 5u);
+    EXPECT_EQ(parse("port = gpio\nlines = 1\ningressi = - 4").config.inputs,
+              (Inputs{std::nullopt, 4}));
+
+    const auto ftdi = parse("ingressi = 4 5 - - 7\nport = ftdi\n");
+    ASSERT_EQ(ftdi.error.code, 0u) << ftdi.error.reason.italian();
+    EXPECT_EQ(ftdi.config.inputs, (Inputs{4, 5, std::nullopt, std::nullopt, 7}));
+
+    const auto machine = parse("port = virtual\nfinecorsa avanti = S5 100\n"
+                               "FINECORSA INDIETRO = s4   -100\nhome = S3 0\nemergenza = S6\n");
+    ASSERT_EQ(machine.error.code, 0u) << machine.error.reason.italian();
+    const backends::VirtualSwitches &switches = machine.config.switches;
+    EXPECT_EQ(switches.forward.line, 5);
+    EXPECT_EQ(switches.forward.steps, 100);
+    EXPECT_EQ(switches.backward.line, 4);
+    EXPECT_EQ(switches.backward.steps, -100);
+    EXPECT_EQ(switches.home.line, 3);
+    EXPECT_EQ(switches.home.steps, 0);
+    EXPECT_EQ(switches.emergency, 6);
+
+    // Absent: nothing wired anywhere.
+    const auto plain = parse("port = virtual\n");
+    EXPECT_TRUE(plain.config.inputs.empty());
+    EXPECT_FALSE(plain.config.switches.any());
+    EXPECT_EQ(plain.config.debounceMilliseconds, 0u);
+    // Another back end's inputs are left alone, as its other keys are.
+    EXPECT_EQ(parse("port = ppdev\ningressi = 40 41\nhome = S3 0\n").error.code, 0u);
+
+    const struct
+    {
+        const char *text;
+        const char *reason;
+    } bad[] = {
+        {"port = gpio\nlines = 1\ningressi = 1 2 3 4 5 6", "riga 3: ingressi '1 2 3 4 5 6' non "
+                                                           "valido: servono fino a 5 numeri"},
+        {"port = gpio\nlines = 1\ningressi = 2 x", "ingressi '2 x' non valido"},
+        {"port = gpio\nlines = 1\ningressi = 2 -3", "ingressi '2 -3' non valido"},
+        {"port = gpio\nlines = 1\ningressi = , ,", "non valido"},
+        {"port = gpio\nlines = 1\ningressi = 70000", "non valido"},
+        {"port = gpio\nlines = 1\ningressi = 3 4 3", "3 compare due volte in ingressi"},
+        {"port = gpio\nlines = 1 2\ningressi = 5 2", "riga 3: la linea 2 è sia in lines sia in "
+                                                     "ingressi"},
+        {"ingressi = 2 8\nport = ftdi", "riga 1: il piedino 8 in ingressi non esiste"},
+        {"port = gpio\nlines = 1\nantirimbalzo = -1", "antirimbalzo '-1' non valido"},
+        {"port = gpio\nlines = 1\nantirimbalzo = 1001", "da 0 a 1000"},
+        {"finecorsa avanti = S5", "riga 1: finecorsa avanti 'S5' non valido: servono la linea di "
+                                  "stato, da S3 a S7, e i passi dalla partenza (per esempio "
+                                  "finecorsa avanti = S5 100)"},
+        {"finecorsa indietro = S8 -100", "finecorsa indietro = S4 -100"},
+        {"home = S3 zero", "home = S3 0"},
+        {"home = S3 10000000000", "home 'S3 10000000000' non valido"},
+        {"emergenza = S6 1", "emergenza 'S6 1' non valido"},
+        {"home = S3 0\nemergenza = s3", "riga 2: la linea S3 ha già un altro interruttore"},
+        {"finecorsa avanti = S5 10\nfinecorsa indietro = S5 -10", "la linea S5 ha già"},
+        {"home = S3 0\nHome = S4 0", "la chiave Home compare due volte"},
+        {"finecorsa = S5 100", "chiave sconosciuta 'finecorsa'"},
+    };
+    for (const auto &c : bad) {
+        const auto result = parse(c.text);
+        EXPECT_EQ(result.error.code, ERROR_BAD_FORMAT) << c.text;
+        EXPECT_THAT(result.error.reason.italian(), HasSubstr(c.reason)) << c.text;
+    }
+}
+
 // As editors save it: a UTF-8 byte-order mark first, and CR LF, LF or CR alone at line ends.
 TEST(DriverFile, ByteOrderMarkAndEveryKindOfLineEnd)
 {

@@ -312,7 +312,8 @@ const Expected Today[] = {
      "tavrenio.sys, riga 2: device 'x' non valido: serve un percorso completo come /dev/parport0."},
     {"no equals", "tavrenio.sys, riga 1: manca '=' (le righe sono chiave = valore)."},
     {"unknown key", "tavrenio.sys, riga 2: chiave sconosciuta 'sconosciuta' (le chiavi sono port, "
-                    "device, base, allow, chip, lines, trace, tracens, vcd, vcdbus)."},
+                    "device, base, allow, chip, lines, ingressi, antirimbalzo, trace, tracens, "
+                    "vcd, vcdbus, finecorsa avanti, finecorsa indietro, home, emergenza)."},
     {"key twice", "tavrenio.sys, riga 2: la chiave Port compare due volte: lasciarne una."},
     {"no value", "tavrenio.sys, riga 1: manca il valore di port."},
     {"bad port",

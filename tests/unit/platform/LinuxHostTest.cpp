@@ -248,7 +248,7 @@ TEST_F(LinuxHostTest, DriverRequestsWriteValidRecordsAndRefuseTheRest)
         {"short record", [&] { return write(device, 0x378, 0, 0x77, 11); },
          ERROR_INVALID_PARAMETER},
         {"no record", [&] { return request(device, 0x80FF0008); }, ERROR_INVALID_PARAMETER},
-        {"unknown function", [&] { return request(device, 0x80FF0014); }, 1},
+        {"unknown function", [&] { return request(device, 0x80FF0018); }, 1},
         {"unknown handle", [&] { return write(0x4242, 0x378, 0, 0x77); }, ERROR_INVALID_HANDLE},
     };
     for (const auto &r : refused) {
@@ -302,6 +302,100 @@ TEST_F(LinuxHostTest, PortInstructionsReachThePortOnlyWhileDirectAccessIsGranted
     EXPECT_EQ(reg(0), 0);
 
     EXPECT_THAT(seen.writes, ElementsAre("378 0 00000033", "378 1 00004455", "37C 2 66778899"));
+}
+
+// Function 5: port and width in, value and wired inputs out.
+TEST_F(LinuxHostTest, ReadRequestsReplyWithTheValueAndTheWiredInputs)
+{
+    system.files[DriverFilePath] = "port = virtual\nhome = S3 0\nemergenza = S7\n";
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const HANDLE device = openDevice();
+    const auto read = [&](DWORD port, DWORD width, DWORD inSize = 8, DWORD outSize = 8) {
+        BYTE record[8] = {};
+        for (int b = 0; b < 4; ++b) {
+            record[b] = BYTE(port >> (8 * b));
+            record[4 + b] = BYTE(width >> (8 * b));
+        }
+        BYTE reply[12] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        DWORD returned = 7;
+        const BOOL ok = host.DeviceIoControl(device, 0x80FF0014, record, inSize, reply, outSize,
+                                             &returned, nullptr);
+        std::string text = ok ? "ok" : "error " + std::to_string(host.GetLastError());
+        text += " " + std::to_string(returned);
+        for (int i = 0; i < 8; ++i)
+            text += " " + FakeLinuxSystem::hex(reply[i], 2);
+        return text;
+    };
+    // At home, S3 high; S7 (BUSY) low, which the image gives as 1.
+    EXPECT_EQ(read(0x379, 0), "ok 8 88 00 00 00 88 00 00 00");
+    EXPECT_TRUE(write(device, 0x378, 0, 0x5A));
+    EXPECT_EQ(read(0x378, 1), "ok 8 5A 88 00 00 00 88 00 00");
+
+    const struct
+    {
+        const char *name;
+        std::string reply;
+        const char *expected;
+    } refused[] = {
+        {"width 3", read(0x379, 3), "error 87 0 EE EE EE EE EE EE EE EE"},
+        {"port beyond 16 bits", read(0x10379, 0), "error 87 0 EE EE EE EE EE EE EE EE"},
+        {"short record", read(0x379, 0, 7), "error 87 0 EE EE EE EE EE EE EE EE"},
+        {"no room for the reply", read(0x379, 0, 8, 7), "error 122 0 EE EE EE EE EE EE EE EE"},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(r.reply, r.expected) << r.name;
+
+    // A back end that cannot read fails the request and leaves the reply alone.
+    ASSERT_EQ(stop(), 0u);
+    system.files[DriverFilePath] = "port = ppdev\nbase = 378\n";
+    ASSERT_EQ(start(), 0u);
+    const HANDLE ppdev = openDevice();
+    system.parportStatus = 0x3F;
+    BYTE record[8] = {0x79, 0x03};
+    BYTE reply[8] = {};
+    DWORD returned = 0;
+    ASSERT_TRUE(host.DeviceIoControl(ppdev, 0x80FF0014, record, 8, reply, 8, &returned, nullptr));
+    EXPECT_EQ(reply[0], 0x3F);
+    EXPECT_EQ(reply[4], 0xF8);
+    system.parportReadError = ENODEV;
+    BYTE untouched[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(
+        host.DeviceIoControl(ppdev, 0x80FF0014, record, 8, untouched, 8, &returned, nullptr));
+    EXPECT_EQ(host.GetLastError(), 30u);
+    EXPECT_EQ(returned, 0u);
+    EXPECT_EQ(untouched[0], 1);
+    EXPECT_THAT(host.driverFailure().italian(), HasSubstr("degli ingressi non"));
+    // The device of a driver that has stopped answers nothing.
+    ASSERT_EQ(stop(), 0u);
+    EXPECT_FALSE(host.DeviceIoControl(ppdev, 0x80FF0014, record, 8, reply, 8, &returned, nullptr));
+}
+
+TEST_F(LinuxHostTest, PortInputInstructionsRunOnlyWhileDirectAccessIsGranted)
+{
+    system.files[DriverFilePath] = "port = virtual\nfinecorsa avanti = S5 0\n";
+    BYTE byte = 0x42;
+    EXPECT_FALSE(host.PortInByte(0x379, &byte)); // no driver at all
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const HANDLE device = openDevice();
+    EXPECT_FALSE(host.PortInByte(0x379, &byte)); // not granted
+    EXPECT_EQ(byte, 0x42);
+
+    ASSERT_TRUE(request(device, 0x80FF000C));
+    EXPECT_TRUE(host.PortInByte(0x379, &byte));
+    EXPECT_EQ(byte, 0xA0);
+    host.PortOutByte(0x378, 0x5A);
+    WORD word = 0;
+    EXPECT_TRUE(host.PortInWord(0x378, &word));
+    EXPECT_EQ(word, 0xA05A);
+    DWORD dword = 0;
+    EXPECT_TRUE(host.PortInDword(0x37E, &dword));
+    EXPECT_EQ(dword, 0u); // two registers, then beyond the port
+    EXPECT_FALSE(host.PortInByte(0x379, nullptr));
+
+    ASSERT_TRUE(request(device, 0x80FF0010));
+    EXPECT_FALSE(host.PortInByte(0x379, &byte));
 }
 
 TEST_F(LinuxHostTest, WriteHistoryIsKeptOnRequestAcrossRestartsOnTheVirtualPortOnly)

@@ -90,4 +90,53 @@ TEST_F(TavrenioOnLinux, DirectBackEndWritesThroughBothPaths)
                 ::testing::ElementsAre("outb 378 11", "outb 378 22", "ioperm 378 3 off"));
 }
 
+// The virtual machine read through the whole layer: a "+" of three full steps towards a limit at
+// 2, the emergency button, then a back end without inputs and one whose device went away.
+TEST_F(TavrenioOnLinux, ReadsTheStatusLinesOfEveryBackEndThroughBothPaths)
+{
+    system.files["/opt/moradel/tavrenio.sys"] =
+        "port = virtual\nfinecorsa avanti = S5 2\nemergenza = S7\n";
+    tavrenio::initialization(host);
+    ASSERT_TRUE(tavrenio::DriverOpened());
+    const auto levels = [] {
+        const tavrenio::PortReading reading = tavrenio::PortReadX(0x379, 0);
+        EXPECT_TRUE(reading.done);
+        EXPECT_EQ(reading.inputs, 0xA0u);
+        return tavrenio::StatusLevels(BYTE(reading.value)) & reading.inputs;
+    };
+    std::vector<int> seen;
+    for (const std::int32_t phase : {0x01, 0x02, 0x04, 0x08}) {
+        tavrenio::PortWriteX(0x378, 0, phase);
+        seen.push_back(levels());
+    }
+    EXPECT_THAT(seen, ::testing::ElementsAre(0x00, 0x00, 0x20, 0x20));
+
+    // The same machine through the port input instruction.
+    tavrenio::SetDirectIO(true);
+    BYTE direct = 0;
+    ASSERT_TRUE(host.PortInByte(0x379, &direct));
+    EXPECT_EQ(tavrenio::PortReadX(0x379, 0).value, direct);
+    EXPECT_EQ(tavrenio::PortReadX(0x379, 0).inputs, 0xFFu);
+    tavrenio::SetDirectIO(false);
+    tavrenio::finalization();
+
+    // Nothing wired: "no inputs", which enforces nothing.
+    system.files["/opt/moradel/tavrenio.sys"] = "port = virtual\n";
+    tavrenio::initialization(host);
+    const tavrenio::PortReading none = tavrenio::PortReadX(0x379, 0);
+    EXPECT_TRUE(none.done);
+    EXPECT_EQ(none.inputs, 0u);
+    tavrenio::finalization();
+
+    // A port unplugged: every read fails, and the host says why.
+    system.files["/opt/moradel/tavrenio.sys"] = "port = ppdev\nbase = 378\n";
+    tavrenio::initialization(host);
+    ASSERT_TRUE(tavrenio::DriverOpened());
+    EXPECT_TRUE(tavrenio::PortReadX(0x379, 0).done);
+    system.parportReadError = ENODEV;
+    EXPECT_FALSE(tavrenio::PortReadX(0x379, 0).done);
+    EXPECT_THAT(host.driverFailure().italian(), ::testing::HasSubstr("degli ingressi non"));
+    tavrenio::finalization();
+}
+
 } // namespace

@@ -47,8 +47,9 @@ TEST_F(Tavrenio, ControlCodesAreComputedAtLoad)
     EXPECT_EQ(tavrenio::IoctlCode(2), 0x80FF0008u);
     EXPECT_EQ(tavrenio::IoctlCode(3), 0x80FF000Cu);
     EXPECT_EQ(tavrenio::IoctlCode(4), 0x80FF0010u);
+    EXPECT_EQ(tavrenio::IoctlCode(5), 0x80FF0014u);
     // The unit throws nothing, not even for a function the driver does not have.
-    for (const DWORD function : {DWORD(0), DWORD(1), DWORD(5), DWORD(0xFFFFFFFF)})
+    for (const DWORD function : {DWORD(0), DWORD(1), DWORD(6), DWORD(0xFFFFFFFF)})
         EXPECT_EQ(tavrenio::IoctlCode(function), 0u) << function;
 }
 
