@@ -21,7 +21,7 @@ struct PageLimits
     int tableDepth = 3;
     // A cell counts once at the first level of tables, twice at the second, four times at the
     // third: what its layout costs.
-    std::int64_t tableCells = 400;
+    std::int64_t tableCells = 1200;
     int cellSpan = 64;
     int images = 32;
     std::int64_t imagePixels = 2 * 1000 * 1000;
