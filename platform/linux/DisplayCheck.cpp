@@ -164,7 +164,8 @@ std::string DisplayProblem(const DisplayRequest &request)
         folders.push_back(*request.platformPluginPath);
     if (const std::string path = variable("QT_QPA_PLATFORM_PLUGIN_PATH"); !path.empty())
         folders.push_back(path);
-    for (std::string_view paths = variable("QT_PLUGIN_PATH"); !paths.empty();) {
+    const std::string pluginPath = variable("QT_PLUGIN_PATH");
+    for (std::string_view paths = pluginPath; !paths.empty();) {
         const std::string_view path = paths.substr(0, paths.find(':'));
         paths.remove_prefix(std::min(paths.size(), path.size() + 1));
         if (!path.empty())
