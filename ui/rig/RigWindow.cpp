@@ -1075,3 +1075,20 @@ void RigWindow::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
     m_closeConfirmed = false;
 }
+
+QWidget *RigWindow::field(const QString &section, const QString &key) const
+{
+    const std::string name = key.toStdString();
+    if (section == QLatin1String(DriverSection)) {
+        for (const auto &field : m_driverFields) {
+            if (field->key == name)
+                return field->widget();
+        }
+        return nullptr;
+    }
+    for (const auto &field : m_rigFields) {
+        if (section == QLatin1String(field->key->section) && name == field->key->key)
+            return field->editor;
+    }
+    return nullptr;
+}
