@@ -264,9 +264,13 @@ TMain::Design *TMain::build(TMain *form)
     // The rig's settings window, at the right end.
     d->sbSettings = new QToolButton(d->sbBar);
     d->sbSettings->setObjectName(QStringLiteral("sbSettings"));
+    d->sbSettings->setText(tr("Impostazioni"));
     d->sbSettings->setIcon(gearIcon());
+    d->sbSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
     d->sbSettings->setAutoRaise(true);
     d->sbSettings->setAccessibleName(tr("Impostazioni"));
+    // Reached by its shortcut: the Tab order stays the design's.
+    d->sbSettings->setFocusPolicy(Qt::NoFocus);
     const QKeySequence settingsKey(Qt::CTRL | Qt::Key_Comma);
     //: The gear button's tooltip: %1 its keyboard shortcut.
     d->sbSettings->setToolTip(

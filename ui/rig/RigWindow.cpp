@@ -918,7 +918,7 @@ QString RigWindow::wiringText() const
                                   : tr("Connettore DB-25 della porta parallela");
         for (int d = 0; d < 8; ++d)
             row(signalName(names, std::size_t(d)), tr("piedino %1").arg(Db25Pin(d)));
-        row(tr("Massa"), tr("piedini 18\u201325"));
+        row(tr("Massa"), tr("piedini 18–25"));
     }
     return QStringLiteral("<p>%1</p><table cellspacing=\"2\">%2</table>")
         .arg(title.toHtmlEscaped(), rows);
