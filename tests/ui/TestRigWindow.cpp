@@ -7,6 +7,7 @@
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/Language.h"
 #include "ui/mainform.h"
 #include "ui/rig/RigModel.h"
 #include "ui/rig/RigWindow.h"
@@ -92,6 +93,8 @@ private slots:
     void driverFilesWithRaisedPrivileges();
     void keyboardOnly();
     void rampFigures();
+    void englishTeachesTheFile();
+    void saveAndExitStillWritesOnlyItsSixKeys();
 
 private:
     void start();
@@ -688,6 +691,43 @@ void TestRigWindow::rampFigures()
     QCOMPARE(rig::TopRate(5, 1000), 200.0);
     QCOMPARE(rig::TopRate(5, 500), 400.0);
     QCOMPARE(rig::TopRate(0, 1000), 0.0);
+}
+
+void TestRigWindow::englishTeachesTheFile()
+{
+    language::Install(language::Language::English);
+    RigWindow *window = openWindow();
+    const auto labelOf = [window](const char *section, const char *key) {
+        QWidget *field = window->field(QLatin1String(section), QString::fromUtf8(key));
+        return field ? field->accessibleName() : QString();
+    };
+    QCOMPARE(labelOf("Uscita", "modo"), QStringLiteral("Mode (modo)"));
+    QCOMPARE(labelOf("Motore", "accelerazione"),
+             QStringLiteral("Acceleration (accelerazione), steps/s\u00B2"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Settings"));
+    QStringList titles;
+    for (int i = 0; i < window->tabs()->count(); ++i)
+        titles << window->tabs()->tabText(i).remove(QLatin1Char('&'));
+    QCOMPARE(titles, (QStringList{QStringLiteral("Port"), QStringLiteral("Output"),
+                                  QStringLiteral("Motor"), QStringLiteral("Tests")}));
+    auto *gear = m_main->findChild<QToolButton *>(QStringLiteral("sbSettings"));
+    QCOMPARE(gear->accessibleName(), QStringLiteral("Settings"));
+    language::Install(language::Language::Italian);
+}
+
+void TestRigWindow::saveAndExitStillWritesOnlyItsSixKeys()
+{
+    RigWindow *window = openWindow();
+    combo("Uscita", "modo")->setCurrentIndex(1);
+    QVERIFY(window->apply());
+    const QByteArray applied = fileBytes(settingsFile());
+    // A change left unapplied is not saved by the panel's own save.
+    combo("Uscita", "modo")->setCurrentIndex(2);
+    m_main->btnExitClick();
+    const QByteArray saved = fileBytes(settingsFile());
+    QVERIFY(saved.startsWith(applied));
+    QVERIFY(!saved.contains("step/dir"));
+    QVERIFY(saved.contains("[Indirizzo porta]"));
 }
 
 MORADEL_TEST_MAIN(TestRigWindow)
