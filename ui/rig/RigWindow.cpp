@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -936,14 +937,15 @@ QString RigWindow::rampText(const rig::RigValues &values) const
     if (top <= 0)
         return tr("Il ritardo a Vmax (%1) non dà una velocità massima.").arg(fromUtf8(delayText));
     const rig::RampFigures figures = rig::ComputeRampFigures(motor.config, top);
-    const QString rate = QString::number(top, 'f', 1);
+    const QLocale numbers;
+    const QString rate = numbers.toString(top, 'f', 1);
     if (!figures.ramped)
         return tr("Velocità massima del cursore: %1 passi/s, subito dal primo passo (nessuna "
                   "rampa).")
             .arg(rate);
     return tr("Velocità massima del cursore: %1 passi/s, raggiunta in %2 s e %3 passi; un "
               "arresto da lì richiede %4 passi.")
-        .arg(rate, QString::number(figures.seconds, 'f', 3))
+        .arg(rate, numbers.toString(figures.seconds, 'f', 3))
         .arg(figures.steps)
         .arg(figures.stopSteps);
 }
