@@ -1011,10 +1011,6 @@ Accepted: %3</translation>
         <translation>FTDI adapters not looked for: %1</translation>
     </message>
     <message>
-        <source>meno di %1 ns di %2</source>
-        <translation>less than the %1 ns of %2</translation>
-    </message>
-    <message>
         <source>Header GPIO (a 40 piedini, come quello del Raspberry Pi)</source>
         <translation>GPIO header (40 pins, as a Raspberry Pi&apos;s)</translation>
     </message>
@@ -1085,6 +1081,11 @@ Accepted: %3</translation>
     <message>
         <source>piedini 18–25</source>
         <translation>pins 18–25</translation>
+    </message>
+    <message>
+        <source>meno di %1 %2 di %3</source>
+        <extracomment>A time below a driver preset&apos;s: %1 the preset&apos;s figure, %2 its unit, %3 the preset.</extracomment>
+        <translation>less than the %1 %2 of %3</translation>
     </message>
 </context>
 <context>

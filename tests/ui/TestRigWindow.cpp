@@ -88,6 +88,7 @@ private slots:
     void panelTakesTheRigAtOnceOrAfterTheMotion();
     void newBackEndRestartsTheDriver();
     void handEditShowsAtTheNextOpening();
+    void misspeltKeysOfTheFileAreSaid();
     void closingWithUnappliedChangesAsks();
     void devicesFoundAreOffered();
     void driverFilesWithRaisedPrivileges();
@@ -476,6 +477,7 @@ void TestRigWindow::presetTimesShownBelowThePreset()
     driver->setCurrentIndex(driver->findData(QStringLiteral("drv8825")));
     QLineEdit *steplen = edit("Uscita", "steplen");
     QCOMPARE(steplen->placeholderText(), QStringLiteral("2000"));
+    QCOMPARE(edit("Uscita", "risveglio")->placeholderText(), QStringLiteral("1700"));
     steplen->setText(QStringLiteral("1500"));
     auto *note = window->findChild<QLabel *>(QStringLiteral("steplenNote"));
     QVERIFY(!note->isHidden());
@@ -555,6 +557,18 @@ void TestRigWindow::handEditShowsAtTheNextOpening()
     QVERIFY(window->findChild<QLabel *>(QStringLiteral("wiring"))
                 ->text()
                 .contains(QStringLiteral("TXD")));
+}
+
+void TestRigWindow::misspeltKeysOfTheFileAreSaid()
+{
+    // A typo, and a key saved by an editor in UTF-8: the page says what the reader says.
+    writeFile(settingsFile(), "[Motore]\r\nvelocit\xE0 inziale = 200\r\naccelerazione=10\r\n");
+    RigWindow *window = openWindow();
+    auto *problem = window->findChild<QLabel *>(QStringLiteral("motorProblem"));
+    QVERIFY2(problem->text().contains(QStringLiteral("inziale")), qPrintable(problem->text()));
+    QVERIFY2(problem->text().contains(QStringLiteral("velocit\u00E0 iniziale")),
+             qPrintable(problem->text()));
+    QVERIFY(!problem->isHidden());
 }
 
 void TestRigWindow::closingWithUnappliedChangesAsks()

@@ -185,7 +185,7 @@ RampFigures ComputeRampFigures(const platform::MotorConfig &motor, double topRat
     return figures;
 }
 
-std::optional<std::int64_t> PresetTimeNs(std::string_view preset, std::string_view key)
+std::optional<std::int64_t> PresetTime(std::string_view preset, std::string_view key)
 {
     for (const settings::DriverPreset &p : settings::DriverPresets()) {
         if (!platform::EqualsIgnoringAsciiCase(p.name, preset))
@@ -198,6 +198,8 @@ std::optional<std::int64_t> PresetTimeNs(std::string_view preset, std::string_vi
             return p.timing.dirSetupNs;
         if (key == "dirhold")
             return p.timing.dirHoldNs;
+        if (key == "risveglio")
+            return p.timing.wakeNs / 1000;
         return std::nullopt;
     }
     return std::nullopt;

@@ -59,8 +59,9 @@ RampFigures ComputeRampFigures(const platform::MotorConfig &motor, double topRat
 // The slider's top rate: a step each `delay` units of `unitMicroseconds`; 0 for no delay.
 double TopRate(std::int64_t delay, int unitMicroseconds);
 
-// The figures of a driver preset's four times by their keys: steplen, stepspace, dirsetup,
-// dirhold; nothing for a preset name the table does not know or "".
-std::optional<std::int64_t> PresetTimeNs(std::string_view preset, std::string_view key);
+// A driver preset's time by its key, in the key's unit: steplen, stepspace, dirsetup, dirhold in
+// nanoseconds, risveglio in microseconds; nothing for another key, or a preset name the table
+// does not know or "".
+std::optional<std::int64_t> PresetTime(std::string_view preset, std::string_view key);
 
 } // namespace rig

@@ -7,6 +7,7 @@
 #include "platform/OutputConfig.h"
 #include "port/tavrenio.h"
 #include "settings/ProfileFile.h"
+#include "settings/SectionReader.h"
 #include "settings/Settings.h"
 #include "ui/TextTranslation.h"
 #include "ui/mainform.h"
@@ -609,6 +610,14 @@ void RigWindow::reload()
     settings::ProfileDocument document;
     settings::ReadProfileDocument(m_main.settingsFilePath(), document);
     m_loaded = rig::ReadRigValues(document);
+    m_fileProblems[0] = settings::BrokenHeaderProblems(document);
+    m_fileProblems[1].clear();
+    for (int i = 0; i < 2; ++i) {
+        const settings::RigSection section = settings::ReadRigSection(
+            document, i == 0 ? settings::OutputSection : settings::MotorSection);
+        m_fileProblems[i].insert(m_fileProblems[i].end(), section.problems.begin(),
+                                 section.problems.end());
+    }
 
     m_driverText.clear();
     platform::ReadWholeFile(m_driverFiles.inUse, backends::MaxDriverFileSize, m_driverText);
@@ -821,10 +830,14 @@ void RigWindow::refresh()
         bool wrong = problem.has_value();
         if (!problem && field->kind == RigField::Edit) {
             // A time shorter than the preset's is allowed, and said.
-            const auto least = rig::PresetTimeNs(preset, field->key->key);
+            const auto least = rig::PresetTime(preset, field->key->key);
             const auto number = settings::RigNumber(*field->key, value);
             if (least && number && *number < *least) {
-                note = tr("meno di %1 ns di %2").arg(*least).arg(fromUtf8(preset));
+                //: A time below a driver preset's: %1 the preset's figure, %2 its unit, %3 the
+                //: preset.
+                note = tr("meno di %1 %2 di %3")
+                           .arg(*least)
+                           .arg(TranslateText(platform::Text(field->key->unit)), fromUtf8(preset));
                 wrong = true;
             }
             if (least)
@@ -840,8 +853,16 @@ void RigWindow::refresh()
             texts << TranslateText(line);
         setNote(label, texts.join(QLatin1Char('\n')), true);
     };
-    sectionNote(m_outputProblem, rig::OutputOf(values).lines);
-    sectionNote(m_motorProblem, rig::MotorOf(values).lines);
+    // What the file has that no field shows (a key misspelt, a key given twice), then what the
+    // fields' values make wrong.
+    std::vector<platform::Text> output = m_fileProblems[0];
+    std::vector<platform::Text> motor = m_fileProblems[1];
+    for (const platform::Text &line : rig::OutputOf(values).lines)
+        output.push_back(line);
+    for (const platform::Text &line : rig::MotorOf(values).lines)
+        motor.push_back(line);
+    sectionNote(m_outputProblem, output);
+    sectionNote(m_motorProblem, motor);
 
     // The driver file as it would be written.
     const std::map<std::string, std::string> driver = currentDriverValues();

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,6 +112,9 @@ private:
     bool m_raised = false;
 
     rig::RigValues m_loaded;
+    // The problems of the file's [Uscita] and [Motore] that no field shows: broken headers, keys
+    // the table does not know or given twice.
+    std::array<std::vector<platform::Text>, 2> m_fileProblems;
     std::map<std::string, std::string> m_loadedDriver;
     std::string m_driverText;
     // The fields take the files' values (or are still being made): their changes are not the
