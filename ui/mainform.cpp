@@ -566,6 +566,7 @@ void TMain::takeRig(const platform::OutputConfig &output, const platform::MotorC
     const int unit = output.unitMicroseconds;
     m_d->Edit7->setToolTip(
         unit != 1000 ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit) : QString());
+    emit rigTaken();
     if (!restartDriver)
         return;
     tavrenio::StopAndRemoveDriver();

@@ -101,6 +101,9 @@ signals:
     void closed();
     // The status bar was double-clicked: the virtual motor window shows again.
     void statusBarDoubleClicked();
+    // takeRig has set the new rig, before it restarts the driver: what shows the rig (the motor
+    // window, the driver's signal names) follows.
+    void rigTaken();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -492,9 +492,11 @@ void TestRigWindow::presetTimesShownBelowThePreset()
 void TestRigWindow::panelTakesTheRigAtOnceOrAfterTheMotion()
 {
     RigWindow *window = openWindow();
+    QSignalSpy taken(m_main.get(), &TMain::rigTaken);
     combo("Uscita", "modo")->setCurrentIndex(1);
     edit("Motore", "accelerazione")->setText(QStringLiteral("1000"));
     QVERIFY(window->apply());
+    QCOMPARE(taken.count(), 1);
     QCOMPARE(m_main->outputConfig().mode, platform::OutputMode::HalfSteps);
     QCOMPARE(m_main->motorConfig().acceleration, 1000.0);
     QCOMPARE(window->applyNote(), QString());
@@ -509,6 +511,7 @@ void TestRigWindow::panelTakesTheRigAtOnceOrAfterTheMotion()
         QCOMPARE(m_main->outputConfig().unitMicroseconds, 1000);
     });
     QTRY_COMPARE(m_main->outputConfig().unitMicroseconds, 500);
+    QCOMPARE(taken.count(), 2);
     QVERIFY(window->applyNote().contains(QStringLiteral("ha preso")));
     QCOMPARE(m_main->outputConfig().mode, platform::OutputMode::HalfSteps);
 }
