@@ -564,8 +564,9 @@ void TMain::takeRig(const platform::OutputConfig &output, const platform::MotorC
     m_motorPanel->setOutputConfig(output);
     m_motorPanel->setMotorConfig(motor);
     const int unit = output.unitMicroseconds;
-    m_d->Edit7->setToolTip(
-        unit != 1000 ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit) : QString());
+    m_d->Edit7->setToolTip(unit != 1000
+                               ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit)
+                               : tr("Tempo di ritardo corrente in ms"));
     emit rigTaken();
     if (!restartDriver)
         return;

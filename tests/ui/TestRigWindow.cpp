@@ -277,6 +277,37 @@ void TestRigWindow::settingsFileWrittenByteForByte_data()
         << QByteArrayLiteral("[Uscita]\r\n; unit\xE0 dei ritardi\r\nunit\xE0=500\r\n")
         << QStringList{"Uscita", "unit\u00E0", "250"}
         << QByteArrayLiteral("[Uscita]\r\n; unit\xE0 dei ritardi\r\nunit\xE0=250\r\n");
+    QTest::newRow("an A4988 on D0 to D2 and a ramp, beside the panel's keys")
+        << QByteArrayLiteral("[Indirizzo porta]\r\nIndirizzo=378\r\n[Sequenza passi]\r\n"
+                             "Passo1=01\r\n")
+        << QStringList{"Uscita",
+                       "modo",
+                       "step/dir",
+                       "Uscita",
+                       "step",
+                       "D0",
+                       "Uscita",
+                       "dir",
+                       "D1",
+                       "Uscita",
+                       "enable",
+                       "D2",
+                       "Uscita",
+                       "driver",
+                       "a4988",
+                       "Motore",
+                       "accelerazione",
+                       "2000",
+                       "Motore",
+                       "velocit\u00E0 iniziale",
+                       "100",
+                       "Motore",
+                       "arresto",
+                       "rampa"}
+        << QByteArrayLiteral("[Indirizzo porta]\r\nIndirizzo=378\r\n[Sequenza passi]\r\n"
+                             "Passo1=01\r\n[Uscita]\r\nmodo=step/dir\r\nstep=D0\r\ndir=D1\r\n"
+                             "enable=D2\r\ndriver=a4988\r\n[Motore]\r\naccelerazione=2000\r\n"
+                             "velocit\xE0 iniziale=100\r\narresto=rampa\r\n");
     QTest::newRow("a key emptied goes with its line")
         << QByteArrayLiteral("[Motore]\r\nfrequenza di avvio = 300\r\naccelerazione=50\r\n"
                              "Frequenza di avvio=9\r\n")
@@ -511,6 +542,8 @@ void TestRigWindow::panelTakesTheRigAtOnceOrAfterTheMotion()
         QCOMPARE(m_main->outputConfig().unitMicroseconds, 1000);
     });
     QTRY_COMPARE(m_main->outputConfig().unitMicroseconds, 500);
+    auto *delay = m_main->findChild<QLineEdit *>(QStringLiteral("Edit7"));
+    QCOMPARE(delay->toolTip(), QStringLiteral("Tempo di ritardo corrente in unità di 500 µs"));
     QCOMPARE(taken.count(), 2);
     QVERIFY(window->applyNote().contains(QStringLiteral("ha preso")));
     QCOMPARE(m_main->outputConfig().mode, platform::OutputMode::HalfSteps);
