@@ -938,11 +938,6 @@ Accepted: %3</translation>
         <translation>With the panel as it is</translation>
     </message>
     <message>
-        <source>La chiave %1 del file del driver</source>
-        <extracomment>A driver file field&apos;s tooltip: %1 the key.</extracomment>
-        <translation>The driver file&apos;s key %1</translation>
-    </message>
-    <message>
         <source>Con privilegi elevati il file del driver in uso, %1, è solo mostrato: nessun file è scritto.</source>
         <translation>With raised privileges the driver file in use, %1, is only shown: no file is written.</translation>
     </message>
@@ -1086,6 +1081,51 @@ Accepted: %3</translation>
         <source>meno di %1 %2 di %3</source>
         <extracomment>A time below a driver preset&apos;s: %1 the preset&apos;s figure, %2 its unit, %3 the preset.</extracomment>
         <translation>less than the %1 %2 of %3</translation>
+    </message>
+    <message>
+        <source>Dove vanno le scritture della porta: virtual, ppdev, direct, gpio o ftdi.</source>
+        <translation>Where the port&apos;s writes go: virtual, ppdev, direct, gpio or ftdi.</translation>
+    </message>
+    <message>
+        <source>ppdev: il dispositivo (predefinito /dev/parport0); ftdi: la descrizione di libftdi dell&apos;adattatore (i:0x0403:0x6001, s:0x0403:0x6001:SERIALE).</source>
+        <translation>ppdev: the device (default /dev/parport0); ftdi: libftdi&apos;s description of the adapter (i:0x0403:0x6001, s:0x0403:0x6001:SERIAL).</translation>
+    </message>
+    <message>
+        <source>gpio: il chip, un percorso (predefinito /dev/gpiochip0) o il nome o l&apos;etichetta di un chip.</source>
+        <translation>gpio: the chip, a path (default /dev/gpiochip0) or a chip&apos;s name or label.</translation>
+    </message>
+    <message>
+        <source>L&apos;indirizzo a cui risponde la porta, in esadecimale (predefinito 378; ppdev lo legge da /proc).</source>
+        <translation>The address the port answers at, in hexadecimal (default 378; ppdev reads it from /proc).</translation>
+    </message>
+    <message>
+        <source>gpio: le linee del chip che D0, D1, ... comandano, da 1 a 8 numeri decimali (per esempio 17 18 27 22).</source>
+        <translation>gpio: the chip&apos;s lines that D0, D1, ... drive, 1 to 8 decimal numbers (for example 17 18 27 22).</translation>
+    </message>
+    <message>
+        <source>direct: le sole porte che può toccare, per esempio 378-37A; serve con direct.</source>
+        <translation>direct: the only ports it may touch, for example 378-37A; required with direct.</translation>
+    </message>
+    <message>
+        <source>Un file con una riga per scrittura; un percorso relativo parte dalla cartella del file del driver.</source>
+        <translation>A file with one line per write; a relative path starts at the driver file&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>I tempi della traccia al nanosecondo.</source>
+        <translation>The trace&apos;s times to the nanosecond.</translation>
+    </message>
+    <message>
+        <source>Un file Value Change Dump delle linee D0-D7, per PulseView o GTKWave.</source>
+        <translation>A Value Change Dump file of the lines D0-D7, for PulseView or GTKWave.</translation>
+    </message>
+    <message>
+        <source>Il dump porta anche il bus a 8 bit &quot;dati&quot;, per GTKWave.</source>
+        <translation>The dump also carries the 8-bit bus &quot;dati&quot;, for GTKWave.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>A driver file field&apos;s tooltip: %1 the key, %2 its help.</extracomment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

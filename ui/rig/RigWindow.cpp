@@ -589,10 +589,28 @@ void RigWindow::giveMnemonics()
                 give(field->label, field->editor);
         }
     }
+    const std::map<std::string, QString> help = {
+        {"port", tr("Dove vanno le scritture della porta: virtual, ppdev, direct, gpio o ftdi.")},
+        {"device", tr("ppdev: il dispositivo (predefinito /dev/parport0); ftdi: la descrizione "
+                      "di libftdi dell'adattatore (i:0x0403:0x6001, s:0x0403:0x6001:SERIALE).")},
+        {"chip", tr("gpio: il chip, un percorso (predefinito /dev/gpiochip0) o il nome o "
+                    "l'etichetta di un chip.")},
+        {"base", tr("L'indirizzo a cui risponde la porta, in esadecimale (predefinito 378; "
+                    "ppdev lo legge da /proc).")},
+        {"lines", tr("gpio: le linee del chip che D0, D1, ... comandano, da 1 a 8 numeri "
+                     "decimali (per esempio 17 18 27 22).")},
+        {"allow", tr("direct: le sole porte che può toccare, per esempio 378-37A; serve con "
+                     "direct.")},
+        {"trace", tr("Un file con una riga per scrittura; un percorso relativo parte dalla "
+                     "cartella del file del driver.")},
+        {"tracens", tr("I tempi della traccia al nanosecondo.")},
+        {"vcd", tr("Un file Value Change Dump delle linee D0-D7, per PulseView o GTKWave.")},
+        {"vcdbus", tr("Il dump porta anche il bus a 8 bit \"dati\", per GTKWave.")},
+    };
     for (const auto &field : m_driverFields) {
-        //: A driver file field's tooltip: %1 the key.
+        //: A driver file field's tooltip: %1 the key, %2 its help.
         field->widget()->setToolTip(
-            tr("La chiave %1 del file del driver").arg(QString::fromStdString(field->key)));
+            tr("%1: %2").arg(QString::fromStdString(field->key), help.at(field->key)));
     }
 }
 
