@@ -345,10 +345,9 @@ QWidget *RigWindow::buildPortPage()
     for (const char *name : {"virtual", "ppdev", "direct", "gpio", "ftdi"})
         port.combo->addItem(QLatin1String(name), QLatin1String(name));
     port.combo->setProperty("choices", port.combo->count());
-    layout->addLayout(form);
 
+    // One form for the whole page, so that every field stands in one column.
     auto *found = new QLabel(tr("&Dispositivi trovati:"), page);
-    layout->addWidget(found);
     auto *row = new QHBoxLayout;
     m_devicesList = new QListWidget(page);
     m_devicesList->setObjectName(QStringLiteral("devices"));
@@ -359,25 +358,23 @@ QWidget *RigWindow::buildPortPage()
     m_rescan = new QPushButton(tr("&Cerca di nuovo"), page);
     m_rescan->setObjectName(QStringLiteral("rescan"));
     row->addWidget(m_rescan, 0, Qt::AlignTop);
-    layout->addLayout(row);
+    form->addRow(found, row);
     m_deviceNote = new QLabel(page);
     m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
     m_deviceNote->setWordWrap(true);
     m_deviceNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_deviceNote);
+    form->addRow(m_deviceNote);
 
-    auto *keys = new QFormLayout;
-    keys->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    addDriverField(keys, "device", tr("Device"), false);
-    addDriverField(keys, "chip", tr("Chip"), false);
-    addDriverField(keys, "base", tr("Base"), false);
-    addDriverField(keys, "lines", tr("Lines"), false);
-    addDriverField(keys, "allow", tr("Allow"), false);
-    addDriverField(keys, "trace", tr("Trace"), false);
-    addDriverField(keys, "tracens", tr("Tracens"), true);
-    addDriverField(keys, "vcd", tr("Vcd"), false);
-    addDriverField(keys, "vcdbus", tr("Vcdbus"), true);
-    layout->addLayout(keys);
+    addDriverField(form, "device", tr("Device"), false);
+    addDriverField(form, "chip", tr("Chip"), false);
+    addDriverField(form, "base", tr("Base"), false);
+    addDriverField(form, "lines", tr("Lines"), false);
+    addDriverField(form, "allow", tr("Allow"), false);
+    addDriverField(form, "trace", tr("Trace"), false);
+    addDriverField(form, "tracens", tr("Tracens"), true);
+    addDriverField(form, "vcd", tr("Vcd"), false);
+    addDriverField(form, "vcdbus", tr("Vcdbus"), true);
+    layout->addLayout(form);
 
     m_driverProblem = new QLabel(page);
     m_driverProblem->setObjectName(QStringLiteral("driverProblem"));
