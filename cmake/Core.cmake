@@ -32,6 +32,11 @@ moradel_core_library(moradel_linuxsystem SOURCES platform/linux/LinuxSystem.cpp
 # platform/linux/driver/: the emulated kernel driver, its driver file and its port back ends.
 moradel_core_library(moradel_driver SOURCES platform/linux/driver/*.cpp
                      LINKS moradel_linuxsystem)
+# Compiled on their own: the window's device list and driver file editor leave the batches of the
+# driver's own files as they were.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/linux/driver/DeviceScan.cpp
+                            ${PROJECT_SOURCE_DIR}/platform/linux/driver/DriverFileEditor.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 moradel_core_library(moradel_linuxhost
                      SOURCES platform/linux/LinuxHost.cpp platform/linux/ServiceTable.cpp
                              platform/linux/DriverDevice.cpp platform/linux/ThreadPriority.cpp

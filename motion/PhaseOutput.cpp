@@ -100,7 +100,9 @@ void PhaseOutput::step(std::int32_t port, std::int32_t width, bool forward)
 
 void PhaseOutput::put(std::int32_t port, std::int32_t width, std::uint8_t levels)
 {
-    m_port.write(port, width, levels);
+    // The levels are kept as the driver reads them; an active-low STEP is inverted on the way.
+    const std::uint8_t inverted = m_config.lines.stepActiveLow ? bitOf(m_config.lines.step) : 0;
+    m_port.write(port, width, std::uint8_t(levels ^ inverted));
     m_lastReturn = m_port.now();
     m_levels = levels;
 }

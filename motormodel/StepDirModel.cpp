@@ -25,10 +25,11 @@ void StepDirModel::apply(std::uint8_t data, std::int64_t ns)
     const platform::StepDirLines &lines = m_config.lines;
     const platform::StepDirTiming &t = m_config.timing;
     const bool wasEnabled = enabled();
-    const bool stepWas = line(lines.step);
+    // STEP's level as the driver takes it: an active-low STEP pulses by going low.
+    const bool stepWas = line(lines.step) != lines.stepActiveLow;
     const bool dirWas = line(lines.dir);
     m_data = data;
-    const bool stepIs = line(lines.step);
+    const bool stepIs = line(lines.step) != lines.stepActiveLow;
 
     if (enabled() && !wasEnabled)
         m_enabledAt = ns;

@@ -37,6 +37,9 @@ struct StepDirLines
     int dir = NoLine;
     int enable = NoLine;
     bool enableActiveLow = true;
+    // A STEP pulse takes the line low, at rest high (the common-anode inputs of opto-isolated
+    // boards).
+    bool stepActiveLow = false;
 
     bool operator==(const StepDirLines &) const = default;
 };

@@ -80,6 +80,8 @@ OutputSettings parse(const KeySource &source, std::vector<platform::Text> leadin
 
     if (const auto active = reader.choice("enable attivo"))
         config.lines.enableActiveLow = *active == 0;
+    if (const auto active = reader.choice("step attivo"))
+        config.lines.stepActiveLow = *active == 0;
 
     if (const auto driver = reader.choice("driver"))
         config.timing = Presets[*driver].timing;

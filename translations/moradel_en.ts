@@ -954,6 +954,316 @@
         <source>Le impostazioni di [%1] non sono applicate: il pannello non muove il motore finché non sono corrette.</source>
         <translation>The settings of [%1] are not applied: the panel moves nothing until they are corrected.</translation>
     </message>
+    <message>
+        <source>Step attivo</source>
+        <translation>Step active</translation>
+    </message>
+    <message>
+        <source>Il livello di un impulso STEP: basso per le schede con optoisolatori ad anodo comune.</source>
+        <translation>The level of a STEP pulse: basso (low) for boards with common-anode opto-isolators.</translation>
+    </message>
+</context>
+<context>
+    <name>RigWindow</name>
+    <message>
+        <source>Le prove del banco.</source>
+        <translation>The rig&apos;s tests.</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>A field of the settings window: %1 the translated words of the key, %2 the key as the file spells it, %3 the unit.</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 (%2), %3</source>
+        <translation>%1 (%2), %3</translation>
+    </message>
+    <message>
+        <source>&amp;Porta</source>
+        <translation>&amp;Port</translation>
+    </message>
+    <message>
+        <source>&amp;Uscita</source>
+        <translation>&amp;Output</translation>
+    </message>
+    <message>
+        <source>&amp;Motore</source>
+        <translation>&amp;Motor</translation>
+    </message>
+    <message>
+        <source>P&amp;rove</source>
+        <translation>&amp;Tests</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Annulla</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Appl&amp;ica</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>&amp;Dispositivi trovati:</source>
+        <translation>&amp;Devices found:</translation>
+    </message>
+    <message>
+        <source>&amp;Cerca di nuovo</source>
+        <translation>Sear&amp;ch again</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation>Base</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
+    <message>
+        <source>Trace</source>
+        <translation>Trace</translation>
+    </message>
+    <message>
+        <source>Tracens</source>
+        <translation>Tracens</translation>
+    </message>
+    <message>
+        <source>Vcd</source>
+        <translation>Vcd</translation>
+    </message>
+    <message>
+        <source>Vcdbus</source>
+        <translation>Vcdbus</translation>
+    </message>
+    <message>
+        <source>invertito (attivo basso)</source>
+        <extracomment>The box of an active level: ticked, the line is active when low.</extracomment>
+        <translation>inverted (active low)</translation>
+    </message>
+    <message>
+        <source>%1: %2
+Ammessi: %3</source>
+        <extracomment>A field&apos;s tooltip: %1 the key as the file spells it, %2 its help, %3 what it accepts.</extracomment>
+        <translation>%1: %2
+Accepted: %3</translation>
+    </message>
+    <message>
+        <source>Collegamenti</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>Con il pannello com&apos;è</source>
+        <translation>With the panel as it is</translation>
+    </message>
+    <message>
+        <source>Dove vanno le scritture della porta: virtual, ppdev, direct, gpio o ftdi.</source>
+        <translation>Where the port&apos;s writes go: virtual, ppdev, direct, gpio or ftdi.</translation>
+    </message>
+    <message>
+        <source>ppdev: il dispositivo (predefinito /dev/parport0); ftdi: la descrizione di libftdi dell&apos;adattatore (i:0x0403:0x6001, s:0x0403:0x6001:SERIALE).</source>
+        <translation>ppdev: the device (default /dev/parport0); ftdi: libftdi&apos;s description of the adapter (i:0x0403:0x6001, s:0x0403:0x6001:SERIAL).</translation>
+    </message>
+    <message>
+        <source>gpio: il chip, un percorso (predefinito /dev/gpiochip0) o il nome o l&apos;etichetta di un chip.</source>
+        <translation>gpio: the chip, a path (default /dev/gpiochip0) or a chip&apos;s name or label.</translation>
+    </message>
+    <message>
+        <source>L&apos;indirizzo a cui risponde la porta, in esadecimale (predefinito 378; ppdev lo legge da /proc).</source>
+        <translation>The address the port answers at, in hexadecimal (default 378; ppdev reads it from /proc).</translation>
+    </message>
+    <message>
+        <source>gpio: le linee del chip che D0, D1, ... comandano, da 1 a 8 numeri decimali (per esempio 17 18 27 22).</source>
+        <translation>gpio: the chip&apos;s lines that D0, D1, ... drive, 1 to 8 decimal numbers (for example 17 18 27 22).</translation>
+    </message>
+    <message>
+        <source>direct: le sole porte che può toccare, per esempio 378-37A; serve con direct.</source>
+        <translation>direct: the only ports it may touch, for example 378-37A; required with direct.</translation>
+    </message>
+    <message>
+        <source>Un file con una riga per scrittura; un percorso relativo parte dalla cartella del file del driver.</source>
+        <translation>A file with one line per write; a relative path starts at the driver file&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>I tempi della traccia al nanosecondo.</source>
+        <translation>The trace&apos;s times to the nanosecond.</translation>
+    </message>
+    <message>
+        <source>Un file Value Change Dump delle linee D0-D7, per PulseView o GTKWave.</source>
+        <translation>A Value Change Dump file of the lines D0-D7, for PulseView or GTKWave.</translation>
+    </message>
+    <message>
+        <source>Il dump porta anche il bus a 8 bit &quot;dati&quot;, per GTKWave.</source>
+        <translation>The dump also carries the 8-bit bus &quot;dati&quot;, for GTKWave.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>A driver file field&apos;s tooltip: %1 the key, %2 its help.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Con privilegi elevati il file del driver in uso, %1, è solo mostrato: nessun file è scritto.</source>
+        <translation>With raised privileges the driver file in use, %1, is only shown: no file is written.</translation>
+    </message>
+    <message>
+        <source>File del driver: %1, creato da %2 alla prima modifica.</source>
+        <translation>Driver file: %1, made from %2 at the first change.</translation>
+    </message>
+    <message>
+        <source>File del driver: %1</source>
+        <translation>Driver file: %1</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Questo utente può aprirla.</source>
+        <translation>This user may open it.</translation>
+    </message>
+    <message>
+        <source>Questo utente è nel gruppo %1, ma non ancora in questa sessione: uscire e rientrare.</source>
+        <translation>This user is in the group %1, but not yet in this session: log out and in again.</translation>
+    </message>
+    <message>
+        <source>Questo utente non può aprirla: aggiungerlo al gruppo %1 (sudo adduser $USER %1), poi uscire e rientrare.</source>
+        <translation>This user may not open it: add them to the group %1 (sudo adduser $USER %1), then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 (ppdev), base %2</source>
+        <translation>%1 (ppdev), base %2</translation>
+    </message>
+    <message>
+        <source>Le sue linee non hanno nomi.</source>
+        <translation>Its lines have no names.</translation>
+    </message>
+    <message>
+        <source>Linee: %1</source>
+        <translation>Lines: %1</translation>
+    </message>
+    <message>
+        <source>Questo utente non può aprirlo: aggiungerlo al gruppo del dispositivo (spesso gpio), poi uscire e rientrare.</source>
+        <translation>This user may not open it: add them to the device&apos;s group (often gpio), then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 (gpio), %2</source>
+        <translation>%1 (gpio), %2</translation>
+    </message>
+    <message>
+        <source>%1 (ftdi), numero di serie %2</source>
+        <translation>%1 (ftdi), serial number %2</translation>
+    </message>
+    <message>
+        <source>nessuno</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Nessuna porta parallela, chip GPIO o adattatore FTDI trovato: il back end virtual non ne ha bisogno.</source>
+        <translation>No parallel port, GPIO chip or FTDI adapter found: the virtual back end needs none.</translation>
+    </message>
+    <message>
+        <source>Invio su un dispositivo lo sceglie.</source>
+        <translation>Enter on a device chooses it.</translation>
+    </message>
+    <message>
+        <source>Adattatori FTDI non cercati: %1</source>
+        <translation>FTDI adapters not looked for: %1</translation>
+    </message>
+    <message>
+        <source>meno di %1 %2 di %3</source>
+        <extracomment>A time below a driver preset&apos;s: %1 the preset&apos;s figure, %2 its unit, %3 the preset.</extracomment>
+        <translation>less than the %1 %2 of %3</translation>
+    </message>
+    <message>
+        <source>Header GPIO (a 40 piedini, come quello del Raspberry Pi)</source>
+        <translation>GPIO header (40 pins, as a Raspberry Pi&apos;s)</translation>
+    </message>
+    <message>
+        <source>linea %1, piedino %2</source>
+        <translation>line %1, pin %2</translation>
+    </message>
+    <message>
+        <source>linea %1</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>Massa</source>
+        <translation>Ground</translation>
+    </message>
+    <message>
+        <source>piedini 6, 9, 14, 20, 25, 30, 34, 39</source>
+        <translation>pins 6, 9, 14, 20, 25, 30, 34, 39</translation>
+    </message>
+    <message>
+        <source>Adattatore FT232R</source>
+        <translation>FT232R adapter</translation>
+    </message>
+    <message>
+        <source>Connettore DB-25 (porta virtuale: nessun filo)</source>
+        <translation>DB-25 connector (virtual port: no wires)</translation>
+    </message>
+    <message>
+        <source>Connettore DB-25 della porta parallela</source>
+        <translation>The parallel port&apos;s DB-25 connector</translation>
+    </message>
+    <message>
+        <source>piedino %1</source>
+        <translation>pin %1</translation>
+    </message>
+    <message>
+        <source>piedini 18–25</source>
+        <translation>pins 18–25</translation>
+    </message>
+    <message>
+        <source>Il ritardo a Vmax (%1) non dà una velocità massima.</source>
+        <translation>The delay at Vmax (%1) gives no top speed.</translation>
+    </message>
+    <message>
+        <source>Velocità massima del cursore: %1 passi/s, subito dal primo passo (nessuna rampa).</source>
+        <translation>The slider&apos;s top speed: %1 steps/s, from the first step (no ramp).</translation>
+    </message>
+    <message>
+        <source>Velocità massima del cursore: %1 passi/s, raggiunta in %2 s e %3 passi; un arresto da lì richiede %4 passi.</source>
+        <translation>The slider&apos;s top speed: %1 steps/s, reached in %2 s and %3 steps; a stop from there takes %4 steps.</translation>
+    </message>
+    <message>
+        <source>Impostazioni</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Le impostazioni sono scritte: il pannello le prende quando il moto in corso finisce.</source>
+        <translation>The settings are written: the panel takes them when the running motion ends.</translation>
+    </message>
+    <message>
+        <source>Il moto è finito: il pannello ha preso le nuove impostazioni.</source>
+        <translation>The motion has ended: the panel has taken the new settings.</translation>
+    </message>
+    <message>
+        <source>Le modifiche non sono applicate. Applicarle?</source>
+        <translation>The changes are not applied. Apply them?</translation>
+    </message>
+    <message>
+        <source>&amp;Non applicare</source>
+        <translation>&amp;Don&apos;t apply</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -1102,6 +1412,11 @@
     <message>
         <source>Fermo: %1 da correggere</source>
         <translation>Stopped: fix %1</translation>
+    </message>
+    <message>
+        <source>Impostazioni (%1)</source>
+        <extracomment>The gear button&apos;s tooltip: %1 its keyboard shortcut.</extracomment>
+        <translation>Settings (%1)</translation>
     </message>
 </context>
 <context>

@@ -356,6 +356,20 @@ int main(int argc, char **argv)
                     [&host, &window = *motor] { return MotorFigures(window, host); });
             }
         };
+        // A rig taken from the settings window: the signal dump names its lines and the motor
+        // window draws it.
+        QObject::connect(&Main, &TMain::rigTaken, &Main, [&] {
+            host.setLineNames(platform::LineNames(Main.outputConfig()));
+            motorPort.setOutputConfig(Main.outputConfig());
+            if (!motor)
+                return;
+            motor->setOutputConfig(Main.outputConfig());
+            const platform::MotorConfig &limits = Main.motorConfig();
+            const auto given = [](double value) {
+                return value > 0 ? std::optional<double>(value) : std::nullopt;
+            };
+            motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+        });
         std::optional<AfterFirstFrame> afterFirstFrame;
         if (line.headless) {
             Form1 = std::make_unique<TForm1>(Main.report(), &Main);

@@ -18,6 +18,7 @@
 #include "ui/MemoEdit.h"
 #include "ui/Shape.h"
 #include "ui/TextTranslation.h"
+#include "ui/rig/RigWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,13 +28,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -111,6 +117,39 @@ QGroupBox *groupBox(QWidget *parent, const char *name, const QString &title, int
     return place(new QGroupBox(title, parent), name, x, y, w, h);
 }
 
+// A gear, drawn: no icon theme is sure to be there.
+QIcon gearIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(size / 2.0, size / 2.0);
+        const double outer = size * 0.48;
+        const double inner = size * 0.34;
+        QPainterPath gear;
+        constexpr int Teeth = 8;
+        for (int i = 0; i < Teeth * 4; ++i) {
+            const double angle = (i - 0.5) * 3.14159265358979 * 2 / (Teeth * 4);
+            const double radius = (i % 4 == 1 || i % 4 == 2) ? outer : inner;
+            const QPointF point(radius * std::cos(angle), radius * std::sin(angle));
+            if (i == 0)
+                gear.moveTo(point);
+            else
+                gear.lineTo(point);
+        }
+        gear.closeSubpath();
+        gear.addEllipse(QPointF(0, 0), size * 0.14, size * 0.14);
+        gear.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(gear, QColor(70, 70, 70));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 std::string executableFolder(const std::string &modulePath)
 {
     const std::size_t slash = modulePath.find_last_of('/');
@@ -135,6 +174,7 @@ struct TMain::Design
     QComboBox *coDataType;
     QStatusBar *sbBar;
     QLabel *sbText;
+    QToolButton *sbSettings;
     QCheckBox *cbDirect;
     QLineEdit *Edit1;
     QLineEdit *Edit2;
@@ -221,6 +261,24 @@ TMain::Design *TMain::build(TMain *form)
     d->sbBar->setSizeGripEnabled(false);
     d->sbText = new QLabel(d->sbBar);
     d->sbBar->addWidget(d->sbText, 1);
+    // The rig's settings window, at the right end.
+    d->sbSettings = new QToolButton(d->sbBar);
+    d->sbSettings->setObjectName(QStringLiteral("sbSettings"));
+    d->sbSettings->setText(tr("Impostazioni"));
+    d->sbSettings->setIcon(gearIcon());
+    d->sbSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->sbSettings->setAutoRaise(true);
+    d->sbSettings->setAccessibleName(tr("Impostazioni"));
+    // Reached by its shortcut: the Tab order stays the design's.
+    d->sbSettings->setFocusPolicy(Qt::NoFocus);
+    const QKeySequence settingsKey(Qt::CTRL | Qt::Key_Comma);
+    //: The gear button's tooltip: %1 its keyboard shortcut.
+    d->sbSettings->setToolTip(
+        tr("Impostazioni (%1)").arg(settingsKey.toString(QKeySequence::NativeText)));
+    d->sbBar->addPermanentWidget(d->sbSettings);
+    connect(d->sbSettings, &QToolButton::clicked, form, &TMain::openRigWindow);
+    auto *settingsShortcut = new QShortcut(settingsKey, form);
+    connect(settingsShortcut, &QShortcut::activated, form, &TMain::openRigWindow);
 
     d->cbDirect = checkBox(form, "cbDirect", QStringLiteral("Direct"), 184, 55, 57, 18);
     d->cbDirect->hide();
@@ -507,6 +565,38 @@ void TMain::refuseMotionForRig(const char *section, const platform::Text &report
     QTimer::singleShot(0, this, [this, report] {
         m_report.run([&report] { throw platform::TextError(report); });
     });
+}
+
+void TMain::takeRig(const platform::OutputConfig &output, const platform::MotorConfig &motor,
+                    bool restartDriver)
+{
+    if (handlerRunning())
+        return;
+    m_motorPanel->setOutputConfig(output);
+    m_motorPanel->setMotorConfig(motor);
+    const int unit = output.unitMicroseconds;
+    m_d->Edit7->setToolTip(unit != 1000
+                               ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit)
+                               : tr("Tempo di ritardo corrente in ms"));
+    emit rigTaken();
+    if (!restartDriver)
+        return;
+    tavrenio::StopAndRemoveDriver();
+    tavrenio::initialization(m_api);
+    m_driverOpened = tavrenio::DriverOpened();
+    m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
+                                        : tr("Non è possibile avviare il driver. "
+                                             "Qualcosa è sbagliato !"));
+    showDriverNotes();
+}
+
+void TMain::openRigWindow()
+{
+    if (!m_rigWindow) {
+        m_rigWindow = new RigWindow(*this, {}, this);
+        m_rigWindow->setWindowFlag(Qt::Window);
+    }
+    m_rigWindow->open();
 }
 
 void TMain::showDriverNotes()

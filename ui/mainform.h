@@ -29,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QStatusBar;
+class RigWindow;
 class Shape;
 class TForm1;
 
@@ -72,6 +73,20 @@ public:
     // The rig's ramps and the motor's limits, from [Motore].
     const platform::MotorConfig &motorConfig() const { return m_motorPanel->motorConfig(); }
 
+    // The program's and the settings file's paths, as FormCreate and "&Salva ed Esci" use them.
+    std::string executablePath() const { return modulePath(); }
+    std::string settingsFilePath() const { return settingsPath(); }
+    // A handler of the panel runs: a motion goes on inside its pauses.
+    bool handlerRunning() const { return m_closing && m_closing->depth() > 0; }
+    // A new rig from the settings window, taken at once: the output and the ramps and, with
+    // `restartDriver`, the driver stopped, removed, installed and started again from its file,
+    // the status bar then telling its new state. Only while no handler runs.
+    void takeRig(const platform::OutputConfig &output, const platform::MotorConfig &motor,
+                 bool restartDriver);
+    // The settings window "Impostazioni" (the status bar's gear button, Ctrl+,): one at a time.
+    void openRigWindow();
+    RigWindow *rigWindow() const { return m_rigWindow; }
+
     void FormCreate();
     void btnExitClick();
     void Button1Click();
@@ -88,6 +103,9 @@ signals:
     void closed();
     // The status bar was double-clicked: the virtual motor window shows again.
     void statusBarDoubleClicked();
+    // takeRig has set the new rig, before it restarts the driver: what shows the rig (the motor
+    // window, the driver's signal names) follows.
+    void rigTaken();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +131,7 @@ private:
     std::unique_ptr<motion::Closing> m_closing;
     bool m_closeAccepted = false;
     bool m_placed = false;
+    RigWindow *m_rigWindow = nullptr;
 
 public:
     // The controls as the motor panel sees them.

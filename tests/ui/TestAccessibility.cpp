@@ -166,7 +166,8 @@ void TestAccessibility::everyControlHasItsName()
         QVERIFY2(!button->text().trimmed().isEmpty(), qPrintable(button->objectName()));
         QCOMPARE(accessibleName(button), withoutMnemonic(button->text()));
     }
-    QCOMPARE(buttons, 17);
+    // The design's 17, and the status bar's settings button.
+    QCOMPARE(buttons, 18);
 }
 
 // Tab reaches every enabled control, each with a name, in the design's order.
