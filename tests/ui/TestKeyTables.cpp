@@ -160,6 +160,13 @@ void TestKeyTables::documentsHoldTheTablesRows()
 
     const std::string header = lineBefore(text, at);
     const std::string after = lineAt(text, at + expected.size());
+    // A column of the header for each of the rows'.
+    const std::string column = markdown ? "|---" : "<th>";
+    std::size_t columns = 0;
+    for (std::size_t from = header.find(column); from != std::string::npos;
+         from = header.find(column, from + 1))
+        ++columns;
+    QCOMPARE(columns, std::size_t(4));
     if (markdown) {
         QVERIFY2(header.rfind("|---", 0) == 0, header.c_str());
         QVERIFY2(after.rfind('|', 0) != 0, after.c_str());
