@@ -3,11 +3,11 @@
 // pages and the manual page, which must explain every key of the rig's sections.
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
+#include "settings/RigKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -18,36 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RigKey
-{
-    const char *section;
-    const char *name;  // as the documents name it, in UTF-8
-    const char *ascii; // the spelling without an accent that the reader also takes, or null
-};
-
-// Every key of [Uscita] and [Motore].
-const RigKey RigKeys[] = {
-    {"Uscita", "modo", nullptr},
-    {"Uscita", "unità", "unita"},
-    {"Uscita", "passi per giro", nullptr},
-    {"Uscita", "step", nullptr},
-    {"Uscita", "dir", nullptr},
-    {"Uscita", "enable", nullptr},
-    {"Uscita", "enable attivo", nullptr},
-    {"Uscita", "driver", nullptr},
-    {"Uscita", "steplen", nullptr},
-    {"Uscita", "stepspace", nullptr},
-    {"Uscita", "dirsetup", nullptr},
-    {"Uscita", "dirhold", nullptr},
-    {"Uscita", "risveglio", nullptr},
-    {"Motore", "accelerazione", nullptr},
-    {"Motore", "decelerazione", nullptr},
-    {"Motore", "velocità iniziale", "velocita iniziale"},
-    {"Motore", "arresto", nullptr},
-    {"Motore", "frequenza di avvio", nullptr},
-    {"Motore", "accelerazione massima", nullptr},
-};
 
 // The driver file's keys, which the manual page lists too.
 const char *const DriverFileKeys[] = {"port",  "base",  "device", "allow",   "chip",
@@ -77,19 +47,35 @@ std::vector<fs::path> filesIn(const fs::path &folder,
     return found;
 }
 
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trimmed(const std::string &text)
 {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The sections of the key table, each as a file heads it ("[Uscita]").
+std::vector<std::string> rigSections()
+{
+    std::vector<std::string> found;
+    for (const settings::RigKey &key : settings::RigKeys()) {
+        const std::string header = std::string("[") + key.section + "]";
+        if (found.empty() || found.back() != header)
+            found.push_back(header);
+    }
+    return found;
+}
+
+// Whether `named` holds the key in one of its spellings: a document may use the one without an
+// accent.
+template<typename Named>
+bool keyNamed(const settings::RigKey &key, Named named)
+{
+    if (named(key.key))
+        return true;
+    return std::any_of(key.spellings.begin(), key.spellings.end(),
+                       [&](const char *spelling) { return named(spelling); });
 }
 
 // A key as groff's source writes it: the accented letters as their escapes.
@@ -190,11 +176,9 @@ TEST(ShippedExamples, RigSectionsArePlainAsciiAndParseWithoutProblems)
                 section = line.substr(1, line.find(']') - 1);
                 continue;
             }
-            const std::string key = lower(trimmed(line.substr(0, line.find('='))));
-            const bool known = std::any_of(std::begin(RigKeys), std::end(RigKeys), [&](auto &k) {
-                return section == k.section && (key == k.name || (k.ascii && key == k.ascii));
-            });
-            EXPECT_TRUE(known) << "[" << section << "] " << key;
+            const std::string key = trimmed(line.substr(0, line.find('=')));
+            EXPECT_NE(settings::FindRigKey(section, settings::KeyNameFromFile(key)), nullptr)
+                << "[" << section << "] " << key;
         }
     }
 }
@@ -205,11 +189,12 @@ TEST(ShippedDocs, EveryRigKeyIsNamedInEachHelpPageAndTheManPage)
         SCOPED_TRACE(page);
         const std::string text = readFile(Data / page);
         ASSERT_FALSE(text.empty());
-        for (const char *section : {"[Uscita]", "[Motore]"})
+        for (const std::string &section : rigSections())
             EXPECT_NE(text.find(section), std::string::npos) << section;
-        for (const RigKey &key : RigKeys) {
-            EXPECT_NE(text.find(std::string("<code>") + key.name + "</code>"), std::string::npos)
-                << key.name;
+        for (const settings::RigKey &key : settings::RigKeys()) {
+            EXPECT_TRUE(keyNamed(key, [&](const std::string &name) {
+                return text.find("<code>" + name + "</code>") != std::string::npos;
+            })) << key.key;
         }
     }
 
@@ -219,10 +204,12 @@ TEST(ShippedDocs, EveryRigKeyIsNamedInEachHelpPageAndTheManPage)
     const auto inBold = [&](const std::string &word) {
         return std::find(bold.begin(), bold.end(), word) != bold.end();
     };
-    for (const char *section : {"[Uscita]", "[Motore]"})
+    for (const std::string &section : rigSections())
         EXPECT_TRUE(inBold(section)) << section;
-    for (const RigKey &key : RigKeys)
-        EXPECT_TRUE(inBold(inGroff(key.name))) << key.name;
+    for (const settings::RigKey &key : settings::RigKeys()) {
+        EXPECT_TRUE(keyNamed(key, [&](const std::string &name) { return inBold(inGroff(name)); }))
+            << key.key;
+    }
     for (const char *key : DriverFileKeys)
         EXPECT_TRUE(inBold(key)) << key;
 }
