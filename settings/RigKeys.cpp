@@ -512,10 +512,8 @@ platform::Text AcceptedValues(const RigKey &key)
     return Text(MORADEL_TEXT("RigSettings", "da %1 a %2"), range);
 }
 
-std::optional<std::int64_t> RigNumber(const RigKey &key, std::string_view text)
+std::optional<std::int64_t> WholeNumber(std::string_view text)
 {
-    if (key.kind == RigKeyKind::Choice || key.kind == RigKeyKind::Line)
-        return std::nullopt;
     if (text.empty() || text.size() > 12)
         return std::nullopt;
     std::int64_t value = 0;
@@ -524,6 +522,17 @@ std::optional<std::int64_t> RigNumber(const RigKey &key, std::string_view text)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
+    return value;
+}
+
+std::optional<std::int64_t> RigNumber(const RigKey &key, std::string_view text)
+{
+    if (key.kind == RigKeyKind::Choice || key.kind == RigKeyKind::Line)
+        return std::nullopt;
+    const std::optional<std::int64_t> number = WholeNumber(text);
+    if (!number)
+        return std::nullopt;
+    const std::int64_t value = *number;
     if (value < key.min || value > key.max)
         return std::nullopt;
     return value;

@@ -68,6 +68,8 @@ const RigKey *ClosestRigKey(std::string_view section, std::string_view name);
 
 // What a key accepts, as its problems say: "nanosecondi, da 0 a 1000000", "basso, alto".
 platform::Text AcceptedValues(const RigKey &key);
+// Decimal digits only: no sign, no blank, no unit, no fraction.
+std::optional<std::int64_t> WholeNumber(std::string_view text);
 // A number of the key's kind in its range: decimal digits only (no sign, blank, unit or fraction).
 std::optional<std::int64_t> RigNumber(const RigKey &key, std::string_view text);
 // The index in `choices` of the word (case does not matter), or nothing.

@@ -25,19 +25,6 @@ Text keyProblem(platform::TextSource source, std::string_view section, const std
 
 } // namespace
 
-std::optional<std::int64_t> WholeNumber(std::string_view text)
-{
-    if (text.empty() || text.size() > 12)
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 KeySource KeysOfLookup(const SectionLookup &lookup)
 {
     return [lookup](const RigKey &key) -> std::optional<FoundKey> {

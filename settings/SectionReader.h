@@ -20,9 +20,6 @@ namespace settings {
 // wins), or nothing when the key is absent.
 using SectionLookup = std::function<std::optional<std::string>(const std::string &key)>;
 
-// Decimal digits only: no sign, no blank, no unit, no fraction.
-std::optional<std::int64_t> WholeNumber(std::string_view text);
-
 // A key of the table as a section gives it: the spelling it uses (UTF-8) and its value.
 struct FoundKey
 {
