@@ -87,21 +87,24 @@ void LatencyTest::run(std::int64_t durationNs, const std::function<void(std::int
 
     const std::int64_t shortest = m_unitNs - m_unitNs / 10;
     const std::int64_t start = m_now();
+    // Where the grid says the last unit ended: behind the clock by what is still to make up.
     std::int64_t grid = start;
     std::int64_t lastProgress = start;
     while (!m_stopRequested) {
         const std::int64_t begins = m_now();
         if (begins - start >= durationNs)
             break;
-        if (begins - grid > platform::UnitPauseGrid::MaxCatchUpNs)
+        if (begins - (grid + m_unitNs) > platform::UnitPauseGrid::MaxCatchUpNs)
             grid = begins;
         const std::int64_t deadline = std::max(grid + m_unitNs, begins + shortest);
         m_pauseUnit();
         const std::int64_t woke = m_now();
         m_stats.add(woke - deadline);
-        // A wake-up before the deadline means the pauses' grid stands earlier than this one
-        // thought (it began before the test): follow it.
-        grid = woke < deadline ? woke : deadline;
+        grid += m_unitNs;
+        // Woken before the deadline: the pauses' grid was still making up for a pause before the
+        // test; follow it.
+        if (woke < deadline)
+            grid = std::min(grid, woke - m_unitNs);
         if (progress && woke - lastProgress >= progressNs) {
             lastProgress = woke;
             progress(woke - start);

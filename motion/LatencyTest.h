@@ -19,6 +19,8 @@ public:
     void add(std::int64_t latenessNs);
     void clear() { m_samples.clear(); }
     std::size_t count() const { return m_samples.size(); }
+    // Every lateness in the order of the wake-ups.
+    const std::vector<std::int64_t> &samples() const { return m_samples; }
     // The smallest lateness that `percent` of the wake-ups did not exceed (nearest rank); 0 with
     // no wake-up.
     std::int64_t percentileNs(double percent) const;
