@@ -346,12 +346,10 @@ bool RigTestsPage::motionRunning() const
 void RigTestsPage::setBusy(bool busy)
 {
     g_testRunning = busy;
-    const bool latency = busy && m_latency && m_latency->running();
-    const bool axis = busy && m_axis->running();
     m_latencyStart->setEnabled(!busy);
-    m_latencyStop->setEnabled(latency);
+    m_latencyStop->setEnabled(busy && !m_axis->running());
     m_axisStart->setEnabled(!busy);
-    m_axisStop->setEnabled(axis);
+    m_axisStop->setEnabled(busy && m_axis->running());
     m_useValues->setEnabled(!busy && m_axis->lastGood().has_value());
     if (!busy)
         m_refusedMotion = false;
@@ -640,6 +638,7 @@ void RigTestsPage::retranslate()
     m_durationLabel->setText(tr("&Durata (s)"));
     m_duration->setAccessibleName(tr("Durata (s)"));
     m_latencyStart->setText(tr("Avvia la prova &latenza"));
+    m_latencyStart->setAccessibleName(tr("Avvia la prova latenza"));
     m_latencyStop->setText(tr("&Ferma"));
     m_latencyStop->setAccessibleName(tr("Ferma la prova latenza"));
     m_latencyProgress->setAccessibleName(tr("Avanzamento della prova latenza"));
@@ -669,6 +668,7 @@ void RigTestsPage::retranslate()
     m_accelerationDown->setText(tr("−10%"));
     m_accelerationDown->setAccessibleName(tr("Accelerazione −10%"));
     m_axisStart->setText(tr("Avvia la prova ass&e"));
+    m_axisStart->setAccessibleName(tr("Avvia la prova asse"));
     m_axisStop->setText(tr("Fer&ma"));
     m_axisStop->setAccessibleName(tr("Ferma la prova asse"));
     m_axisResult->setAccessibleName(tr("Esito della prova asse"));
@@ -680,7 +680,9 @@ void RigTestsPage::retranslate()
     m_marginLabel->setText(tr("Mar&gine (%)"));
     m_margin->setAccessibleName(tr("Margine (%)"));
     m_alsoEdit6->setText(tr("Anche il &Tempo di ritardo a Vmax"));
+    m_alsoEdit6->setAccessibleName(tr("Anche il Tempo di ritardo a Vmax"));
     m_useValues->setText(tr("Usa &questi valori"));
+    m_useValues->setAccessibleName(tr("Usa questi valori"));
     m_useValues->setToolTip(
         tr("Scrive in [Motore] la frequenza di avvio e l'accelerazione massima, meno il margine"));
     m_written->setAccessibleName(tr("Valori scritti"));
