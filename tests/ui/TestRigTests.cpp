@@ -268,9 +268,10 @@ void TestRigTests::axisTestTellsTheModelsLostStepsAndWhy()
     child<QPushButton>("axisStart")->click();
     QCOMPARE(m_page->axisTest().state(), motion::AxisTest::State::Lost);
     const QString result = child<QLabel>("axisResult")->text();
-    QVERIFY2(result.contains("2 passi persi") && result.contains("40000") &&
-                 result.contains("3000"),
-             qPrintable(result));
+    QVERIFY2(
+        result.contains("Passi persi all'andata e ritorno 1 a 1000 passi/s e 0 passi/s²: 2.") &&
+            result.contains("40000") && result.contains("3000"),
+        qPrintable(result));
     // The last good values are the first run's.
     QCOMPARE(m_page->axisTest().lastGood()->rate, 500.0);
 }

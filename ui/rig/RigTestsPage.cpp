@@ -410,9 +410,9 @@ void RigTestsPage::showLatencyResults()
     const motion::LatencyStats &stats = m_latency->stats();
     const std::int64_t p99 = stats.percentileNs(99);
     m_latencyFigures->setText(
-        tr("Ritardo dei risvegli: p50 %1 µs, p99 %2 µs, max %3 µs (%n risvegli)", nullptr,
-           int(std::min<std::size_t>(stats.count(), 2'000'000'000)))
-            .arg(micros(stats.percentileNs(50)), micros(p99), micros(stats.maxNs())));
+        tr("Ritardo dei risvegli: p50 %1 µs, p99 %2 µs, max %3 µs (risvegli misurati: %4)")
+            .arg(micros(stats.percentileNs(50)), micros(p99), micros(stats.maxNs()))
+            .arg(stats.count()));
     const std::int64_t binNs = binWidthNs(p99);
     m_histogram->setCounts(stats.histogram(HistogramBins, binNs), binNs);
     m_histogram->setAccessibleDescription(m_latencyFigures->text());
@@ -524,14 +524,14 @@ void RigTestsPage::showAxisState()
         say(m_axisResult, tr("Prova in corso…"));
         break;
     case S::AskUser:
-        say(m_axisResult, tr("%n andate e ritorni fatti a %1: guardare il segno sull'albero.",
-                             nullptr, axis.passesDone())
-                              .arg(figures));
+        say(m_axisResult, tr("Andate e ritorni fatti a %1: %2. Guardare il segno sull'albero.")
+                              .arg(figures)
+                              .arg(axis.passesDone()));
         break;
     case S::Passed: {
         const std::optional<motion::LostStepReport> model = m_rig->lostSteps();
-        QString text = tr("%n andate e ritorni a %1 senza passi persi.", nullptr, axis.passesDone())
-                           .arg(figures);
+        QString text =
+            tr("Andate e ritorni a %1 senza passi persi: %2.").arg(figures).arg(axis.passesDone());
         if (model && !model->limited)
             text += QLatin1Char(' ') +
                     tr("Il motore virtuale non ha limiti ([Motore]: frequenza di avvio, "
@@ -548,23 +548,23 @@ void RigTestsPage::showAxisState()
         QString why;
         using C = motion::LostStepReport::Cause;
         if (loss->cause == C::PullIn)
-            why = tr("la partenza a %1 passi/s supera la frequenza di avvio di %2 passi/s.")
+            why = tr("La partenza a %1 passi/s supera la frequenza di avvio di %2 passi/s.")
                       .arg(whole(loss->value), whole(loss->limit));
         else if (loss->cause == C::Acceleration)
-            why = tr("l'accelerazione di %1 passi/s² supera l'accelerazione massima di %2 "
+            why = tr("L'accelerazione di %1 passi/s² supera l'accelerazione massima di %2 "
                      "passi/s².")
                       .arg(whole(loss->value), whole(loss->limit));
-        QString text = tr("%n passi persi all'andata e ritorno %1 a %2", nullptr, int(loss->lost))
+        QString text = tr("Passi persi all'andata e ritorno %1 a %2: %3.")
                            .arg(axis.passesDone() + 1)
-                           .arg(figures);
+                           .arg(figures)
+                           .arg(loss->lost);
         if (!why.isEmpty())
-            text += QStringLiteral(": ") + why;
+            text += QLatin1Char(' ') + why;
         say(m_axisResult, text, true);
         break;
     }
     case S::Stopped:
-        say(m_axisResult,
-            tr("Prova fermata dopo %n andate e ritorni.", nullptr, axis.passesDone()));
+        say(m_axisResult, tr("Prova fermata. Andate e ritorni finiti: %1.").arg(axis.passesDone()));
         break;
     }
     if (const auto &good = axis.lastGood())
