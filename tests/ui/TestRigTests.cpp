@@ -114,6 +114,11 @@ void TestRigTests::everyControlIsNamedAndOnTheKeyboard()
     for (QWidget *c : controls)
         QVERIFY2(std::find(reached.begin(), reached.end(), c) != reached.end(),
                  qPrintable(c->objectName()));
+    // Within a tab of a window on a screen of 1280 x 720 (1920 x 1080 at 150%).
+    QVERIFY2(page->sizeHint().width() <= 1200 && page->sizeHint().height() <= 600,
+             qPrintable(QStringLiteral("%1 x %2")
+                            .arg(page->sizeHint().width())
+                            .arg(page->sizeHint().height())));
     // The spin boxes' labels are their buddies, with a mnemonic each.
     for (QLabel *label : page->findChildren<QLabel *>()) {
         if (label->buddy())

@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,7 +133,8 @@ RigTestsPage::RigTestsPage(TMain &main, QWidget *parent)
           main.motorPanel(), [] { return g_lostSteps ? g_lostSteps() : std::nullopt; }))
 {
     setObjectName(QStringLiteral("RigTestsPage"));
-    auto *layout = new QVBoxLayout(this);
+    // Side by side: the page fits a screen of 1280 x 720 (1920 x 1080 at 150%) in a tab.
+    auto *layout = new QHBoxLayout(this);
 
     // Prova latenza
     auto *latencyBox = new QGroupBox(this);
@@ -183,7 +183,7 @@ RigTestsPage::RigTestsPage(TMain &main, QWidget *parent)
     lg->addWidget(m_sliderVerdict, 6, 0, 1, 4);
     lg->addWidget(m_latencyNote, 7, 0, 1, 4);
     lg->setColumnStretch(1, 1);
-    layout->addWidget(latencyBox);
+    layout->addWidget(latencyBox, 1, Qt::AlignTop);
 
     // Prova asse
     auto *axisBox = new QGroupBox(this);
@@ -283,8 +283,7 @@ RigTestsPage::RigTestsPage(TMain &main, QWidget *parent)
     ag->addLayout(useRow, 11, 0, 1, 4);
     ag->addWidget(m_written, 12, 0, 1, 4);
     ag->setColumnStretch(1, 1);
-    layout->addWidget(axisBox);
-    layout->addStretch(1);
+    layout->addWidget(axisBox, 1, Qt::AlignTop);
 
     connect(m_latencyStart, &QPushButton::clicked, this, [this] { runLatencyTest(); });
     connect(m_latencyStop, &QPushButton::clicked, this, [this] {
