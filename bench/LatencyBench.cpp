@@ -5,7 +5,7 @@
 //
 //   build/bin/bench_latency [seconds a round] [rounds] [period µs] [priority]
 //
-// Defaults: 5 s, 3 rounds, 1000 µs (the rig's unit by default), SCHED_FIFO priority 1 (what the
+// Defaults: 2 s, 10 rounds, 1000 µs (the rig's unit by default), SCHED_FIFO priority 1 (what the
 // motion loops raise the main thread to; 0 for normal scheduling, as a user without the right
 // gets). Three figures a round:
 // - the latency test as the window runs it: the panel's pause of one unit through the program's
@@ -13,6 +13,9 @@
 //   second;
 // - the same test on the pauses' grid alone, without Qt (clock_nanosleep to each deadline);
 // - cyclictest -t1 -i <period> -p <priority>, its histogram read for the p99.
+// cyclictest holds /dev/cpu_dma_latency at 0 while it runs, which keeps the processors out of
+// their deeper idle states (in a virtual machine, out of the host's halt); so that both run alike,
+// the latency test holds it too (root only: otherwise said, and the figures differ by that).
 // Needs cyclictest on the PATH (apt-get install rt-tests); without it only the first two run.
 // Without a display the window draws offscreen.
 #include "motion/LatencyTest.h"
@@ -25,7 +28,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -138,6 +143,32 @@ std::optional<Histogram> cyclictest(int periodUs, std::int64_t loops, int priori
     return h;
 }
 
+// Asks the processors for wake-ups within 0 µs while it lives, as cyclictest does.
+class NoDeepIdle
+{
+public:
+    NoDeepIdle()
+        : m_fd(::open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC))
+    {
+        const std::int32_t zero = 0;
+        if (m_fd >= 0 && ::write(m_fd, &zero, sizeof zero) != sizeof zero) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~NoDeepIdle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NoDeepIdle(const NoDeepIdle &) = delete;
+    NoDeepIdle &operator=(const NoDeepIdle &) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 bool setPriority(int priority)
 {
     sched_param param = {};
@@ -164,8 +195,8 @@ void print(const char *what, const Histogram &h)
 
 int main(int argc, char **argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 5;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
     const int periodUs = argc > 3 ? std::atoi(argv[3]) : 1000;
     const int priority = argc > 4 ? std::atoi(argv[4]) : 1;
     if (seconds <= 0 || rounds <= 0 || periodUs < 100 || periodUs > 1000 || priority < 0) {
@@ -200,6 +231,13 @@ int main(int argc, char **argv)
     bool haveCyclic = true;
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d\n", round);
+        // Released before cyclictest runs, which takes it itself.
+        std::optional<NoDeepIdle> noDeepIdle;
+        noDeepIdle.emplace();
+        if (round == 1)
+            std::printf("  /dev/cpu_dma_latency held at 0 for the latency test as for "
+                        "cyclictest: %s\n",
+                        noDeepIdle->held() ? "yes" : "no (not root)");
         const int framesBefore = window.frames();
         motion::LatencyTest ours(unitNs, platform::monotonicNs,
                                  [&pump] { pump.pause(1, [] { return false; }); });
@@ -213,6 +251,7 @@ int main(int argc, char **argv)
         });
         bare.run(durationNs);
         print("latency test (grid alone, no Qt)", bare.stats());
+        noDeepIdle.reset();
         for (const std::int64_t s : ours.stats().samples())
             allOurs.add(s);
         for (const std::int64_t s : bare.stats().samples())

@@ -144,7 +144,7 @@ void PanelAxisRig::cutMove()
 void PanelAxisRig::settle()
 {
     const int unit = std::max(1, m_panel.outputConfig().unitMicroseconds);
-    m_panel.Pause(std::max(1, 100'000 / unit), MotorPanel::Pauser::Step);
+    m_panel.Pause(std::max(1, 300'000 / unit), MotorPanel::Pauser::Step);
 }
 
 std::optional<LostStepReport> PanelAxisRig::lostSteps()

@@ -116,7 +116,8 @@ public:
     void move(bool forward, std::int64_t steps, double rate, double acceleration) override;
     // A step run ends at the end of its pass once "N° passi" is lower than the steps done.
     void cutMove() override;
-    // 100 ms of pauses: the motor window reads the port's writes at its frames.
+    // 300 ms of pauses: the motor window reads the port's writes at its frames, every 250 ms
+    // while it is closed.
     void settle() override;
     std::optional<LostStepReport> lostSteps() override;
 

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -388,8 +389,10 @@ void RigTestsPage::runLatencyTest()
         m_latencyProgress->setValue(int(std::min<std::int64_t>(1000, elapsed * 1000 / durationNs)));
         showLatencyResults();
     });
-    if (!self)
+    if (!self) {
+        g_testRunning = false;
         return;
+    }
     setBusy(false);
     m_latencyProgress->setValue(test->stopped() ? m_latencyProgress->value() : 1000);
     say(m_latencyNote,
@@ -698,10 +701,15 @@ void RigTestsPage::changeEvent(QEvent *event)
 
 void RigTestsPage::hideEvent(QHideEvent *event)
 {
-    // A test nobody sees stops.
-    if (m_latency)
-        m_latency->stop();
-    m_axis->stop(*m_rig);
+    // A test stops with its window, not when another tab is chosen: the window's own hiding comes
+    // first, so look once it is done.
+    QTimer::singleShot(0, this, [this] {
+        if (window()->isVisible())
+            return;
+        if (m_latency)
+            m_latency->stop();
+        m_axis->stop(*m_rig);
+    });
     QWidget::hideEvent(event);
 }
 

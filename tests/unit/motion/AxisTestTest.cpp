@@ -124,8 +124,8 @@ TEST(AxisTest, TheModelsLostStepsEndTheTestAfterThePassWithTheirCause)
     plan.acceleration = 0;
     // Steps lost before the test do not count; the model loses 3 more in the 3rd round trip.
     p.model = LostStepReport{true, 4};
-    // A round trip takes 48 ms, and 100 ms for the model to catch up.
-    p.loop.at(320, [&p] {
+    // A round trip takes 48 ms, and 300 ms for the model to catch up.
+    p.loop.at(720, [&p] {
         p.model->lost = 7;
         p.model->cause = LostStepReport::Cause::PullIn;
         p.model->value = 250;
