@@ -3,7 +3,8 @@
 // figures, histogram and safe rates, drawn while it runs and ended by "Ferma"; no motion while a
 // test runs and no test while the motor moves; the axis test on the virtual port with the user's
 // answer or the model's lost steps; "Usa questi valori" writing [Motore] and the delay at top
-// speed into the settings file, the rest of it kept; every control named and on the keyboard.
+// speed into the settings file, the rest of it kept; every control named and on the keyboard, and
+// the axis test driven with the keyboard alone.
 #include "motion/AxisTest.h"
 #include "tests/support/VirtualPortHost.h"
 #include "tests/ui/QtTestMain.h"
@@ -11,6 +12,7 @@
 #include "ui/rig/RigTestsPage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -37,6 +39,7 @@ private slots:
     void noMotionDuringATestAndNoTestDuringMotion();
     void axisTestAsksAndItsValuesGoIntoTheSettingsFile();
     void axisTestTellsTheModelsLostStepsAndWhy();
+    void axisTestFromTheKeyboardAlone();
 
 private:
     template<typename W>
@@ -279,6 +282,43 @@ void TestRigTests::axisTestTellsTheModelsLostStepsAndWhy()
         qPrintable(result));
     // The last good values are the first run's.
     QCOMPARE(m_page->axisTest().lastGood()->rate, 500.0);
+}
+
+void TestRigTests::axisTestFromTheKeyboardAlone()
+{
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    // Alt+I reaches "N° passi", Tab the repeats; Alt+V and Alt+C the rate and the acceleration.
+    QTest::keyClick(m_page.get(), Qt::Key_I, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), child<QSpinBox>("axisSteps"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QSpinBox>("axisRepeats"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    QTest::keyClick(m_page.get(), Qt::Key_V, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "250");
+    QTest::keyClick(m_page.get(), Qt::Key_C, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "0");
+    // "+10%" beside the rate, by Tab and Space.
+    QTest::keyClick(m_page.get(), Qt::Key_V, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>("axisRateUp"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(child<QSpinBox>("axisRate")->value(), 275);
+    QCOMPARE(child<QSpinBox>("axisSteps")->value(), 2);
+    // Alt+E runs the test; Alt+S answers yes; Alt+Q writes the values.
+    // A mnemonic presses its button as a click would show it, a moment later.
+    QTest::keyClick(m_page.get(), Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(m_page->axisTest().state(), motion::AxisTest::State::AskUser);
+    QCOMPARE(m_writes, (std::vector<platform::DWORD>{2, 4, 2, 1}));
+    QTest::keyClick(m_page.get(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(m_page->axisTest().state(), motion::AxisTest::State::Passed);
+    QTest::keyClick(m_page.get(), Qt::Key_Q, Qt::AltModifier);
+    QTRY_VERIFY(child<QLabel>("axisWritten")->text().contains("frequenza di avvio = 212"));
 }
 
 MORADEL_TEST_MAIN(TestRigTests)

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QList>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -285,6 +286,16 @@ RigTestsPage::RigTestsPage(TMain &main, QWidget *parent)
     ag->addWidget(m_written, 12, 0, 1, 4);
     ag->setColumnStretch(1, 1);
     layout->addWidget(axisBox, 1, Qt::AlignTop);
+
+    // Tab goes through each test in the order it reads.
+    const QList<QWidget *> order = {m_duration,       m_latencyStart,     m_latencyStop,
+                                    m_steps,          m_repeats,          m_rate,
+                                    m_rateUp,         m_rateDown,         m_acceleration,
+                                    m_accelerationUp, m_accelerationDown, m_axisStart,
+                                    m_axisStop,       m_markYes,          m_markNo,
+                                    m_margin,         m_alsoEdit6,        m_useValues};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(m_latencyStart, &QPushButton::clicked, this, [this] { runLatencyTest(); });
     connect(m_latencyStop, &QPushButton::clicked, this, [this] {
