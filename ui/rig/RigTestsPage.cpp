@@ -388,6 +388,8 @@ void RigTestsPage::runLatencyTest()
         unitNs, [] { return platform::monotonicNs(); },
         [&pump] { pump.pause(1, [&pump] { return pump.closePending(); }); });
     m_latency = test;
+    // At the priority the motion loops run at: they raise it at their first step.
+    m_main.motorPanel().raisePriority();
     say(m_latencyNote, tr("Prova in corso: il motore aspetta che finisca."));
     m_latencyProgress->setValue(0);
     setBusy(true);
