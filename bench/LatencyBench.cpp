@@ -9,8 +9,8 @@
 // motion loops raise the main thread to; 0 for normal scheduling, as a user without the right
 // gets). Three figures a round:
 // - the latency test as the window runs it: the panel's pause of one unit through the program's
-//   message pump (Qt's event loop waiting on a timerfd), with a window repainting at 60 frames a
-//   second;
+//   message pump (Qt's event loop waiting on a timerfd), drawing what the tests page draws (its
+//   figures, progress and histogram, every 100 ms);
 // - the same test on the pauses' grid alone, without Qt (clock_nanosleep to each deadline);
 // - cyclictest -t1 -i <period> -p <priority>, its histogram read for the p99.
 // cyclictest holds /dev/cpu_dma_latency at 0 while it runs, which keeps the processors out of
@@ -23,9 +23,12 @@
 #include "platform/UnitPauseGrid.h"
 #include "ui/QtMessagePump.h"
 
+#include "ui/rig/RigTestsPage.h"
+
 #include <QApplication>
-#include <QPainter>
-#include <QTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -43,35 +46,38 @@
 
 namespace {
 
-// A window that draws something every frame, as the panel's windows do while the motor runs.
-class Busy : public QWidget
+// What the tests page draws while its latency test runs: the figures, the progress and the
+// histogram, anew every 100 ms.
+class Drawing : public QWidget
 {
 public:
-    Busy()
+    Drawing()
     {
-        resize(480, 320);
-        connect(&m_frames, &QTimer::timeout, this, [this] {
-            ++m_frame;
-            update();
-        });
-        m_frames.start(16);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(&m_figures);
+        layout->addWidget(&m_progress);
+        layout->addWidget(&m_histogram);
+        m_progress.setRange(0, 1000);
+        resize(480, 240);
     }
-    int frames() const { return m_frame; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    void draw(const motion::LatencyStats &stats, double done)
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < 40; ++i)
-            painter.drawLine(0, (i * 8 + m_frame) % height(), width(), (i * 13) % height());
-        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_frame));
+        ++m_frames;
+        m_figures.setText(QStringLiteral("p50 %1 µs, p99 %2 µs, max %3 µs")
+                              .arg(double(stats.percentileNs(50)) / 1000)
+                              .arg(double(stats.percentileNs(99)) / 1000)
+                              .arg(double(stats.maxNs()) / 1000));
+        m_progress.setValue(int(done * 1000));
+        const std::int64_t bin = std::max<std::int64_t>(1000, stats.percentileNs(99) / 20);
+        m_histogram.setCounts(stats.histogram(40, bin), bin);
     }
+    int frames() const { return m_frames; }
 
 private:
-    QTimer m_frames;
-    int m_frame = 0;
+    QLabel m_figures;
+    QProgressBar m_progress;
+    LatencyHistogram m_histogram;
+    int m_frames = 0;
 };
 
 // cyclictest's histogram: one count per microsecond, and those beyond it.
@@ -210,7 +216,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    Busy window;
+    Drawing window;
     window.show();
 
     const bool raised = setPriority(priority);
@@ -241,9 +247,11 @@ int main(int argc, char **argv)
         const int framesBefore = window.frames();
         motion::LatencyTest ours(unitNs, platform::monotonicNs,
                                  [&pump] { pump.pause(1, [] { return false; }); });
-        ours.run(durationNs);
+        ours.run(durationNs, [&window, &ours, durationNs](std::int64_t elapsed) {
+            window.draw(ours.stats(), double(elapsed) / double(durationNs));
+        });
         print("latency test (message pump, window)", ours.stats());
-        std::printf("  %-36s %d frames drawn meanwhile\n", "", window.frames() - framesBefore);
+        std::printf("  %-36s %d updates drawn meanwhile\n", "", window.frames() - framesBefore);
         motion::LatencyTest bare(unitNs, platform::monotonicNs, [&grid] {
             grid.pauseBegins();
             grid.sleepUnit();
