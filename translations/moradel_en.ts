@@ -964,11 +964,310 @@
     </message>
 </context>
 <context>
-    <name>RigWindow</name>
+    <name>RigTestsPage</name>
     <message>
-        <source>Le prove del banco.</source>
-        <translation>The rig&apos;s tests.</translation>
+        <source>Il motore è in moto: la prova parte a motore fermo.</source>
+        <translation>The motor is moving: the test starts once it is at rest.</translation>
     </message>
+    <message>
+        <source>Prova in corso: il motore aspetta che finisca.</source>
+        <translation>Test under way: the motor waits for it to end.</translation>
+    </message>
+    <message>
+        <source>Prova fermata: le cifre valgono per il tempo misurato.</source>
+        <translation>Test stopped: the figures are those of the time measured.</translation>
+    </message>
+    <message>
+        <source>Nessuna misura.</source>
+        <translation>Nothing measured.</translation>
+    </message>
+    <message>
+        <source>Ritardo dei risvegli: p50 %1 µs, p99 %2 µs, max %3 µs (risvegli misurati: %4)</source>
+        <translation>Lateness of the wake-ups: p50 %1 µs, p99 %2 µs, max %3 µs (wake-ups measured: %4)</translation>
+    </message>
+    <message>
+        <source>Con questa macchina: fino a %1 passi/s in step/dir</source>
+        <translation>With this machine: up to %1 steps/s in step/dir</translation>
+    </message>
+    <message>
+        <source>Con questa macchina: fino a %1 passi/s in fasi</source>
+        <translation>With this machine: up to %1 steps/s in phases (fasi)</translation>
+    </message>
+    <message>
+        <source>Con questa macchina: fino a %1 mezzi passi/s in mezzi passi</source>
+        <translation>With this machine: up to %1 half steps/s in half steps (mezzi passi)</translation>
+    </message>
+    <message>
+        <source>(il p99 dei ritardi sommato ai tempi di un passo, in unità di %1 µs)</source>
+        <translation>(the p99 of the lateness added to the times of a step, in units of %1 µs)</translation>
+    </message>
+    <message>
+        <source>La velocità in cima al cursore (Tempo di ritardo a Vmax %1: %2 passi/s) è entro questo limite.</source>
+        <translation>The speed at the top of the slider (Delay at Vmax %1: %2 steps/s) is within this limit.</translation>
+    </message>
+    <message>
+        <source>La velocità in cima al cursore (Tempo di ritardo a Vmax %1: %2 passi/s) è oltre questo limite: un Tempo di ritardo a Vmax di almeno %3 ci sta.</source>
+        <translation>The speed at the top of the slider (Delay at Vmax %1: %2 steps/s) is beyond this limit: a Delay at Vmax of %3 or more fits.</translation>
+    </message>
+    <message>
+        <source>Il Tempo di ritardo a Vmax non è un numero di unità.</source>
+        <translation>The Delay at Vmax is not a number of units.</translation>
+    </message>
+    <message>
+        <source>Tempo ritardo %1 unità di %2 µs: %3 passi/s</source>
+        <translation>Step delay %1 units of %2 µs: %3 steps/s</translation>
+    </message>
+    <message>
+        <source>Prova in corso…</source>
+        <translation>Test under way…</translation>
+    </message>
+    <message>
+        <source>%1 passi/s e %2 passi/s²</source>
+        <translation>%1 steps/s and %2 steps/s²</translation>
+    </message>
+    <message>
+        <source>Andate e ritorni fatti a %1: %2. Guardare il segno sull&apos;albero.</source>
+        <translation>Round trips done at %1: %2. Look at the mark on the shaft.</translation>
+    </message>
+    <message>
+        <source>Andate e ritorni a %1 senza passi persi: %2.</source>
+        <translation>Round trips at %1 without lost steps: %2.</translation>
+    </message>
+    <message>
+        <source>Il motore virtuale non ha limiti ([Motore]: frequenza di avvio, accelerazione massima): segue ogni passo.</source>
+        <translation>The virtual motor has no limits ([Motore]: frequenza di avvio, accelerazione massima): it follows every step.</translation>
+    </message>
+    <message>
+        <source>Non tornato al segno: passi persi a %1.</source>
+        <translation>Not back at the mark: steps lost at %1.</translation>
+    </message>
+    <message>
+        <source>La partenza a %1 passi/s supera la frequenza di avvio di %2 passi/s.</source>
+        <translation>The start at %1 steps/s exceeds the pull-in rate of %2 steps/s.</translation>
+    </message>
+    <message>
+        <source>L&apos;accelerazione di %1 passi/s² supera l&apos;accelerazione massima di %2 passi/s².</source>
+        <translation>The acceleration of %1 steps/s² exceeds the maximum acceleration of %2 steps/s².</translation>
+    </message>
+    <message>
+        <source>Passi persi all&apos;andata e ritorno %1 a %2: %3.</source>
+        <translation>Steps lost in round trip %1 at %2: %3.</translation>
+    </message>
+    <message>
+        <source>Prova fermata. Andate e ritorni finiti: %1.</source>
+        <translation>Test stopped. Round trips finished: %1.</translation>
+    </message>
+    <message>
+        <source>Ultimi valori buoni: %1 passi/s e %2 passi/s²</source>
+        <translation>Last good values: %1 steps/s and %2 steps/s²</translation>
+    </message>
+    <message>
+        <source>%1 non si legge: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>Scritto in %1: %2</source>
+        <translation>Written to %1: %2</translation>
+    </message>
+    <message>
+        <source>Prova latenza</source>
+        <translation>Latency test</translation>
+    </message>
+    <message>
+        <source>Le pause del pannello all&apos;unità della macchina, con la finestra che disegna: quanto tardi arrivano i risvegli.</source>
+        <translation>The panel&apos;s pauses at the rig&apos;s unit, with the window drawing: how late the wake-ups come.</translation>
+    </message>
+    <message>
+        <source>&amp;Durata (s)</source>
+        <translation>&amp;Duration (s)</translation>
+    </message>
+    <message>
+        <source>Durata (s)</source>
+        <translation>Duration (s)</translation>
+    </message>
+    <message>
+        <source>Avvia la prova &amp;latenza</source>
+        <translation>Start the &amp;latency test</translation>
+    </message>
+    <message>
+        <source>Avvia la prova latenza</source>
+        <translation>Start the latency test</translation>
+    </message>
+    <message>
+        <source>&amp;Ferma</source>
+        <translation>&amp;Stop</translation>
+    </message>
+    <message>
+        <source>Ferma la prova latenza</source>
+        <translation>Stop the latency test</translation>
+    </message>
+    <message>
+        <source>Avanzamento della prova latenza</source>
+        <translation>Progress of the latency test</translation>
+    </message>
+    <message>
+        <source>Ritardo dei risvegli</source>
+        <translation>Lateness of the wake-ups</translation>
+    </message>
+    <message>
+        <source>Istogramma dei ritardi</source>
+        <translation>Histogram of the lateness</translation>
+    </message>
+    <message>
+        <source>Velocità sicure</source>
+        <translation>Safe rates</translation>
+    </message>
+    <message>
+        <source>Velocità del cursore</source>
+        <translation>The slider&apos;s rate</translation>
+    </message>
+    <message>
+        <source>Prova asse</source>
+        <translation>Axis test</translation>
+    </message>
+    <message>
+        <source>N passi avanti e N indietro, R volte, alla velocità e all&apos;accelerazione date.</source>
+        <translation>N steps forward and N back, R times, at the rate and acceleration given.</translation>
+    </message>
+    <message>
+        <source>N° pass&amp;i</source>
+        <translation>Ste&amp;ps</translation>
+    </message>
+    <message>
+        <source>N° passi</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>&amp;Ripetizioni</source>
+        <translation>&amp;Repeats</translation>
+    </message>
+    <message>
+        <source>Ripetizioni</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>&amp;Velocità (passi/s)</source>
+        <translation>Ra&amp;te (steps/s)</translation>
+    </message>
+    <message>
+        <source>Velocità (passi/s)</source>
+        <translation>Rate (steps/s)</translation>
+    </message>
+    <message>
+        <source>A&amp;ccelerazione (passi/s²)</source>
+        <translation>A&amp;cceleration (steps/s²)</translation>
+    </message>
+    <message>
+        <source>Accelerazione (passi/s²)</source>
+        <translation>Acceleration (steps/s²)</translation>
+    </message>
+    <message>
+        <source>0: nessuna rampa, la velocità dal primo passo</source>
+        <translation>0: no ramp, the rate from the first step</translation>
+    </message>
+    <message>
+        <source>+10%</source>
+        <translation>+10%</translation>
+    </message>
+    <message>
+        <source>Velocità +10%</source>
+        <translation>Rate +10%</translation>
+    </message>
+    <message>
+        <source>−10%</source>
+        <translation>−10%</translation>
+    </message>
+    <message>
+        <source>Velocità −10%</source>
+        <translation>Rate −10%</translation>
+    </message>
+    <message>
+        <source>Accelerazione +10%</source>
+        <translation>Acceleration +10%</translation>
+    </message>
+    <message>
+        <source>Accelerazione −10%</source>
+        <translation>Acceleration −10%</translation>
+    </message>
+    <message>
+        <source>Avvia la prova ass&amp;e</source>
+        <translation>Start the a&amp;xis test</translation>
+    </message>
+    <message>
+        <source>Avvia la prova asse</source>
+        <translation>Start the axis test</translation>
+    </message>
+    <message>
+        <source>Fer&amp;ma</source>
+        <translation>St&amp;op</translation>
+    </message>
+    <message>
+        <source>Ferma la prova asse</source>
+        <translation>Stop the axis test</translation>
+    </message>
+    <message>
+        <source>Esito della prova asse</source>
+        <translation>Result of the axis test</translation>
+    </message>
+    <message>
+        <source>Tornato al segno?</source>
+        <translation>Back at the mark?</translation>
+    </message>
+    <message>
+        <source>&amp;Sì</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>Tornato al segno: sì</source>
+        <translation>Back at the mark: yes</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>Tornato al segno: no</source>
+        <translation>Back at the mark: no</translation>
+    </message>
+    <message>
+        <source>Mar&amp;gine (%)</source>
+        <translation>Mar&amp;gin (%)</translation>
+    </message>
+    <message>
+        <source>Margine (%)</source>
+        <translation>Margin (%)</translation>
+    </message>
+    <message>
+        <source>Anche il &amp;Tempo di ritardo a Vmax</source>
+        <translation>Also the Delay at V&amp;max</translation>
+    </message>
+    <message>
+        <source>Anche il Tempo di ritardo a Vmax</source>
+        <translation>Also the Delay at Vmax</translation>
+    </message>
+    <message>
+        <source>Usa &amp;questi valori</source>
+        <translation>Use t&amp;hese values</translation>
+    </message>
+    <message>
+        <source>Usa questi valori</source>
+        <translation>Use these values</translation>
+    </message>
+    <message>
+        <source>Scrive in [Motore] la frequenza di avvio e l&apos;accelerazione massima, meno il margine</source>
+        <translation>Writes the pull-in rate (frequenza di avvio) and the maximum acceleration (accelerazione massima) into [Motore], less the margin</translation>
+    </message>
+    <message>
+        <source>Valori scritti</source>
+        <translation>Values written</translation>
+    </message>
+    <message>
+        <source>Una prova è in corso: il motore parte quando è finita.</source>
+        <translation>A test is under way: the motor starts once it has ended.</translation>
+    </message>
+</context>
+<context>
+    <name>RigWindow</name>
     <message>
         <source>%1 (%2)</source>
         <extracomment>A field of the settings window: %1 the translated words of the key, %2 the key as the file spells it, %3 the unit.</extracomment>

@@ -18,6 +18,7 @@
 #include "ui/control/TerminationSignals.h"
 #include "ui/mainform.h"
 #include "ui/motorview/VirtualMotorWindow.h"
+#include "ui/rig/RigTestsPage.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -354,6 +355,24 @@ int main(int argc, char **argv)
                 motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
                 control.setMotorFigures(
                     [&host, &window = *motor] { return MotorFigures(window, host); });
+                // The axis test judges its passes by the virtual motor's lost steps.
+                RigTestsPage::setLostStepSource(
+                    [&window = *motor]() -> std::optional<motion::LostStepReport> {
+                        const motormodel::LostSteps &steps = window.lostSteps();
+                        motion::LostStepReport report;
+                        report.limited = steps.limited();
+                        report.lost = steps.lost();
+                        const motormodel::LostSteps::Reason &reason = steps.reason();
+                        using Cause = motormodel::LostSteps::Cause;
+                        report.cause = reason.cause == Cause::PullIn
+                                           ? motion::LostStepReport::Cause::PullIn
+                                       : reason.cause == Cause::Acceleration
+                                           ? motion::LostStepReport::Cause::Acceleration
+                                           : motion::LostStepReport::Cause::None;
+                        report.value = reason.value;
+                        report.limit = reason.limit;
+                        return report;
+                    });
             }
         };
         // A rig taken from the settings window: the signal dump names its lines and the motor

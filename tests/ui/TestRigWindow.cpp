@@ -13,6 +13,7 @@
 #include "ui/rig/RigWindow.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -234,8 +235,12 @@ void TestRigWindow::pagesLabelsAndNames()
     // Every field of every page has a name and a label to reach it by.
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
-            qobject_cast<QCheckBox *>(w) || qobject_cast<QListWidget *>(w)) {
-            if (qobject_cast<QLineEdit *>(w) && qobject_cast<QComboBox *>(w->parentWidget()))
+            qobject_cast<QCheckBox *>(w) || qobject_cast<QListWidget *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w)) {
+            // The editor inside a combo box or a spin box speaks through its box.
+            if (qobject_cast<QLineEdit *>(w) &&
+                (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                 qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
                 continue;
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
         }
