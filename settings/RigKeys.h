@@ -17,6 +17,7 @@ namespace settings {
 
 inline constexpr const char *OutputSection = "Uscita";
 inline constexpr const char *MotorSection = "Motore";
+inline constexpr const char *InputSection = "Ingressi";
 
 enum class RigKeyKind {
     Choice,       // one of a few words
