@@ -88,6 +88,7 @@ void MotorPanel::haltMotion(platform::Text reason)
     if (m_halting)
         return;
     m_halting = m_pacing->motionsUnderWay() > 0;
+    ++m_halts;
     m_haltReport = std::move(reason);
 }
 

@@ -126,6 +126,8 @@ public:
     // which the first of them to write the rest reports (reportHalt). The position is uncertain.
     void haltMotion(platform::Text reason);
     bool halting() const { return m_halting; }
+    // How many halts have begun, for the routines that go on after a motion returns.
+    std::uint64_t halts() const { return m_halts; }
     // Once a motion ended by haltMotion has written the rest: the controls as after "Ferma" and
     // "&STOP" (ON unticked, the sequence's timers stopped, "&Avvia" disabled), and the reason
     // thrown as a TextError, once for every halt; nothing otherwise.
@@ -185,6 +187,7 @@ private:
     // The way the motor last stepped, for the switches read in the pauses.
     bool m_forward = true;
     bool m_halting = false;
+    std::uint64_t m_halts = 0;
     std::optional<platform::Text> m_haltReport;
     double m_rate = 0;
     double m_targetRate = 0;
