@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -464,6 +465,7 @@ void TMain::FormCreate()
     Edit6.setText(texts.Edit6);
     loadOutputSettings(loaded.output);
     loadMotorSettings(loaded.motor);
+    loadInputSettings(loaded.inputs);
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
@@ -487,6 +489,33 @@ void TMain::loadOutputSettings(const settings::OutputSettings &output)
     QTimer::singleShot(0, this, [this, report = output.report(false)] {
         m_report.run([&report] { throw platform::TextError(report); });
     });
+}
+
+void TMain::loadInputSettings(const settings::InputSettings &inputs)
+{
+    m_motorPanel->setInputConfig(inputs.config);
+    if (!inputs.lines.empty()) {
+        m_motorPanel->refuseMotion(inputs.report());
+        QTimer::singleShot(0, this, [this, report = inputs.report()] {
+            m_report.run([&report] { throw platform::TextError(report); });
+        });
+        return;
+    }
+    if (!inputs.config.any())
+        return;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, before = QString(), held = false]() mutable {
+        m_motorPanel->pollInputs();
+        const std::optional<platform::Text> refusal = m_motorPanel->inputs().refusal();
+        if (refusal && !held)
+            before = m_d->sbText->text();
+        if (refusal)
+            m_d->sbText->setText(TranslateText(*refusal));
+        else if (held)
+            m_d->sbText->setText(before);
+        held = refusal.has_value();
+    });
+    timer->start(50);
 }
 
 void TMain::loadMotorSettings(const settings::MotorSettings &motor)

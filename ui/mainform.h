@@ -158,6 +158,9 @@ private:
     void loadOutputSettings(const settings::OutputSettings &output);
     // [Motore]: the ramps and the motor's limits, their problems reported once.
     void loadMotorSettings(const settings::MotorSettings &motor);
+    // [Ingressi]: the switches; a wrong section refuses motion. The switches are read between
+    // motions too, and the status bar says when the emergency stop holds.
+    void loadInputSettings(const settings::InputSettings &inputs);
 
     const settings::StartSettings *m_startSettings = nullptr; // only while FormCreate runs
 
