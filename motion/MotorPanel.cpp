@@ -142,7 +142,12 @@ void MotorPanel::Pause(int count, Pauser pauser)
     const auto cut = [this, pauser] { return pauseCut(pauser); };
     if (cut())
         return;
-    m_p.pump.pause(count, cut);
+    if (!m_inputs.listening() || m_pacing->motionsUnderWay() == 0)
+        return m_p.pump.pause(count, cut);
+    // A pump that waits for the whole pause at once hears nothing but messages: the switches are
+    // read at every unit.
+    for (int i = 0; i < count && !cut(); ++i)
+        m_p.pump.pause(1, cut);
 }
 
 void MotorPanel::PauseNs(std::int64_t ns, Pauser pauser)
