@@ -976,6 +976,56 @@
     </message>
 </context>
 <context>
+    <name>SwitchesPanel</name>
+    <message>
+        <source>Finecorsa avanti</source>
+        <translation>Forward limit switch</translation>
+    </message>
+    <message>
+        <source>Finecorsa indietro</source>
+        <translation>Backward limit switch</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Emergenza</source>
+        <translation>Emergency stop</translation>
+    </message>
+    <message>
+        <source>Posizione</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Cerca &amp;home</source>
+        <translation>Search &amp;home</translation>
+    </message>
+    <message>
+        <source>&amp;Emergenza</source>
+        <translation>&amp;Emergency stop</translation>
+    </message>
+    <message>
+        <source>attivo</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>a riposo</source>
+        <translation>at rest</translation>
+    </message>
+    <message numerus="yes">
+        <source>Posizione: %n passi</source>
+        <translation>
+            <numerusform>Position: %n step</numerusform>
+            <numerusform>Position: %n steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 (posizione incerta)</source>
+        <translation>%1 (position uncertain)</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>About</source>
