@@ -292,3 +292,45 @@ TEST(Inputs, WithoutTheSectionNothingIsReadAndNothingChanges)
 }
 
 } // namespace inputs_test
+
+namespace inputs_test {
+
+// On a pump that waits for a whole pause at once (the window's grid), the switches are still read
+// at every unit: a switch that trips in the middle of a long pause stops the motor within a unit.
+TEST(Inputs, ASwitchIsHeardWithinAUnitOfALongPause)
+{
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "on the grid" : "unit by unit");
+        sim::SimPanel p;
+        p.loop.pausesOnGrid = grid;
+        phases(p);
+        p.Edit7.setText("50");
+        constexpr std::uint64_t TripNs = 123'400'000;
+        struct Timed final : motion::InputLines
+        {
+            sim::SimLoop &loop;
+            explicit Timed(sim::SimLoop &l)
+                : loop(l)
+            {}
+            std::optional<std::uint8_t> read() override
+            {
+                return loop.nowNs() >= TripNs ? std::uint8_t(1u << 5) : std::uint8_t(0);
+            }
+        } line(p.loop);
+        p.motor.setInputConfig(sim::SimInputs::config());
+        p.motor.setInputLines(&line);
+        p.loop.at(0, [&p] {
+            p.loop.tick(p.CheckBox1);
+            p.loop.click(p.BitBtn1);
+        });
+        runUntil(p, 1000);
+        const auto writes = p.writesNs();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().second, 0u);
+        EXPECT_GE(writes.back().first, TripNs);
+        EXPECT_LE(writes.back().first, TripNs + sim::SimLoop::MillisecondNs);
+        EXPECT_THAT(p.loop.errors, ElementsAre(Forward));
+    }
+}
+
+} // namespace inputs_test
