@@ -6,6 +6,7 @@
 // takes every value of its keys' ranges that is written into it.
 #include "fuzz/FuzzSupport.h"
 #include "platform/FileIO.h"
+#include "settings/InputSettings.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
@@ -130,6 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const settings::MotorSettings motor = settings::ParseMotorSettings(document);
     checkProblemsNameTheirKeys(document, settings::OutputSection, output.lines, detail);
     checkProblemsNameTheirKeys(document, settings::MotorSection, motor.lines, detail);
+    const settings::InputSettings inputs = settings::ParseInputSettings(document);
+    checkProblemsNameTheirKeys(document, settings::InputSection, inputs.lines, detail);
+    fuzz::check(inputs.report().empty() == inputs.lines.empty() &&
+                    inputs.refusesMotion == !inputs.lines.empty() &&
+                    (inputs.lines.empty() || !inputs.config.any()),
+                "a wrong [Ingressi] wires no switch and refuses motion", detail);
     checkRanges(output, motor, detail);
     fuzz::check(output.report(true).empty() == output.lines.empty() &&
                     motor.report(true).empty() == motor.lines.empty(),
@@ -138,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The panel's save keeps the rig's sections and what they mean.
     ProfileDocument saved = document;
     settings::ApplySettings(saved, settings::SettingsOf(document));
-    for (const char *section : {settings::OutputSection, settings::MotorSection})
+    for (const char *section :
+         {settings::OutputSection, settings::MotorSection, settings::InputSection})
         fuzz::check(entriesOf(saved, section) == entriesOf(document, section),
                     "a save of the six keys keeps the rig's sections", detail);
     const settings::OutputSettings outputAfter = settings::ParseOutputSettings(saved);
@@ -149,9 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 "a save of the six keys keeps what the rig's sections mean", detail);
 
     // A section that parses saves back byte for byte, and takes the values of its keys' ranges.
-    for (const char *section : {settings::OutputSection, settings::MotorSection}) {
-        const bool good =
-            section == settings::OutputSection ? output.lines.empty() : motor.lines.empty();
+    for (const char *section :
+         {settings::OutputSection, settings::MotorSection, settings::InputSection}) {
+        const bool good = section == settings::OutputSection  ? output.lines.empty()
+                          : section == settings::MotorSection ? motor.lines.empty()
+                                                              : inputs.lines.empty();
         if (!good)
             continue;
         const settings::RigSection read = settings::ReadRigSection(document, section);
@@ -170,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             const auto lines = section == settings::OutputSection
                                    ? settings::ParseOutputSettings(written).lines.size()
-                                   : settings::ParseMotorSettings(written).lines.size();
+                               : section == settings::MotorSection
+                                   ? settings::ParseMotorSettings(written).lines.size()
+                                   : settings::ParseInputSettings(written).lines.size();
             fuzz::check(lines == 0, "a section takes the bounds of its keys' ranges",
                         [&] { return detail() + "\nwritten:\n" + fuzz::escaped(written.bytes()); });
             if (section == settings::OutputSection) {
@@ -179,9 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                 c.stepsPerTurn == (high ? 1'000'000 : 1) &&
                                 c.timing.stepHighNs == (high ? 1'000'000 : 0),
                             "the written values apply", detail);
-            } else {
+            } else if (section == settings::MotorSection) {
                 const platform::MotorConfig c = settings::ParseMotorSettings(written).config;
                 fuzz::check(c.acceleration == (high ? 1e7 : 1) && c.startSpeed == (high ? 1e5 : 0),
+                            "the written values apply", detail);
+            } else {
+                const platform::InputConfig c = settings::ParseInputSettings(written).config;
+                fuzz::check(c.debounceMs == (high ? 1000 : 0) && c.homeSpeed == (high ? 1e5 : 1) &&
+                                c.homeTravel == (high ? 2'147'483'647 : 1),
                             "the written values apply", detail);
             }
         }

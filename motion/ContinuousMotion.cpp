@@ -60,6 +60,9 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
             const std::int32_t port = portOrZero();
             const platform::OutputMode mode = output.mode();
             for (int k = 0; k < phasesPerCycle(mode); ++k) {
+                if (const Pacing::Verdict verdict = pacing.beforeStep(!reversed);
+                    verdict != Pacing::Verdict::GoOn)
+                    return end(verdict, port);
                 const int phase = pacing.nextStep(run, phaseOfCycle(mode, k, reversed),
                                                   phasesPerCycle(mode), !reversed);
                 const PhaseSource source = phaseSource(mode, phase);
@@ -67,6 +70,7 @@ void ContinuousMotion::ePortKeyDown(const void * /*Sender*/, std::uint16_t & /*K
                 if (source.second != NoPattern)
                     value |= output.pattern(*phases[std::size_t(source.second)]);
                 output.writePhase(port, p.coDataType.itemIndex(), value, !reversed);
+                pacing.stepWritten(!reversed);
                 if (const Pacing::Verdict verdict = pacing.runTest(run);
                     verdict != Pacing::Verdict::GoOn)
                     return end(verdict, port);
@@ -101,6 +105,7 @@ void ContinuousMotion::end(Pacing::Verdict verdict, std::int32_t port)
     const Panel &p = m_panel.panel();
     m_panel.output().writeRest(port, p.coDataType.itemIndex());
     p.BitBtn1.setEnabled(false);
+    m_panel.reportHalt();
 }
 
 void ContinuousMotion::UnCheckON()

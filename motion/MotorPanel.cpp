@@ -28,10 +28,12 @@ MotorPanel::MotorPanel(const Panel &panel, platform::WinApi &api)
     , m_api(api)
     , m_output(platform::OutputConfig{}, m_p.output)
     , m_pacing(std::make_unique<ConstantPacing>(*this))
+    , m_inputs([this] { return m_p.output.now(); })
     , m_continuous(*this)
     , m_steps(*this)
     , m_sequence(*this)
     , m_editor(*this)
+    , m_homing(*this)
 {
     m_p.Button2.clicked.setHandler([this] { btnAzzeraClick(); });
     m_p.coDataType.changed.setHandler([this] { coDataTypeChange(); });
@@ -53,10 +55,61 @@ void MotorPanel::setMotorConfig(const platform::MotorConfig &config)
         m_pacing = std::make_unique<ConstantPacing>(*this);
 }
 
-void MotorPanel::checkMotionAllowed() const
+void MotorPanel::checkMotionAllowed()
 {
     if (m_refusal)
         throw platform::TextError(*m_refusal);
+    m_inputs.poll();
+    if (const auto refusal = m_inputs.refusal())
+        throw platform::TextError(*refusal);
+}
+
+void MotorPanel::checkMotionAllowed(bool forward)
+{
+    checkMotionAllowed();
+    if (const auto stop = m_inputs.stopFor(forward))
+        throw platform::TextError(*stop);
+}
+
+bool MotorPanel::inputsStop(bool forward)
+{
+    m_forward = forward;
+    if (m_halting)
+        return true;
+    m_inputs.poll();
+    if (auto stop = m_inputs.stopFor(forward))
+        haltMotion(std::move(*stop));
+    return m_halting;
+}
+
+void MotorPanel::haltMotion(platform::Text reason)
+{
+    m_inputs.loseTrack();
+    if (m_halting)
+        return;
+    m_halting = m_pacing->motionsUnderWay() > 0;
+    ++m_halts;
+    m_haltReport = std::move(reason);
+}
+
+void MotorPanel::reportHalt()
+{
+    if (!m_haltReport)
+        return;
+    const platform::Text reason = std::move(*m_haltReport);
+    m_haltReport.reset();
+    m_p.abil.setChecked(false);
+    // The pacing writes no rest at this untick: the motion has written it.
+    m_p.CheckBox1.setChecked(false);
+    m_p.Timer1.setEnabled(false);
+    m_p.Timer2.setEnabled(false);
+    m_p.BitBtn1.setEnabled(false);
+    throw platform::TextError(reason);
+}
+
+void MotorPanel::motionsEnded()
+{
+    m_halting = false;
 }
 
 void MotorPanel::writeRestAtStart()
@@ -71,33 +124,35 @@ void MotorPanel::writeRestAtStart()
     }
 }
 
-namespace {
-
-// Once the window is to close (and, for a continuous run, ON is unticked), the routines unwind
-// without waiting, whatever their delay; a ramped stop's pauses run out.
-std::function<bool()> cutFor(const Panel &p, MotorPanel::Pauser pauser)
+bool MotorPanel::pauseCut(Pauser pauser)
 {
-    return [&p, pauser] {
-        return pauser != MotorPanel::Pauser::Stop && p.pump.closePending() &&
-               (pauser == MotorPanel::Pauser::Step || !p.CheckBox1.checked());
-    };
+    // Once the window is to close (and, for a continuous run, ON is unticked), the routines unwind
+    // without waiting, whatever their delay; a ramped stop's pauses run out, unless the switches
+    // end it.
+    if (pauser != Pauser::Stop && m_p.pump.closePending() &&
+        (pauser == Pauser::Step || !m_p.CheckBox1.checked()))
+        return true;
+    return m_pacing->motionsUnderWay() > 0 && inputsStop(m_forward);
 }
-
-} // namespace
 
 void MotorPanel::Pause(int count, Pauser pauser)
 {
     if (count <= 0)
         return;
-    const auto cut = cutFor(m_p, pauser);
+    const auto cut = [this, pauser] { return pauseCut(pauser); };
     if (cut())
         return;
-    m_p.pump.pause(count, cut);
+    if (!m_inputs.listening() || m_pacing->motionsUnderWay() == 0)
+        return m_p.pump.pause(count, cut);
+    // A pump that waits for the whole pause at once hears nothing but messages: the switches are
+    // read at every unit.
+    for (int i = 0; i < count && !cut(); ++i)
+        m_p.pump.pause(1, cut);
 }
 
 void MotorPanel::PauseNs(std::int64_t ns, Pauser pauser)
 {
-    const auto cut = cutFor(m_p, pauser);
+    const auto cut = [this, pauser] { return pauseCut(pauser); };
     if (cut())
         return;
     m_p.pump.pauseNs(ns, cut);
@@ -119,6 +174,8 @@ void MotorPanel::btnAzzeraClick()
 {
     const std::int32_t port = ParseNumber(m_p.ePort.text(), true);
     m_output.writeRest(port, m_p.coDataType.itemIndex());
+    // The rest written, an emergency stop that was released is acknowledged.
+    m_inputs.acknowledge();
 }
 
 void MotorPanel::coDataTypeChange()

@@ -3,11 +3,15 @@
 
 #include "motion/ContinuousMotion.h"
 #include "motion/Controls.h"
+#include "motion/Homing.h"
+#include "motion/InputLines.h"
+#include "motion/Inputs.h"
 #include "motion/Pacing.h"
 #include "motion/PhaseOutput.h"
 #include "motion/SequenceEditor.h"
 #include "motion/SequenceRunner.h"
 #include "motion/StepMotion.h"
+#include "platform/InputConfig.h"
 #include "platform/MotorConfig.h"
 #include "platform/Text.h"
 #include "platform/WinApi.h"
@@ -76,6 +80,8 @@ public:
     StepMotion &steps() { return m_steps; }
     SequenceRunner &sequence() { return m_sequence; }
     SequenceEditor &editor() { return m_editor; }
+    // "Cerca home".
+    Homing &homing() { return m_homing; }
 
     // What one phase writes, and where the panel writes 0.
     PhaseOutput &output() { return m_output; }
@@ -97,8 +103,37 @@ public:
     void refuseMotion(platform::Text reason) { m_refusal = std::move(reason); }
     void allowMotion() { m_refusal.reset(); }
     const std::optional<platform::Text> &motionRefusal() const { return m_refusal; }
-    // Throws the refusal's TextError while motion is refused.
-    void checkMotionAllowed() const;
+    // Throws the refusal's TextError while motion is refused, or while the emergency stop or a
+    // failed read of the switches holds (the switches read now).
+    void checkMotionAllowed();
+    // The same, and the limit switch active the way a motion of known direction turns.
+    void checkMotionAllowed(bool forward);
+
+    // The rig's switches from [Ingressi]; none by default, and then nothing is read or changes.
+    void setInputConfig(const platform::InputConfig &config) { m_inputs.setConfig(config); }
+    // Where the switches' lines are read; nullptr (the default) for nowhere. Not owned.
+    void setInputLines(InputLines *lines) { m_inputs.setLines(lines); }
+    // The switches as last read, and the position from home.
+    InputWatch &inputs() { return m_inputs; }
+    const InputWatch &inputs() const { return m_inputs; }
+    // Reads the switches between motions, as the window's idle timer does, so that the emergency
+    // stop takes hold and shows while nothing moves.
+    void pollInputs() { m_inputs.poll(); }
+    // For the pacing: reads the switches for a motion turning `forward`, and ends every motion
+    // under way when they say so; whether the motions are ending.
+    bool inputsStop(bool forward);
+    // Ends every motion under way with the rest, each at its next test or pause, for `reason`,
+    // which the first of them to write the rest reports (reportHalt). The position is uncertain.
+    void haltMotion(platform::Text reason);
+    bool halting() const { return m_halting; }
+    // How many halts have begun, for the routines that go on after a motion returns.
+    std::uint64_t halts() const { return m_halts; }
+    // Once a motion ended by haltMotion has written the rest: the controls as after "Ferma" and
+    // "&STOP" (ON unticked, the sequence's timers stopped, "&Avvia" disabled), and the reason
+    // thrown as a TextError, once for every halt; nothing otherwise.
+    void reportHalt();
+    // The outermost motion has returned.
+    void motionsEnded();
     // Once the driver has started: on a STEP/DIR rig with an enable line, the rest (the driver
     // disabled), so that an active-low enable does not leave it enabled from the start; nothing
     // otherwise, nor when ePort does not convert.
@@ -130,6 +165,9 @@ public:
     void Pause(int count, Pauser pauser = Pauser::Run);
     // A ramp's step: one pause of `ns` nanoseconds on the pauses' grid, ended early likewise.
     void PauseNs(std::int64_t ns, Pauser pauser = Pauser::Run);
+    // Whether a pause of `pauser` ends now: a close pending, as Pauser says, or the switches
+    // ending the motion.
+    bool pauseCut(Pauser pauser);
     // Raises the main thread to the time-critical priority, as the motion loops do after each
     // cycle or step.
     void raisePriority();
@@ -145,12 +183,19 @@ private:
     platform::MotorConfig m_motor;
     std::unique_ptr<Pacing> m_pacing;
     std::optional<platform::Text> m_refusal;
+    InputWatch m_inputs;
+    // The way the motor last stepped, for the switches read in the pauses.
+    bool m_forward = true;
+    bool m_halting = false;
+    std::uint64_t m_halts = 0;
+    std::optional<platform::Text> m_haltReport;
     double m_rate = 0;
     double m_targetRate = 0;
     ContinuousMotion m_continuous;
     StepMotion m_steps;
     SequenceRunner m_sequence;
     SequenceEditor m_editor;
+    Homing m_homing;
 };
 
 } // namespace motion

@@ -7,7 +7,35 @@ namespace motion {
 
 bool Pacing::refused() const
 {
-    return m_panel.motionRefusal().has_value();
+    return m_panel.motionRefusal().has_value() || m_panel.halting();
+}
+
+bool Pacing::halting() const
+{
+    return m_panel.halting();
+}
+
+int Pacing::begin(bool run)
+{
+    ++m_underWay;
+    return motionBegins(run);
+}
+
+void Pacing::end(bool run)
+{
+    motionEnds(run);
+    if (--m_underWay == 0)
+        m_panel.motionsEnded();
+}
+
+Pacing::Verdict Pacing::beforeStep(bool forward)
+{
+    return m_panel.inputsStop(forward) ? Verdict::EndWithRest : Verdict::GoOn;
+}
+
+void Pacing::stepWritten(bool forward)
+{
+    m_panel.inputs().stepWritten(forward);
 }
 
 Pacing::Verdict ConstantPacing::runTest(const Motion & /*run*/)

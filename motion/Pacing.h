@@ -35,10 +35,10 @@ public:
     public:
         Motion(Pacing &pacing, bool run)
             : m_pacing(pacing)
-            , m_serial(pacing.motionBegins(run))
+            , m_serial(pacing.begin(run))
             , m_run(run)
         {}
-        ~Motion() { m_pacing.motionEnds(m_run); }
+        ~Motion() { m_pacing.end(m_run); }
         Motion(const Motion &) = delete;
         Motion &operator=(const Motion &) = delete;
         int serial() const { return m_serial; }
@@ -74,19 +74,34 @@ public:
         return phase;
     }
 
+    // Before a step of a motion turning `forward`: the rig's switches, read now, end it with the
+    // rest when they say so (a limit switch that way, the emergency stop, a read that fails).
+    Verdict beforeStep(bool forward);
+    // A step was written: the position counts it.
+    void stepWritten(bool forward);
+    // Motions under way, the outermost included.
+    int motionsUnderWay() const { return m_underWay; }
+
     // "&STOP" is pressed, before it unticks ON.
     virtual void stopPressed() {}
     // ON was unticked: whether UnCheckON writes the rest now (or a slowing run does, later).
-    virtual bool restAtUntick() const { return true; }
+    virtual bool restAtUntick() const { return !halting(); }
     // ON was ticked.
     virtual void onTicked() {}
 
 protected:
     virtual int motionBegins(bool run) = 0;
     virtual void motionEnds(bool run) = 0;
+    // Motion is refused, or the switches are ending every motion.
     bool refused() const;
+    bool halting() const;
 
     MotorPanel &m_panel;
+
+private:
+    int begin(bool run);
+    void end(bool run);
+    int m_underWay = 0;
 };
 
 // The panel's own pacing: every pause is the field's delay in units, and a run ends when it finds

@@ -29,7 +29,7 @@ public:
     std::int64_t startPhase(std::int64_t shown) const override;
     int nextStep(Motion &motion, int phase, int phases, bool forward) override;
     void stopPressed() override;
-    bool restAtUntick() const override { return !m_stopping; }
+    bool restAtUntick() const override { return !m_stopping && !halting(); }
     void onTicked() override;
 
 protected:

@@ -27,10 +27,12 @@ SequenceRunner::SequenceRunner(MotorPanel &panel)
     p.Timer2.timeout.setHandler([this] { Timer2Timer(); });
 }
 
-void SequenceRunner::run()
+bool SequenceRunner::run()
 {
+    const std::uint64_t halts = m_panel.halts();
     std::uint16_t key = VK_RETURN;
     m_panel.continuous().ePortKeyDown(&m_panel, key, 0);
+    return m_panel.halts() == halts;
 }
 
 void SequenceRunner::prepareStart(const Instruction &line)
@@ -64,7 +66,8 @@ void SequenceRunner::AvviaSeq()
     case InstructionKind::Start:
         prepareStart(line);
         // The run comes first: unless Timer1 already runs, the motion lasts until ON is unticked.
-        run();
+        if (!run())
+            return;
         p.Timer1.setEnabled(true);
         break;
     case InstructionKind::Stop:
@@ -92,7 +95,7 @@ void SequenceRunner::executeFromTick()
         prepareStart(line);
         // Enabled before the run, so that the next tick comes one interval later, inside it.
         p.Timer1.setEnabled(true);
-        run();
+        static_cast<void>(run());
         break;
     case InstructionKind::Stop:
         stop(line);
@@ -116,12 +119,16 @@ void SequenceRunner::Timer1Timer()
     p.Timer2.setEnabled(false);
     p.Timer1.setEnabled(false);
     p.Shape1.setColour(Colour::Red);
+    const std::uint64_t halts = m_panel.halts();
     if (p.Memo1.lineCount() > 0) {
         executeFromTick();
     } else if (p.CheckBox3.checked()) {
         LoadMemoFromFile(p.Memo1, m_workingFile, SequenceSource::Working);
         executeFromTick();
     }
+    // The switches stopped the motor inside this tick's run: the sequence stays stopped.
+    if (m_panel.halts() != halts)
+        return;
     p.Timer1.setEnabled(true);
     if (p.Memo1.lineCount() == 0) {
         p.CheckBox1.setChecked(false);

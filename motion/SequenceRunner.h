@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -45,7 +46,8 @@ private:
     void stop(const Instruction &line);
     // The first line executed by a tick, which leaves Timer1 to the tick's own later steps.
     void executeFromTick();
-    void run();
+    // False when the switches stopped the motor meanwhile.
+    bool run();
 
     MotorPanel &m_panel;
     std::string m_workingFile = WorkingSequenceFile;

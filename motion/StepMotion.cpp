@@ -60,9 +60,15 @@ bool StepMotion::step(Pacing::Motion &motion, std::int32_t port, std::int64_t d,
 {
     const Panel &p = m_panel.panel();
     const int phases = phasesPerCycle(m_panel.output().mode());
+    if (m_panel.pacing().beforeStep(forward) != Pacing::Verdict::GoOn) {
+        m_panel.output().writeRest(port, p.coDataType.itemIndex());
+        m_panel.reportHalt();
+        return false;
+    }
     const int phase = m_panel.pacing().nextStep(motion, int(d), phases, forward);
     const std::int32_t value = PhaseTable[std::size_t(forward ? phase : 2 * phases - 1 - phase)];
     m_panel.output().writePhase(port, p.coDataType.itemIndex(), value, forward);
+    m_panel.pacing().stepWritten(forward);
     const std::int32_t delay = StrToInt(p.Edit5.text());
     const Pacing::Verdict verdict = m_panel.pacing().stepPause(delay, remaining, forward);
     // Without a pause the steps follow each other at once; N can be two thousand million.
@@ -72,6 +78,7 @@ bool StepMotion::step(Pacing::Motion &motion, std::int32_t port, std::int64_t d,
     p.Edit9.setText(std::to_string(phase));
     if (verdict == Pacing::Verdict::EndWithRest) {
         m_panel.output().writeRest(port, p.coDataType.itemIndex());
+        m_panel.reportHalt();
         return false;
     }
     // With a close pending the pauses end at once: the steps still to come would reach the motor
@@ -83,7 +90,7 @@ bool StepMotion::step(Pacing::Motion &motion, std::int32_t port, std::int64_t d,
 // is N as last read, for the pacing's plan of the steps left.
 void StepMotion::ePortKeyDownpassi()
 {
-    m_panel.checkMotionAllowed();
+    m_panel.checkMotionAllowed(true);
     Pacing::Motion motion(m_panel.pacing(), false);
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();
@@ -113,7 +120,7 @@ void StepMotion::ePortKeyDownpassi()
 
 void StepMotion::backpassi()
 {
-    m_panel.checkMotionAllowed();
+    m_panel.checkMotionAllowed(false);
     Pacing::Motion motion(m_panel.pacing(), false);
     const Panel &p = m_panel.panel();
     const platform::OutputMode mode = m_panel.output().mode();

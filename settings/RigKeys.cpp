@@ -22,17 +22,24 @@ constexpr const char *DriverChoices[] = {"a4988", "drv8825", "tmc2208", "tmc2209
 constexpr const char *StopChoices[] = {"immediato", "rampa"};
 constexpr const char *UnitSpellings[] = {"unita"};
 constexpr const char *StartSpeedSpellings[] = {"velocita iniziale"};
+constexpr const char *StatusLineChoices[] = {"S3", "S4", "S5", "S6", "S7"};
+constexpr const char *WayChoices[] = {"avanti", "indietro"};
+constexpr const char *HomeSpeedSpellings[] = {"velocita home"};
 
 constexpr TextSource NoUnit{Context, ""};
 constexpr TextSource Ns = MORADEL_TEXT("RigSettings", "ns");
 constexpr TextSource Us = MORADEL_TEXT("RigSettings", "µs");
 constexpr TextSource StepsPerSecond = MORADEL_TEXT("RigSettings", "passi/s");
 constexpr TextSource StepsPerSecondSquared = MORADEL_TEXT("RigSettings", "passi/s²");
+constexpr TextSource Ms = MORADEL_TEXT("RigSettings", "ms");
+constexpr TextSource Steps = MORADEL_TEXT("RigSettings", "passi");
 
 constexpr std::int64_t MaxPulseNs = 1'000'000;
 constexpr std::int64_t MaxWakeUs = 100'000;
 constexpr std::int64_t MaxRate = 100'000;
 constexpr std::int64_t MaxAcceleration = 10'000'000;
+constexpr std::int64_t MaxDebounceMs = 1000;
+constexpr std::int64_t MaxSteps = 2'147'483'647;
 
 using K = RigKeyKind;
 
@@ -269,6 +276,159 @@ const RigKey Keys[] = {
      StepsPerSecondSquared,
      MORADEL_TEXT("RigSettings", "L'accelerazione più alta che il motore segue, per il modello "
                                  "dei passi persi.")},
+    {"Ingressi",
+     "finecorsa avanti",
+     {},
+     K::Choice,
+     0,
+     0,
+     StatusLineChoices,
+     "",
+     MORADEL_TEXT("RigSettings", "Finecorsa avanti"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "La linea di stato del finecorsa in avanti; senza, nessun "
+                                 "finecorsa in avanti.")},
+    {"Ingressi",
+     "finecorsa avanti attivo",
+     {},
+     K::Choice,
+     0,
+     0,
+     LevelChoices,
+     "alto",
+     MORADEL_TEXT("RigSettings", "Finecorsa avanti attivo"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "Il livello che la linea legge quando il finecorsa in avanti "
+                                 "scatta.")},
+    {"Ingressi",
+     "finecorsa indietro",
+     {},
+     K::Choice,
+     0,
+     0,
+     StatusLineChoices,
+     "",
+     MORADEL_TEXT("RigSettings", "Finecorsa indietro"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "La linea di stato del finecorsa all'indietro; senza, nessun "
+                                 "finecorsa all'indietro.")},
+    {"Ingressi",
+     "finecorsa indietro attivo",
+     {},
+     K::Choice,
+     0,
+     0,
+     LevelChoices,
+     "alto",
+     MORADEL_TEXT("RigSettings", "Finecorsa indietro attivo"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "Il livello che la linea legge quando il finecorsa "
+                                 "all'indietro scatta.")},
+    {"Ingressi",
+     "home",
+     {},
+     K::Choice,
+     0,
+     0,
+     StatusLineChoices,
+     "",
+     MORADEL_TEXT("RigSettings", "Home"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "La linea di stato dell'interruttore di home; serve per "
+                                 "cercare la home.")},
+    {"Ingressi",
+     "home attivo",
+     {},
+     K::Choice,
+     0,
+     0,
+     LevelChoices,
+     "alto",
+     MORADEL_TEXT("RigSettings", "Home attivo"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "Il livello che la linea legge quando l'interruttore di home "
+                                 "scatta.")},
+    {"Ingressi",
+     "emergenza",
+     {},
+     K::Choice,
+     0,
+     0,
+     StatusLineChoices,
+     "",
+     MORADEL_TEXT("RigSettings", "Emergenza"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "La linea di stato del pulsante di emergenza; senza, nessun "
+                                 "arresto di emergenza.")},
+    {"Ingressi",
+     "emergenza attivo",
+     {},
+     K::Choice,
+     0,
+     0,
+     LevelChoices,
+     "alto",
+     MORADEL_TEXT("RigSettings", "Emergenza attivo"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "Il livello che la linea legge quando l'emergenza è premuta.")},
+    {"Ingressi",
+     "antirimbalzo",
+     {},
+     K::Count,
+     0,
+     MaxDebounceMs,
+     {},
+     "5",
+     MORADEL_TEXT("RigSettings", "Antirimbalzo"),
+     Ms,
+     MORADEL_TEXT("RigSettings", "Quanto una linea resta inattiva prima che il suo "
+                                 "interruttore conti come rilasciato.")},
+    {"Ingressi",
+     "home verso",
+     {},
+     K::Choice,
+     0,
+     0,
+     WayChoices,
+     "indietro",
+     MORADEL_TEXT("RigSettings", "Home verso"),
+     NoUnit,
+     MORADEL_TEXT("RigSettings", "Il verso in cui la ricerca della home muove il motore.")},
+    {"Ingressi",
+     "velocit\u00E0 home",
+     HomeSpeedSpellings,
+     K::Rate,
+     1,
+     MaxRate,
+     {},
+     "100",
+     MORADEL_TEXT("RigSettings", "Velocità home"),
+     StepsPerSecond,
+     MORADEL_TEXT("RigSettings", "La velocità della ricerca della home; il ritorno va a un "
+                                 "quarto di essa.")},
+    {"Ingressi",
+     "ritorno home",
+     {},
+     K::Count,
+     0,
+     MaxSteps,
+     {},
+     "200",
+     MORADEL_TEXT("RigSettings", "Ritorno home"),
+     Steps,
+     MORADEL_TEXT("RigSettings", "Quanti passi al più la ricerca torna indietro perché "
+                                 "l'interruttore di home si rilasci.")},
+    {"Ingressi",
+     "corsa home",
+     {},
+     K::Count,
+     1,
+     MaxSteps,
+     {},
+     "100000",
+     MORADEL_TEXT("RigSettings", "Corsa home"),
+     Steps,
+     MORADEL_TEXT("RigSettings", "Quanti passi al più la ricerca muove senza trovare la home.")},
 };
 
 // A strict check: the shortest form of every character, no surrogates, nothing past U+10FFFF.

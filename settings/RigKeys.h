@@ -10,13 +10,14 @@
 #include <string>
 #include <string_view>
 
-// The keys of the rig's own sections of the settings file ([Uscita], [Motore]), described once:
-// the readers of the sections, their problems, the documentation's tables and the rig's window
-// all take them from here.
+// The keys of the rig's own sections of the settings file ([Uscita], [Motore], [Ingressi]),
+// described once: the readers of the sections, their problems, the documentation's tables and the
+// rig's window all take them from here.
 namespace settings {
 
 inline constexpr const char *OutputSection = "Uscita";
 inline constexpr const char *MotorSection = "Motore";
+inline constexpr const char *InputSection = "Ingressi";
 
 enum class RigKeyKind {
     Choice,       // one of a few words
@@ -30,7 +31,7 @@ enum class RigKeyKind {
 
 struct RigKey
 {
-    const char *section; // "Uscita" or "Motore"
+    const char *section; // "Uscita", "Motore" or "Ingressi"
     const char *key;     // as the file should spell it, UTF-8 ("unità")
     // The further spellings a file may use, UTF-8 ("unita"). Any spelling matches whatever its
     // case, in Windows-1252 as in UTF-8.

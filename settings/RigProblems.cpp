@@ -2,6 +2,7 @@
 #include "settings/RigProblems.h"
 
 #include "platform/FileIO.h"
+#include "settings/InputSettings.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
@@ -31,8 +32,10 @@ std::vector<platform::Text> EveryRigProblemText()
         const ProfileDocument document(file);
         const OutputSettings output = ParseOutputSettings(document);
         const MotorSettings motor = ParseMotorSettings(document);
+        const InputSettings inputs = ParseInputSettings(document);
         for (const platform::Text &report :
-             {output.report(true), output.report(false), motor.report(true), motor.report(false)}) {
+             {output.report(true), output.report(false), motor.report(true), motor.report(false),
+              inputs.report()}) {
             if (!report.empty())
                 texts.push_back(report);
         }

@@ -9,8 +9,8 @@ StartSettings LoadStartSettings(const std::string &path)
 {
     ProfileDocument document;
     ReadProfileDocument(path, document);
-    return {path, SettingsOf(document), ParseOutputSettings(document),
-            ParseMotorSettings(document)};
+    return {path, SettingsOf(document), ParseOutputSettings(document), ParseMotorSettings(document),
+            ParseInputSettings(document)};
 }
 
 } // namespace settings

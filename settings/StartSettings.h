@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settings/InputSettings.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/Settings.h"
@@ -17,6 +18,7 @@ struct StartSettings
     SettingsTexts texts;
     OutputSettings output;
     MotorSettings motor;
+    InputSettings inputs;
 };
 
 // A missing file or one that cannot be read gives the defaults and no problems.

@@ -718,6 +718,59 @@
     </message>
 </context>
 <context>
+    <name>Inputs</name>
+    <message>
+        <source>l&apos;indirizzo della porta non è valido</source>
+        <translation>the port&apos;s address is not valid</translation>
+    </message>
+    <message>
+        <source>la lettura della porta non riesce</source>
+        <translation>the port cannot be read</translation>
+    </message>
+    <message>
+        <source>una linea di [Ingressi] non è collegata nel file del driver</source>
+        <translation>a line of [Ingressi] is not wired in the driver file</translation>
+    </message>
+    <message>
+        <source>Nessun interruttore di home in [Ingressi]</source>
+        <translation>No home switch in [Ingressi]</translation>
+    </message>
+    <message numerus="yes">
+        <source>Home non trovata in %n passi: motore fermato</source>
+        <translation>
+            <numerusform>Home not found in %n step: motor stopped</numerusform>
+            <numerusform>Home not found in %n steps: motor stopped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Home non rilasciata in %n passi: motore fermato</source>
+        <translation>
+            <numerusform>Home not released in %n step: motor stopped</numerusform>
+            <numerusform>Home not released in %n steps: motor stopped</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Finecorsa avanti: motore fermato</source>
+        <translation>Forward limit switch: motor stopped</translation>
+    </message>
+    <message>
+        <source>Finecorsa indietro: motore fermato</source>
+        <translation>Backward limit switch: motor stopped</translation>
+    </message>
+    <message>
+        <source>Ingressi non leggibili (%1): motore fermato</source>
+        <translation>Inputs cannot be read (%1): motor stopped</translation>
+    </message>
+    <message>
+        <source>Emergenza: motore fermato</source>
+        <translation>Emergency stop: motor stopped</translation>
+    </message>
+    <message>
+        <source>Il motore resta fermo finché non si preme &quot;Azzera porta&quot;</source>
+        <translation>The motor stays still until &quot;Azzera porta&quot; is pressed</translation>
+    </message>
+</context>
+<context>
     <name>QtFileDialog</name>
     <message>
         <source>File di testo (*.txt)</source>
@@ -961,6 +1014,118 @@
     <message>
         <source>Il livello di un impulso STEP: basso per le schede con optoisolatori ad anodo comune.</source>
         <translation>The level of a STEP pulse: basso (low) for boards with common-anode opto-isolators.</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>passi</source>
+        <translation>steps</translation>
+    </message>
+    <message>
+        <source>Finecorsa avanti</source>
+        <translation>Forward limit switch</translation>
+    </message>
+    <message>
+        <source>La linea di stato del finecorsa in avanti; senza, nessun finecorsa in avanti.</source>
+        <translation>The status line of the forward limit switch; without it, no forward limit switch.</translation>
+    </message>
+    <message>
+        <source>Finecorsa avanti attivo</source>
+        <translation>Forward limit switch active</translation>
+    </message>
+    <message>
+        <source>Il livello che la linea legge quando il finecorsa in avanti scatta.</source>
+        <translation>The level the line reads when the forward limit switch trips.</translation>
+    </message>
+    <message>
+        <source>Finecorsa indietro</source>
+        <translation>Backward limit switch</translation>
+    </message>
+    <message>
+        <source>La linea di stato del finecorsa all&apos;indietro; senza, nessun finecorsa all&apos;indietro.</source>
+        <translation>The status line of the backward limit switch; without it, no backward limit switch.</translation>
+    </message>
+    <message>
+        <source>Finecorsa indietro attivo</source>
+        <translation>Backward limit switch active</translation>
+    </message>
+    <message>
+        <source>Il livello che la linea legge quando il finecorsa all&apos;indietro scatta.</source>
+        <translation>The level the line reads when the backward limit switch trips.</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>La linea di stato dell&apos;interruttore di home; serve per cercare la home.</source>
+        <translation>The status line of the home switch; needed to search for home.</translation>
+    </message>
+    <message>
+        <source>Home attivo</source>
+        <translation>Home active</translation>
+    </message>
+    <message>
+        <source>Il livello che la linea legge quando l&apos;interruttore di home scatta.</source>
+        <translation>The level the line reads when the home switch trips.</translation>
+    </message>
+    <message>
+        <source>Emergenza</source>
+        <translation>Emergency stop</translation>
+    </message>
+    <message>
+        <source>La linea di stato del pulsante di emergenza; senza, nessun arresto di emergenza.</source>
+        <translation>The status line of the emergency stop button; without it, no emergency stop.</translation>
+    </message>
+    <message>
+        <source>Emergenza attivo</source>
+        <translation>Emergency stop active</translation>
+    </message>
+    <message>
+        <source>Il livello che la linea legge quando l&apos;emergenza è premuta.</source>
+        <translation>The level the line reads while the emergency stop is pressed.</translation>
+    </message>
+    <message>
+        <source>Antirimbalzo</source>
+        <translation>Debounce</translation>
+    </message>
+    <message>
+        <source>Quanto una linea resta inattiva prima che il suo interruttore conti come rilasciato.</source>
+        <translation>How long a line stays inactive before its switch counts as released.</translation>
+    </message>
+    <message>
+        <source>Home verso</source>
+        <translation>Home direction</translation>
+    </message>
+    <message>
+        <source>Il verso in cui la ricerca della home muove il motore.</source>
+        <translation>The direction in which the home search moves the motor.</translation>
+    </message>
+    <message>
+        <source>Velocità home</source>
+        <translation>Home speed</translation>
+    </message>
+    <message>
+        <source>La velocità della ricerca della home; il ritorno va a un quarto di essa.</source>
+        <translation>The speed of the home search; the back-off goes at a quarter of it.</translation>
+    </message>
+    <message>
+        <source>Ritorno home</source>
+        <translation>Home back-off</translation>
+    </message>
+    <message>
+        <source>Quanti passi al più la ricerca torna indietro perché l&apos;interruttore di home si rilasci.</source>
+        <translation>How many steps at most the search backs off for the home switch to release.</translation>
+    </message>
+    <message>
+        <source>Corsa home</source>
+        <translation>Home travel</translation>
+    </message>
+    <message>
+        <source>Quanti passi al più la ricerca muove senza trovare la home.</source>
+        <translation>How many steps at most the search moves without finding home.</translation>
     </message>
 </context>
 <context>
@@ -1562,6 +1727,56 @@ Accepted: %3</translation>
     <message>
         <source>&amp;Non applicare</source>
         <translation>&amp;Don&apos;t apply</translation>
+    </message>
+</context>
+<context>
+    <name>SwitchesPanel</name>
+    <message>
+        <source>Finecorsa avanti</source>
+        <translation>Forward limit switch</translation>
+    </message>
+    <message>
+        <source>Finecorsa indietro</source>
+        <translation>Backward limit switch</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Emergenza</source>
+        <translation>Emergency stop</translation>
+    </message>
+    <message>
+        <source>Posizione</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Cerca &amp;home</source>
+        <translation>Search &amp;home</translation>
+    </message>
+    <message>
+        <source>&amp;Emergenza</source>
+        <translation>&amp;Emergency stop</translation>
+    </message>
+    <message>
+        <source>attivo</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>a riposo</source>
+        <translation>at rest</translation>
+    </message>
+    <message numerus="yes">
+        <source>Posizione: %n passi</source>
+        <translation>
+            <numerusform>Position: %n step</numerusform>
+            <numerusform>Position: %n steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 (posizione incerta)</source>
+        <translation>%1 (position uncertain)</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "ui/HelpBrowser.h"
 #include "ui/JpegPicture.h"
 #include "ui/MemoEdit.h"
+#include "ui/PortInputLines.h"
 #include "ui/Shape.h"
 #include "ui/TextTranslation.h"
 #include "ui/rig/RigWindow.h"
@@ -41,6 +42,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -522,6 +524,7 @@ void TMain::FormCreate()
     Edit6.setText(texts.Edit6);
     loadOutputSettings(loaded.output);
     loadMotorSettings(loaded.motor);
+    loadInputSettings(loaded.inputs);
     coDataType.setItemIndex(0);
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
@@ -547,6 +550,32 @@ void TMain::loadOutputSettings(const settings::OutputSettings &output)
     // A section read in part would drive a rig the user did not describe: nothing moves until it
     // is mended. Said once the window shows, through the report's box, as any failure is shown.
     refuseMotionForRig(settings::OutputSection, output.report(true));
+}
+
+void TMain::loadInputSettings(const settings::InputSettings &inputs)
+{
+    m_motorPanel->setInputConfig(inputs.config);
+    if (!inputs.lines.empty()) {
+        refuseMotionForRig(settings::InputSection, inputs.report());
+        return;
+    }
+    if (!inputs.config.any())
+        return;
+    m_inputLines = std::make_unique<PortInputLines>([this] { return ePort.text(); }, inputs.config);
+    m_motorPanel->setInputLines(m_inputLines.get());
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, before = QString(), held = false]() mutable {
+        m_motorPanel->pollInputs();
+        const std::optional<platform::Text> refusal = m_motorPanel->inputs().refusal();
+        if (refusal && !held)
+            before = m_d->sbText->text();
+        if (refusal)
+            m_d->sbText->setText(TranslateText(*refusal));
+        else if (held)
+            m_d->sbText->setText(before);
+        held = refusal.has_value();
+    });
+    timer->start(50);
 }
 
 void TMain::loadMotorSettings(const settings::MotorSettings &motor)

@@ -183,9 +183,14 @@ private:
     void refuseMotionForRig(const char *section, const platform::Text &report);
     QStringList m_refusedSections;
     std::vector<platform::Text> m_refusalReports;
+    // [Ingressi]: the switches; a wrong section refuses motion. The switches are read between
+    // motions too, and the status bar says when the emergency stop holds.
+    void loadInputSettings(const settings::InputSettings &inputs);
 
     const settings::StartSettings *m_startSettings = nullptr; // only while FormCreate runs
 
     motion::TavrenioOutputPort m_outputPort;
+    // Before the panel, which reads through it until it goes.
+    std::unique_ptr<motion::InputLines> m_inputLines;
     std::unique_ptr<motion::MotorPanel> m_motorPanel;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/motorview/VirtualMotorWindow.h"
 
+#include "motion/MotorPanel.h"
 #include "platform/FileIO.h"
 #include "platform/PauseGrid.h"
 #include "platform/linux/HostPortView.h"
@@ -9,6 +10,7 @@
 #include "ui/motorview/DataLamps.h"
 #include "ui/motorview/LineLooks.h"
 #include "ui/motorview/MotorPicture.h"
+#include "ui/motorview/SwitchesPanel.h"
 #include "ui/motorview/TextLines.h"
 #include "ui/motorview/TimingDiagram.h"
 
@@ -185,6 +187,15 @@ std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->showBeside(main);
     return window;
+}
+
+void VirtualMotorWindow::addSwitches(motion::MotorPanel &panel, ErrorReport &report,
+                                     std::function<void(bool pressed)> emergency)
+{
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    if (!grid || findChild<SwitchesPanel *>() || !panel.inputs().config().any())
+        return;
+    grid->addWidget(new SwitchesPanel(panel, report, std::move(emergency), this), 8, 0, 1, 2);
 }
 
 void VirtualMotorWindow::setTargetRate(TargetRate target)

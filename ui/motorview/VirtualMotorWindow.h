@@ -31,6 +31,9 @@ class TMain;
 namespace platform {
 class LinuxHost;
 }
+namespace motion {
+class MotorPanel;
+}
 
 // "Motore virtuale": what the virtual port drives, made visible. A stepper motor on D0 to D3
 // turns as the writes drive it, with its data lines, counters, warnings and a timing diagram; or,
@@ -77,6 +80,10 @@ public:
                   const platform::OutputConfig &config = {});
 
     void setTargetRate(TargetRate target);
+    // The rig's switches below the figures, when [Ingressi] wires one: their lamps, the position,
+    // "Cerca home", and with `emergency` the virtual machine's button "Emergenza". Once.
+    void addSwitches(motion::MotorPanel &panel, ErrorReport &report,
+                     std::function<void(bool pressed)> emergency = {});
 
     // What the port's lines drive, from the settings file's [Uscita]: the coils of the phase
     // patterns (the default), counted in half steps, or a STEP/DIR driver. Another output starts

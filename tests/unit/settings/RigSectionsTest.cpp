@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIO.h"
+#include "settings/InputSettings.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
@@ -278,7 +279,8 @@ TEST(RigKeyTable, EveryKeyIsDescribedAndItsDefaultIsInItsRange)
         SCOPED_TRACE(key.key);
         EXPECT_TRUE(seen.insert(std::string(key.section) + "/" + key.key).second);
         EXPECT_TRUE(std::string(key.section) == OutputSection ||
-                    std::string(key.section) == MotorSection);
+                    std::string(key.section) == MotorSection ||
+                    std::string(key.section) == InputSection);
         EXPECT_EQ(FindRigKey(key.section, key.key), &key);
         for (const char *spelling : key.spellings)
             EXPECT_EQ(FindRigKey(key.section, spelling), &key);
@@ -340,6 +342,8 @@ TEST(RigKeyTable, TheReadersHoldEveryRangeOfTheTable)
         const auto lines = [&](std::int64_t value) {
             const ProfileDocument document(prefix + platform::Utf8ToWindows1252(key.key) + "=" +
                                            std::to_string(value) + "\r\n");
+            if (std::string(key.section) == InputSection)
+                return ParseInputSettings(document).lines.size();
             return std::string(key.section) == OutputSection
                        ? ParseOutputSettings(document).lines.size()
                        : ParseMotorSettings(document).lines.size();
