@@ -16,7 +16,7 @@ namespace help {
 
 struct PageLimits
 {
-    std::size_t bytes = 96 * 1024;
+    std::size_t bytes = 128 * 1024;
     int elementDepth = 40;
     int tableDepth = 3;
     // A cell counts once at the first level of tables, twice at the second, four times at the
