@@ -92,6 +92,7 @@ private slots:
     void stepDirFromTheSettingsFileKeepsTheDriversTimes();
     void halfStepsFromTheSettingsFileWalkTheEightPatterns();
     void aWrongSectionIsShownOnceAndMovesNothing();
+    void aLimitSwitchEndsAMoveWhereItTripsAndLetsTheMotorBackAway();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
     void countsGroupedAlikeAndResetFromTheKeyboard();
@@ -1036,7 +1037,8 @@ namespace {
 // history that the motor window reads on the system's clock.
 struct PanelFromSettings
 {
-    PanelFromSettings(const QString &folder, const QByteArray &ini)
+    PanelFromSettings(const QString &folder, const QByteArray &ini,
+                      const std::string &driverKeys = {})
         : tracePath(folder.toStdString() + "/trace.txt")
     {
         QFile file(folder + QStringLiteral("/moradel.INI"));
@@ -1046,7 +1048,7 @@ struct PanelFromSettings
         system.folders.insert(folder.toStdString());
         system.executable = folder.toStdString() + "/moradel";
         system.files[folder.toStdString() + "/tavrenio.sys"] =
-            "port = virtual\ntrace = " + tracePath + "\ntracens = yes\n";
+            "port = virtual\ntrace = " + tracePath + "\ntracens = yes\n" + driverKeys;
         host = std::make_unique<platform::LinuxHost>(system);
         host->setLineNames(platform::LineNames(
             settings::LoadOutputSettings(settings::SettingsLocation(system.executable)).config));
@@ -1330,6 +1332,52 @@ void TestVirtualMotor::aWrongSectionIsShownOnceAndMovesNothing()
         for (const auto &write : writes)
             QCOMPARE(write.value, 0u);
     }
+}
+
+void TestVirtualMotor::aLimitSwitchEndsAMoveWhereItTripsAndLetsTheMotorBackAway()
+{
+    // The virtual machine's forward limit trips 100 steps forward of where the shaft started.
+    PanelFromSettings panel(m_folder.path(),
+                            "[Ingressi]\r\nfinecorsa avanti = S5\r\nfinecorsa indietro = S4\r\n",
+                            "finecorsa avanti = S5 100\nfinecorsa indietro = S4 -100\n");
+    QTest::qWait(50);
+    QVERIFY2(panel.reports.isEmpty(), qPrintable(panel.reports.join('\n')));
+    panel.main->Edit1.setText("01");
+    panel.main->Edit2.setText("02");
+    panel.main->Edit3.setText("04");
+    panel.main->Edit4.setText("08");
+    panel.main->Edit5.setText("1");
+    panel.main->Edit8.setText("300");
+    const auto phasesOf = [](const std::vector<PanelFromSettings::Write> &writes) {
+        std::size_t phases = 0;
+        for (const auto &write : writes)
+            phases += write.value != 0;
+        return phases;
+    };
+
+    // "+" of 300 ends at the switch, with the rest written and one box.
+    panel.widget<QPushButton>("Button3")->click();
+    QTRY_COMPARE(panel.reports.size(), 1);
+    QCOMPARE(panel.reports[0], QStringLiteral("Finecorsa avanti: motore fermato."));
+    auto writes = panel.trace();
+    QVERIFY(!writes.empty());
+    QCOMPARE(writes.back().value, 0u);
+    const std::size_t forward = phasesOf(writes);
+    QVERIFY2(forward >= 100 && forward <= 101, qPrintable(QString::number(forward)));
+
+    // Towards it again: refused, nothing written.
+    panel.widget<QPushButton>("Button3")->click();
+    QTRY_COMPARE(panel.reports.size(), 2);
+    QCOMPARE(panel.trace().size(), writes.size());
+
+    // Away from it: allowed, until the backward limit 200 steps back.
+    panel.widget<QPushButton>("Button4")->click();
+    QTRY_COMPARE(panel.reports.size(), 3);
+    QCOMPARE(panel.reports[2], QStringLiteral("Finecorsa indietro: motore fermato."));
+    const auto back = panel.trace(writes.size());
+    const std::size_t backward = phasesOf(back);
+    QVERIFY2(backward >= 199 && backward <= 202, qPrintable(QString::number(backward)));
+    QCOMPARE(back.back().value, 0u);
 }
 
 void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
