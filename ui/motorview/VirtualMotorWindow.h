@@ -33,9 +33,9 @@ class LinuxHost;
 }
 
 // "Motore virtuale": what the virtual port drives, made visible; on a real rig ("Motore — ppdev
-// /dev/parport0") what the panel wrote to it. A stepper motor on D0 to D3
-// turns as the writes drive it, with its data lines, counters, warnings and a timing diagram; or,
-// as the rig's output says, counted in half steps, or behind a STEP/DIR driver board.
+// /dev/parport0") what the panel wrote to it. A stepper motor on D0 to D3 turns as the writes
+// drive it, with its data lines, counters, warnings and a timing diagram; or, as the rig's output
+// says, counted in half steps, or behind a STEP/DIR driver board.
 // It looks at the port through a port view on a timer and as pauses begin, never per write: the
 // writes and the looks both run on the main thread, a look between two writes, so nothing is
 // locked. The motor's model (motormodel::VirtualMotor) says what the figures are; the window words

@@ -70,7 +70,7 @@ public:
 
     // Keeps the recent writes to the data register from now on, with their times (empty, from
     // the register's last written value), or drops them. Off at the start: until asked, a write
-    // costs no more than a comparison.
+    // costs no more than a comparison and a byte stored.
     void keepHistory(bool on);
     // Null while no history is kept.
     const WriteHistory *history() const;
@@ -85,11 +85,14 @@ private:
         : m_system(system)
     {}
 
-    // The virtual port keeps its data register and its history itself.
+    // The data register's last value, and its history while kept; the virtual port keeps both
+    // itself.
     void noteData(WORD port, DWORD width, DWORD value) noexcept
     {
+        if (m_kind == PortKind::Virtual)
+            return;
         const DWORD offset = DWORD(m_dataPort) - DWORD(port);
-        if (offset >= (DWORD(1) << width) || m_kind == PortKind::Virtual)
+        if (offset >= (DWORD(1) << width))
             return;
         m_data = BYTE((value >> (8 * offset)) & 0xFF);
         if (m_history) [[unlikely]]
