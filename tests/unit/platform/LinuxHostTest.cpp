@@ -471,17 +471,47 @@ TEST_F(LinuxHostTest, RealBackEndKeepsItsDataWritesOnlyOnRequest)
     EXPECT_EQ(host.portState()->history, nullptr);
 }
 
-TEST_F(LinuxHostTest, PortStateNamesTheRig)
+TEST_F(LinuxHostTest, EveryBackEndNamesItsRigAndKeepsItsWritesOnlyOnRequest)
 {
+    const struct
+    {
+        const char *file;
+        backends::PortKind kind;
+        const char *rig;
+    } cases[] = {
+        {"port = virtual\n", backends::PortKind::Virtual, ""},
+        {"port = ppdev\nbase = 378\n", backends::PortKind::Ppdev, "ppdev /dev/parport0"},
+        {"port = direct\nallow = 378-37A\n", backends::PortKind::Direct, "direct 378-37A"},
+        {"port = gpio\nlines = 0 1 2 3\n", backends::PortKind::Gpio, "gpio /dev/gpiochip0"},
+        {"port = ftdi\n", backends::PortKind::Ftdi, "ftdi i:0x0403:0x6001"},
+    };
+    system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "", 16};
+    system.ftdiAdapters.insert(backends::DefaultFtdiDevice);
     ASSERT_EQ(install(), 0u);
-    ASSERT_EQ(start(), 0u);
-    EXPECT_EQ(host.portState()->kind, backends::PortKind::Virtual);
-    EXPECT_EQ(host.portState()->rig, "");
-    ASSERT_EQ(stop(), 0u);
-    system.files[DriverFilePath] = "port = direct\nallow = 378-37A\n";
-    ASSERT_EQ(start(), 0u);
-    ASSERT_TRUE(host.portState());
-    EXPECT_EQ(host.portState()->rig, "direct 378-37A");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        system.files[DriverFilePath] = c.file;
+        ASSERT_EQ(start(), 0u) << host.driverFailure().italian();
+        const HANDLE device = openDevice();
+        ASSERT_TRUE(write(device, 0x378, 0, 0x05));
+        auto state = host.portState();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->kind, c.kind);
+        EXPECT_EQ(state->rig, c.rig);
+        EXPECT_EQ(state->base, 0x378);
+        EXPECT_EQ(state->registers[0], 0x05);
+        EXPECT_EQ(state->history, nullptr);
+        host.keepWriteHistory(true);
+        ASSERT_TRUE(write(device, 0x378, 0, 0x0A));
+        state = host.portState();
+        ASSERT_NE(state->history, nullptr);
+        EXPECT_EQ(state->history->before(), 0x05);
+        ASSERT_EQ(state->history->count(), 1u);
+        EXPECT_EQ(state->history->at(0).data, 0x0A);
+        host.keepWriteHistory(false);
+        EXPECT_EQ(host.portState()->history, nullptr);
+        ASSERT_EQ(stop(), 0u);
+    }
 }
 
 TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
