@@ -2,10 +2,17 @@
 // PortWriteX through the port access layer, the Linux host and the virtual port: time per write
 // and heap allocations per write, with the trace off and on, with the virtual port keeping its
 // recent writes for the virtual motor window, and with that window open and polling (offscreen):
-// every 256 writes the window's frames that came due are delivered, outside the timing.
+// every 256 writes the window's frames that came due are delivered, outside the timing. And the
+// same through a ppdev back end on a stand-in for its device, whose calls cost nothing: the
+// driver's own share of a real rig's write, with the window never opened and keeping its writes.
 #include "platform/linux/LinuxHost.h"
 #include "port/ddkint.h"
 #include "port/tavrenio.h"
+// GCC 12 at -O3 sees an overlap in the stand-in's string building that cannot happen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include "tests/support/FakeLinuxSystem.h"
+#pragma GCC diagnostic pop
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -51,7 +59,27 @@ enum class Mode {
     PortInstruction,
     HistoryKept,
     WindowPolling,
-    DriverRequestVcd
+    DriverRequestVcd,
+    PpdevHistoryOff,
+    PpdevHistoryKept
+};
+
+bool ppdev(Mode mode)
+{
+    return mode == Mode::PpdevHistoryOff || mode == Mode::PpdevHistoryKept;
+}
+
+// A parallel port whose writes go nowhere, and record nothing, on the real clock.
+class QuietPpdev : public support::FakeLinuxSystem
+{
+public:
+    QuietPpdev() { files["/opt/moradel/tavrenio.sys"] = "port = ppdev\nbase = 378\n"; }
+    std::uint64_t monotonicMicroseconds() noexcept override
+    {
+        return platform::realLinuxSystem().monotonicMicroseconds();
+    }
+    int parportWriteData(int, platform::BYTE) noexcept override { return 0; }
+    int parportWriteControl(int, platform::BYTE) noexcept override { return 0; }
 };
 
 // A driver already running on a fresh host, started from a driver file of its own; the layer
@@ -64,14 +92,20 @@ public:
                    ("moradel-bench-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_folder);
-        const std::string driverFile = (m_folder / "tavrenio.sys").string();
-        std::ofstream(driverFile) << "port = virtual\nbase = 378\n"
-                                  << (mode == Mode::DriverRequestTraced ? "trace = trace.txt\n"
-                                                                        : "")
-                                  << (mode == Mode::DriverRequestVcd ? "vcd = dump.vcd\n" : "");
-        ddkint::InstallDriverService(m_host, driverFile.c_str(), tavrenio::ServiceName);
-        m_started = ddkint::StartDriverService(m_host, tavrenio::ServiceName) == 0;
-        tavrenio::initialization(m_host);
+        std::string driverFile = (m_folder / "tavrenio.sys").string();
+        if (ppdev(mode)) {
+            driverFile = "/opt/moradel/tavrenio.sys";
+            m_host = std::make_unique<platform::LinuxHost>(m_quiet);
+        } else {
+            m_host = std::make_unique<platform::LinuxHost>();
+            std::ofstream(driverFile)
+                << "port = virtual\nbase = 378\n"
+                << (mode == Mode::DriverRequestTraced ? "trace = trace.txt\n" : "")
+                << (mode == Mode::DriverRequestVcd ? "vcd = dump.vcd\n" : "");
+        }
+        ddkint::InstallDriverService(*m_host, driverFile.c_str(), tavrenio::ServiceName);
+        m_started = ddkint::StartDriverService(*m_host, tavrenio::ServiceName) == 0;
+        tavrenio::initialization(*m_host);
     }
     ~Setup()
     {
@@ -79,12 +113,13 @@ public:
         std::filesystem::remove_all(m_folder);
     }
     bool ready() const { return m_started && tavrenio::DriverOpened(); }
-    platform::LinuxHost &host() { return m_host; }
-    std::string failure() const { return m_host.driverFailure().italian(); }
+    platform::LinuxHost &host() { return *m_host; }
+    std::string failure() const { return m_host->driverFailure().italian(); }
 
 private:
     std::filesystem::path m_folder;
-    platform::LinuxHost m_host;
+    QuietPpdev m_quiet;
+    std::unique_ptr<platform::LinuxHost> m_host;
     bool m_started = false;
 };
 
@@ -97,7 +132,7 @@ void portWriteX(benchmark::State &state, Mode mode)
     }
     if (mode == Mode::PortInstruction)
         tavrenio::SetDirectIO(true);
-    if (mode == Mode::HistoryKept)
+    if (mode == Mode::HistoryKept || mode == Mode::PpdevHistoryKept)
         setup.host().keepWriteHistory(true);
 #ifdef MORADEL_BENCH_WINDOW
     std::unique_ptr<VirtualMotorWindow> window;
@@ -138,6 +173,8 @@ BENCHMARK_CAPTURE(portWriteX, virtual_history_kept, Mode::HistoryKept);
 BENCHMARK_CAPTURE(portWriteX, virtual_window_polling, Mode::WindowPolling);
 #endif
 BENCHMARK_CAPTURE(portWriteX, virtual_vcd_on, Mode::DriverRequestVcd);
+BENCHMARK_CAPTURE(portWriteX, ppdev_history_off, Mode::PpdevHistoryOff);
+BENCHMARK_CAPTURE(portWriteX, ppdev_history_kept, Mode::PpdevHistoryKept);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -31,6 +32,9 @@ public:
     // Whether a driver runs whose port this view shows; nothing below means anything otherwise.
     virtual bool running() const = 0;
     virtual std::uint16_t base() const = 0;
+    // Which rig the port is, in a few words of the driver file's own, its kind and device
+    // ("ppdev /dev/parport0"); empty on the virtual port. Valid until the next look.
+    virtual std::string_view rig() const { return {}; }
     // The data register as last written.
     virtual std::uint8_t data() const = 0;
     // Microseconds since the driver started, at the look: the writes' clock.

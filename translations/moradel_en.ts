@@ -2157,5 +2157,9 @@ Lost steps: %1</translation>
         <source>Doppio clic o Ctrl+R: azzera i conteggi (passi, passi persi e il loro motivo, salti o fronti in anticipo)</source>
         <translation>Double click or Ctrl+R: resets the counts (steps, lost steps and their reason, jumps or early edges)</translation>
     </message>
+    <message>
+        <source>Motore — %1</source>
+        <translation>Motor — %1</translation>
+    </message>
 </context>
 </TS>

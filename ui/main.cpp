@@ -329,8 +329,9 @@ int main(int argc, char **argv)
         }
         // Made once the main window has painted its first frame, so that they do not hold it
         // back: the About window, hidden, which nothing can ask for before the window is seen;
-        // and, on the virtual port, a third window that shows what the port drives, through a
-        // view of it; while the rig ramps, with the rate the panel's run heads for.
+        // and a third window that shows what the port drives, through a view of it, while the
+        // rig ramps with the rate the panel's run heads for: beside the panel on the virtual
+        // port, on a real rig once the status bar's double click asks for it.
         std::unique_ptr<TForm1> Form1;
         std::unique_ptr<VirtualMotorWindow> motor;
         platform::HostPortView motorPort(host, Main.outputConfig());

@@ -21,7 +21,7 @@ void HostPortView::keepWrites()
 
 void HostPortView::look()
 {
-    m_state = m_host.virtualPortState();
+    m_state = m_host.portState();
 }
 
 std::uint16_t HostPortView::base() const

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// The port view of the driver that runs on this host: today the virtual port's, whose recent
-// writes the host keeps once the view asks for them.
+// The port view of the driver that runs on this host, on whichever back end: its recent writes
+// are kept once the view asks for them, and not before.
 class HostPortView : public PortView
 {
 public:
@@ -23,6 +23,7 @@ public:
     void keepWrites() override;
     bool running() const override { return m_state.has_value(); }
     std::uint16_t base() const override;
+    std::string_view rig() const override { return m_state ? m_state->rig : std::string_view(); }
     std::uint8_t data() const override;
     std::uint64_t now() const override;
     std::uintptr_t writesId() const override;
@@ -36,7 +37,7 @@ public:
 private:
     LinuxHost &m_host;
     OutputConfig m_config;
-    std::optional<LinuxHost::VirtualPortState> m_state;
+    std::optional<LinuxHost::PortState> m_state;
 };
 
 } // namespace platform

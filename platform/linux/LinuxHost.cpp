@@ -34,6 +34,7 @@ struct LinuxHost::Impl
     DriverDevice device;
     ThreadPriority priority;
     DWORD lastError = ERROR_SUCCESS;
+    bool keepHistory = false;
 
     BOOL result(DWORD error)
     {
@@ -80,7 +81,10 @@ void LinuxHost::setPortObserver(backends::PortObserver observer)
 
 void LinuxHost::keepWriteHistory(bool on)
 {
+    d->keepHistory = on;
     d->services.keepWriteHistory(on);
+    if (backends::PortDriver *driver = d->services.runningDriver())
+        driver->keepHistory(on);
 }
 
 void LinuxHost::setProgramFiles(const std::string &settingsFile,
@@ -104,6 +108,22 @@ std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const
         return std::nullopt;
     return VirtualPortState{port->base(), port->registers(), port->history(),
                             port->elapsedMicroseconds()};
+}
+
+std::optional<LinuxHost::PortState> LinuxHost::portState() const
+{
+    const backends::PortDriver *driver = d->services.runningDriver();
+    if (!driver)
+        return std::nullopt;
+    PortState state;
+    if (const auto port = virtualPortState())
+        static_cast<VirtualPortState &>(state) = *port;
+    else
+        static_cast<VirtualPortState &>(state) = {
+            driver->dataPort(), {driver->data()}, driver->history(), driver->elapsedMicroseconds()};
+    state.kind = driver->kind();
+    state.rig = driver->rig();
+    return state;
 }
 
 bool LinuxHost::directAccessGranted() const
@@ -187,7 +207,12 @@ SC_HANDLE LinuxHost::OpenServiceA(SC_HANDLE manager, const char *name, DWORD acc
 
 BOOL LinuxHost::StartServiceA(SC_HANDLE service, DWORD /*argc*/, const char ** /*argv*/)
 {
-    return d->result(d->services.start(service));
+    const DWORD error = d->services.start(service);
+    // The service table carries the virtual port's history across a restart, this the others'.
+    if (backends::PortDriver *driver = d->services.runningDriver();
+        error == ERROR_SUCCESS && driver && d->keepHistory)
+        driver->keepHistory(true);
+    return d->result(error);
 }
 
 BOOL LinuxHost::ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)

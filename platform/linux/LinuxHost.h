@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -38,8 +39,8 @@ public:
     // Told of every write that the running driver accepts, from a driver request or from a port
     // instruction while direct access is granted. Stays set across driver restarts; {} clears.
     void setPortObserver(backends::PortObserver observer);
-    // Whether a driver on the virtual port keeps its recent writes to the data register, with
-    // their times (off at first). Stays set across driver restarts.
+    // Whether the running driver keeps its recent writes to the data register, with their times
+    // (off at first), on whichever back end. Stays set across driver restarts.
     void keepWriteHistory(bool on);
     struct VirtualPortState
     {
@@ -51,6 +52,16 @@ public:
     };
     // The state of the virtual port, while a driver on the virtual port runs.
     std::optional<VirtualPortState> virtualPortState() const;
+    // The same of the port that the running driver drives, on any back end; a real one's
+    // registers hold only the data register as last written.
+    struct PortState : VirtualPortState
+    {
+        backends::PortKind kind = backends::PortKind::Virtual;
+        // The rig in a few words ("ppdev /dev/parport0"), empty on the virtual port; valid until
+        // the driver stops.
+        std::string_view rig;
+    };
+    std::optional<PortState> portState() const;
     // The program's own files, which the driver file's outputs may never write over: set before
     // the driver starts, so that it leaves such an output off and says why.
     void setProgramFiles(const std::string &settingsFile, const std::string &workingSequenceFile);

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The virtual motor window: where it goes beside the main window, that it opens only on the
-// virtual port, that it follows the port's writes, that the status bar brings it back, that
-// what it draws piece by piece looks as if drawn whole, that a long note leaves the lamps whole,
-// that its picture drawn from sprites looks as drawn in place, that an export that fails is
-// reported in the standard box, that it shows half steps and a STEP/DIR driver as the rig's output
-// says and the phase patterns exactly as ever by default, that its parts are drawn anew for
-// another output, and that the diagram shows a pulse of microseconds and draws nothing where the
-// writes are lost. And the whole panel driven by the settings file's [Uscita]: a STEP/DIR driver
-// at a unit of 200 us that gets every time it needs, the eight half steps in order, the section's
-// problems shown once. And a ramp from [Motore] on the real loop, in the driver's trace: its start
-// and a move of 1000 steps against the closed form, and the steps a real motor would lose with and
-// without it.
+// The virtual motor window: where it goes beside the main window, that it opens at start-up only
+// on the virtual port and on a real rig from the status bar, naming the rig, that it follows the
+// port's writes, that the status bar brings it back, that what it draws piece by piece looks as if
+// drawn whole, that a long note leaves the lamps whole, that its picture drawn from sprites looks
+// as drawn in place, that an export that fails is reported in the standard box, that it shows half
+// steps and a STEP/DIR driver as the rig's output says and the phase patterns exactly as ever by
+// default, that its parts are drawn anew for another output, and that the diagram shows a pulse of
+// microseconds and draws nothing where the writes are lost. And the whole panel driven by the
+// settings file's [Uscita]: a STEP/DIR driver at a unit of 200 us that gets every time it needs,
+// the eight half steps in order, the section's problems shown once. And a ramp from [Motore] on the
+// real loop, in the driver's trace: its start and a move of 1000 steps against the closed form, and
+// the steps a real motor would lose with and without it.
 #include "motormodel/StepDirModel.h"
 #include "platform/FileIO.h"
 #include "platform/MotorConfig.h"
@@ -73,7 +73,8 @@ private slots:
 
     void placedBesideTheMainWindowOnEveryScreen();
     void neverOverTheMainWindowWhereverItIs();
-    void opensOnlyWithTheVirtualBackEnd();
+    void opensAtStartUpOnlyOnTheVirtualPort();
+    void opensOnARealRigFromTheStatusBar();
     void followsTheWritesAndComesBackByDoubleClick();
     void drawnPieceByPieceLooksAsDrawnWhole();
     void aLongNoteLeavesTheLampsWhole();
@@ -189,30 +190,72 @@ void TestVirtualMotor::neverOverTheMainWindowWhereverItIs()
     }
 }
 
-void TestVirtualMotor::opensOnlyWithTheVirtualBackEnd()
+void TestVirtualMotor::opensAtStartUpOnlyOnTheVirtualPort()
 {
     const struct
     {
         const char *driverFile;
-        bool opens;
-    } cases[] = {{"port = virtual\n", true},
-                 {"port = virtual\nbase = 278\n", true},
-                 {"port = ppdev\nbase = 378\n", false},
-                 {"port = direct\nallow = 378-37A\n", false},
-                 {"", false}}; // no driver file: the driver does not start
+        bool made;
+        bool shown;
+        const char *title;
+    } cases[] = {{"port = virtual\n", true, true, "Motore virtuale"},
+                 {"port = virtual\nbase = 278\n", true, true, "Motore virtuale"},
+                 // A real rig's window waits for the status bar's double click, keeping nothing.
+                 {"port = ppdev\nbase = 378\n", true, false, "Motore — ppdev /dev/parport0"},
+                 {"port = direct\nallow = 378-37A\n", true, false, "Motore — direct 378-37A"},
+                 {"", false, false, ""}}; // no driver file: the driver does not start
     for (const auto &c : cases) {
         startDriver(c.driverFile);
         const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
-        QCOMPARE(bool(motor), c.opens);
+        QCOMPARE(bool(motor), c.made);
         if (motor) {
-            QVERIFY(motor->isVisible());
-            QCOMPARE(motor->windowTitle(), QStringLiteral("Motore virtuale"));
+            QCOMPARE(motor->isVisible(), c.shown);
+            QCOMPARE(motor->windowTitle(), QString::fromUtf8(c.title));
+            QCOMPARE(bool(m_port->host().portState()->history), c.shown);
+        }
+        if (c.shown) {
             QVERIFY(!motor->frameGeometry().intersects(m_main->frameGeometry()));
             QVERIFY(m_main->screen()->availableGeometry().contains(motor->frameGeometry()));
-            QVERIFY(m_port->host().virtualPortState()->history);
         }
         cleanup();
     }
+}
+
+// On a ppdev rig: the window that the status bar's double click opens shows the writes the panel
+// made from then on, as on the virtual port, and counts lost steps only with [Motore]'s limits.
+void TestVirtualMotor::opensOnARealRigFromTheStatusBar()
+{
+    startDriver("port = ppdev\nbase = 378\n");
+    const auto motor = VirtualMotorWindow::openAtStartUp(m_port->host(), *m_main);
+    QVERIFY(motor);
+    for (int i = 0; i < 10; ++i)
+        tavrenio::PortWriteX(0x378, 0, 1 << (i % 4));
+    motor->poll();
+    QVERIFY(!motor->isVisible());
+    QVERIFY(!m_port->host().portState()->history);
+
+    auto *statusBar = m_main->findChild<QStatusBar *>(QStringLiteral("sbBar"));
+    QTest::mouseDClick(statusBar->findChild<QLabel *>(), Qt::LeftButton);
+    QVERIFY(motor->isVisible());
+    QCOMPARE(motor->windowTitle(), QStringLiteral("Motore — ppdev /dev/parport0"));
+    QVERIFY(m_port->host().portState()->history);
+    // The coils as last written before the opening: the next phase is one step on.
+    for (int i = 10; i < 30; ++i)
+        tavrenio::PortWriteX(0x378, 0, 1 << (i % 4));
+    motor->poll();
+    QCOMPARE(motor->model().halfStepsMoved(), std::uint64_t(2 * 20));
+    QCOMPARE(motor->model().coils(), std::uint8_t(0x02));
+    const auto *figures = motor->findChild<TextLines *>(QStringLiteral("figures"));
+    QVERIFY(figures->text().startsWith(QStringLiteral("Passi: 20\n")));
+    QVERIFY(!figures->text().contains(QStringLiteral("Passi persi")));
+
+    motor->setMotorLimits(100, std::nullopt);
+    tavrenio::PortWriteX(0x378, 0, 0x04);
+    motor->poll();
+    QVERIFY(figures->text().contains(QStringLiteral("Passi persi: ")));
+    motor->setMotorLimits(std::nullopt, std::nullopt);
+    motor->poll();
+    QVERIFY(!figures->text().contains(QStringLiteral("Passi persi")));
 }
 
 void TestVirtualMotor::followsTheWritesAndComesBackByDoubleClick()

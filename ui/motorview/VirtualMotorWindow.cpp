@@ -178,14 +178,18 @@ std::unique_ptr<VirtualMotorWindow> VirtualMotorWindow::openAtStartUp(platform::
     port.look();
     if (!port.running())
         return nullptr;
-    port.keepWrites();
+    // A real rig's window waits, keeping nothing, until it is asked for.
+    const bool virtualPort = port.rig().empty();
+    if (virtualPort)
+        port.keepWrites();
     auto window = std::make_unique<VirtualMotorWindow>(port);
     window->setOutputConfig(port.outputConfig());
     window->setReport(report);
     window->setTargetRate(std::move(target));
     // The main window keeps the keyboard: Enter and Esc are its keys.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->showBeside(main);
+    if (virtualPort)
+        window->showBeside(main);
     return window;
 }
 
@@ -330,6 +334,8 @@ QRect VirtualMotorWindow::placeBeside(const QRect &main, const QSize &size, cons
 
 void VirtualMotorWindow::showBeside(const QWidget &main)
 {
+    // A real rig's writes are kept from the window's first opening on.
+    m_port.keepWrites();
     const QScreen *screen = main.screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     // Until it is shown, this window's frame is taken to be as wide as the main window's.
@@ -361,6 +367,11 @@ void VirtualMotorWindow::poll(bool withTexts)
     if (!m_port.running()) {
         m_note->setText(tr("Il driver della porta virtuale non è in funzione."));
         return;
+    }
+    if (m_port.rig() != m_rig) {
+        m_rig = m_port.rig();
+        setWindowTitle(m_rig.empty() ? tr("Motore virtuale")
+                                     : tr("Motore — %1").arg(QString::fromStdString(m_rig)));
     }
     m_motor.follow(m_port);
     if (!isVisible())

@@ -35,9 +35,10 @@ namespace motion {
 class MotorPanel;
 }
 
-// "Motore virtuale": what the virtual port drives, made visible. A stepper motor on D0 to D3
-// turns as the writes drive it, with its data lines, counters, warnings and a timing diagram; or,
-// as the rig's output says, counted in half steps, or behind a STEP/DIR driver board.
+// "Motore virtuale": what the virtual port drives, made visible; on a real rig ("Motore — ppdev
+// /dev/parport0") what the panel wrote to it. A stepper motor on D0 to D3 turns as the writes
+// drive it, with its data lines, counters, warnings and a timing diagram; or, as the rig's output
+// says, counted in half steps, or behind a STEP/DIR driver board.
 // It looks at the port through a port view on a timer and as pauses begin, never per write: the
 // writes and the looks both run on the main thread, a look between two writes, so nothing is
 // locked. The motor's model (motormodel::VirtualMotor) says what the figures are; the window words
@@ -67,8 +68,9 @@ public:
 
     // At start-up: has the port keep its recent writes and opens the window beside `main`,
     // showing the rig's output as the port view says, when the view shows a running driver's
-    // port; otherwise nothing, and null. What fails in the window's handlers goes to `report`;
-    // while the rig ramps, the figures show `target`.
+    // port; otherwise nothing, and null. On a real rig the window is made but neither shown nor
+    // keeping writes: showBeside() opens it when the user asks. What fails in the window's handlers
+    // goes to `report`; while the rig ramps, the figures show `target`.
     static std::unique_ptr<VirtualMotorWindow> openAtStartUp(platform::PortView &port,
                                                              QWidget &main, ErrorReport &report,
                                                              TargetRate target = {});
@@ -117,7 +119,8 @@ public:
     using ExportWriter = std::function<int(const std::string &path, std::string_view bytes)>;
     void setExportSeams(ExportDialogRunner runner, ExportWriter writer);
 
-    // Shows the window beside `main`, on the side of the screen with more room, and raises it.
+    // Shows the window beside `main`, on the side of the screen with more room, and raises it;
+    // the port keeps its recent writes from then on.
     void showBeside(const QWidget &main);
 
     // Where a window whose frame has `size` goes beside the main window's frame `main` within the
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<platform::PortView> m_ownPort;
     platform::PortView &m_port;
     platform::OutputConfig m_config;
+    std::string m_rig; // the rig that the title names; empty: the virtual port
     motormodel::VirtualMotor m_motor;
     TargetRate m_target;
     std::int64_t m_frames = 0;

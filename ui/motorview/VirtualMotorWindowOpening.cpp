@@ -12,7 +12,10 @@ VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host, TMain &main,
     auto port = std::make_unique<platform::HostPortView>(host, config);
     if (!port->running())
         return nullptr;
-    port->keepWrites();
+    // A real rig's window waits, keeping nothing, for the status bar's double click.
+    const bool virtualPort = port->rig().empty();
+    if (virtualPort)
+        port->keepWrites();
     std::unique_ptr<VirtualMotorWindow> window(new VirtualMotorWindow(std::move(port), nullptr));
     window->setOutputConfig(config);
     window->setReport(main.report());
@@ -26,6 +29,7 @@ VirtualMotorWindow::openAtStartUp(platform::LinuxHost &host, TMain &main,
     VirtualMotorWindow *shown = window.get();
     connect(&main, &TMain::statusBarDoubleClicked, shown,
             [shown, &main] { shown->showBeside(main); });
-    window->showBeside(main);
+    if (virtualPort)
+        window->showBeside(main);
     return window;
 }

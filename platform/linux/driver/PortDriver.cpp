@@ -82,8 +82,9 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     const DriverConfig &config = parsed.config;
     const std::uint64_t startTime = system.monotonicMicroseconds();
 
-    std::unique_ptr<PortDriver> driver(new PortDriver);
+    std::unique_ptr<PortDriver> driver(new PortDriver(system));
     driver->m_kind = config.port;
+    driver->m_start = startTime;
     const auto besideDriverFile = [&](const std::string &name) {
         return name.front() == '/' ? name : platform::FolderOf(imagePath) + "/" + name;
     };
@@ -155,6 +156,28 @@ std::unique_ptr<PortDriver> PortDriver::start(platform::LinuxSystem &system,
     }
     if (!driver->m_backend)
         return nullptr;
+    driver->m_dataPort = config.base.value_or(DefaultBase);
+    switch (config.port) {
+    case PortKind::Virtual:
+        break;
+    case PortKind::Ppdev:
+        driver->m_dataPort = static_cast<const PpdevPort *>(driver->m_backend.get())->base();
+        driver->m_rig = "ppdev " + shownPath(config.device);
+        break;
+    case PortKind::Direct:
+        driver->m_dataPort = config.base.value_or(config.allow->first);
+        driver->m_rig =
+            "direct " + hexText(config.allow->first) +
+            (config.allow->last == config.allow->first ? std::string()
+                                                       : "-" + hexText(config.allow->last));
+        break;
+    case PortKind::Gpio:
+        driver->m_rig = "gpio " + shownPath(config.chip);
+        break;
+    case PortKind::Ftdi:
+        driver->m_rig = "ftdi " + config.device;
+        break;
+    }
     // Last, so that a back end that fails to open leaves no dump behind it.
     if (!vcdPath.empty()) {
         WORD port = config.base.value_or(DefaultBase);
@@ -185,6 +208,36 @@ const VirtualPort *PortDriver::virtualPort() const
 VirtualPort *PortDriver::virtualPort()
 {
     return m_kind == PortKind::Virtual ? static_cast<VirtualPort *>(m_backend.get()) : nullptr;
+}
+
+BYTE PortDriver::data() const
+{
+    if (const VirtualPort *port = virtualPort())
+        return port->registers()[0];
+    return m_data;
+}
+
+void PortDriver::keepHistory(bool on)
+{
+    if (VirtualPort *port = virtualPort())
+        port->keepHistory(on);
+    else if (!on)
+        m_history.reset();
+    else if (!m_history)
+        m_history = std::make_unique<WriteHistory>(VirtualPort::HistoryCapacity, m_data);
+}
+
+const WriteHistory *PortDriver::history() const
+{
+    if (const VirtualPort *port = virtualPort())
+        return port->history();
+    return m_history.get();
+}
+
+std::uint64_t PortDriver::elapsedMicroseconds() const
+{
+    const std::uint64_t now = m_system.monotonicMicroseconds();
+    return now >= m_start ? now - m_start : 0;
 }
 
 platform::Text PortDriver::description() const

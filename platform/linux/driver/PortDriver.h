@@ -8,7 +8,9 @@
 #include "platform/linux/driver/PortTrace.h"
 #include "platform/linux/driver/VcdDump.h"
 #include "platform/linux/driver/VirtualPort.h"
+#include "platform/linux/driver/WriteHistory.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ public:
         if (m_vcd)
             m_vcd->record(WORD(port), width, value);
         m_backend->write(WORD(port), width, value);
+        noteData(WORD(port), width, value);
         return true;
     }
 
@@ -58,11 +61,50 @@ public:
     const VirtualPort *virtualPort() const;
     VirtualPort *virtualPort();
     platform::Text description() const;
+    // The rig in a few words of the driver file's own, its kind and device ("ppdev
+    // /dev/parport0"); empty on the virtual port.
+    const std::string &rig() const { return m_rig; }
+    // The data register's address, and its value as last written (0 before any write).
+    WORD dataPort() const { return m_dataPort; }
+    BYTE data() const;
+
+    // Keeps the recent writes to the data register from now on, with their times (empty, from
+    // the register's last written value), or drops them. Off at the start: until asked, a write
+    // costs no more than a comparison and a byte stored.
+    void keepHistory(bool on);
+    // Null while no history is kept.
+    const WriteHistory *history() const;
+    // Now, in the history's time: microseconds since the driver started.
+    std::uint64_t elapsedMicroseconds() const;
+
     // Why writes fail since the start (a device unplugged); empty while they arrive.
     platform::Text failure() const { return m_backend->failure(); }
 
 private:
-    PortDriver() = default;
+    explicit PortDriver(platform::LinuxSystem &system)
+        : m_system(system)
+    {}
+
+    // The data register's last value, and its history while kept; the virtual port keeps both
+    // itself.
+    void noteData(WORD port, DWORD width, DWORD value) noexcept
+    {
+        if (m_kind == PortKind::Virtual)
+            return;
+        const DWORD offset = DWORD(m_dataPort) - DWORD(port);
+        if (offset >= (DWORD(1) << width))
+            return;
+        m_data = BYTE((value >> (8 * offset)) & 0xFF);
+        if (m_history) [[unlikely]]
+            m_history->record(elapsedMicroseconds(), m_data);
+    }
+
+    platform::LinuxSystem &m_system;
+    std::uint64_t m_start = 0;
+    std::string m_rig;
+    WORD m_dataPort = DefaultBase;
+    BYTE m_data = 0;
+    std::unique_ptr<WriteHistory> m_history;
 
     PortKind m_kind = PortKind::Virtual;
     std::unique_ptr<PortBackend> m_backend;

@@ -425,6 +425,95 @@ TEST_F(LinuxHostTest, WriteHistoryIsKeptOnRequestAcrossRestartsOnTheVirtualPortO
     EXPECT_FALSE(host.virtualPortState());
 }
 
+// A real rig's window watches the writes the panel makes; until it asks, nothing is kept.
+TEST_F(LinuxHostTest, RealBackEndKeepsItsDataWritesOnlyOnRequest)
+{
+    system.files[DriverFilePath] = "port = ppdev\nbase = 378\n";
+    ASSERT_EQ(install(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const HANDLE device = openDevice();
+    ASSERT_TRUE(write(device, 0x378, 0, 0x03));
+    auto state = host.portState();
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(host.virtualPortState());
+    EXPECT_EQ(state->kind, backends::PortKind::Ppdev);
+    EXPECT_EQ(state->rig, "ppdev /dev/parport0");
+    EXPECT_EQ(state->base, 0x378);
+    EXPECT_EQ(state->registers[0], 0x03);
+    EXPECT_EQ(state->history, nullptr);
+
+    system.now = 70;
+    host.keepWriteHistory(true);
+    ASSERT_TRUE(write(device, 0x37A, 0, 0x04));   // control: not the data register
+    ASSERT_TRUE(write(device, 0x377, 1, 0x0C00)); // a word whose high byte lands on data
+    ASSERT_TRUE(write(device, 0x378, 0, 0x06));
+    state = host.portState();
+    ASSERT_NE(state->history, nullptr);
+    EXPECT_EQ(state->history->before(), 0x03);
+    ASSERT_EQ(state->history->count(), 2u);
+    EXPECT_EQ(state->history->at(0).data, 0x0C);
+    EXPECT_EQ(state->history->at(0).microseconds, 70u);
+    EXPECT_EQ(state->history->at(1).data, 0x06);
+    EXPECT_EQ(state->registers[0], 0x06);
+    // The device got every write as before.
+    EXPECT_THAT(system.calls, ::testing::IsSupersetOf({"data 03", "data 0C", "data 06"}));
+
+    ASSERT_EQ(stop(), 0u);
+    EXPECT_FALSE(host.portState());
+    ASSERT_EQ(start(), 0u);
+    ASSERT_NE(host.portState()->history, nullptr);
+    EXPECT_EQ(host.portState()->history->count(), 0u);
+
+    host.keepWriteHistory(false);
+    EXPECT_EQ(host.portState()->history, nullptr);
+    ASSERT_EQ(stop(), 0u);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_EQ(host.portState()->history, nullptr);
+}
+
+TEST_F(LinuxHostTest, EveryBackEndNamesItsRigAndKeepsItsWritesOnlyOnRequest)
+{
+    const struct
+    {
+        const char *file;
+        backends::PortKind kind;
+        const char *rig;
+    } cases[] = {
+        {"port = virtual\n", backends::PortKind::Virtual, ""},
+        {"port = ppdev\nbase = 378\n", backends::PortKind::Ppdev, "ppdev /dev/parport0"},
+        {"port = direct\nallow = 378-37A\n", backends::PortKind::Direct, "direct 378-37A"},
+        {"port = gpio\nlines = 0 1 2 3\n", backends::PortKind::Gpio, "gpio /dev/gpiochip0"},
+        {"port = ftdi\n", backends::PortKind::Ftdi, "ftdi i:0x0403:0x6001"},
+    };
+    system.gpioChips["/dev/gpiochip0"] = {"gpiochip0", "", 16};
+    system.ftdiAdapters.insert(backends::DefaultFtdiDevice);
+    ASSERT_EQ(install(), 0u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        system.files[DriverFilePath] = c.file;
+        ASSERT_EQ(start(), 0u) << host.driverFailure().italian();
+        const HANDLE device = openDevice();
+        ASSERT_TRUE(write(device, 0x378, 0, 0x05));
+        auto state = host.portState();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->kind, c.kind);
+        EXPECT_EQ(state->rig, c.rig);
+        EXPECT_EQ(state->base, 0x378);
+        EXPECT_EQ(state->registers[0], 0x05);
+        EXPECT_EQ(state->history, nullptr);
+        host.keepWriteHistory(true);
+        ASSERT_TRUE(write(device, 0x378, 0, 0x0A));
+        state = host.portState();
+        ASSERT_NE(state->history, nullptr);
+        EXPECT_EQ(state->history->before(), 0x05);
+        ASSERT_EQ(state->history->count(), 1u);
+        EXPECT_EQ(state->history->at(0).data, 0x0A);
+        host.keepWriteHistory(false);
+        EXPECT_EQ(host.portState()->history, nullptr);
+        ASSERT_EQ(stop(), 0u);
+    }
+}
+
 TEST_F(LinuxHostTest, ExplainsWhatRunsAndWhyNothingDoes)
 {
     EXPECT_FALSE(host.driverFailure().italian().empty());
