@@ -354,6 +354,22 @@ int main(int argc, char **argv)
                     return value > 0 ? std::optional<double>(value) : std::nullopt;
                 };
                 motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+                // The switches of [Ingressi], with the virtual machine's emergency button; a
+                // step the virtual motor loses leaves the position uncertain.
+                std::function<void(bool)> emergency;
+                if (host.virtualPortState())
+                    emergency = [&host](bool pressed) { host.pressVirtualEmergency(pressed); };
+                motor->addSwitches(Main.motorPanel(), Main.report(), std::move(emergency));
+                if (Main.motorPanel().inputs().config().any()) {
+                    auto *track = new QTimer(shown);
+                    QObject::connect(track, &QTimer::timeout, shown,
+                                     [shown, &Main, lost = std::uint64_t(0)]() mutable {
+                                         if (shown->lostSteps().lost() > lost)
+                                             Main.motorPanel().inputs().loseTrack();
+                                         lost = shown->lostSteps().lost();
+                                     });
+                    track->start(100);
+                }
                 control.setMotorFigures(
                     [&host, &window = *motor] { return MotorFigures(window, host); });
                 // The axis test judges its passes by the virtual motor's lost steps.

@@ -110,6 +110,16 @@ std::optional<LinuxHost::VirtualPortState> LinuxHost::virtualPortState() const
                             port->elapsedMicroseconds()};
 }
 
+bool LinuxHost::pressVirtualEmergency(bool pressed)
+{
+    backends::PortDriver *driver = d->services.runningDriver();
+    backends::VirtualPort *port = driver ? driver->virtualPort() : nullptr;
+    if (!port)
+        return false;
+    port->setEmergency(pressed);
+    return true;
+}
+
 std::optional<LinuxHost::PortState> LinuxHost::portState() const
 {
     const backends::PortDriver *driver = d->services.runningDriver();

@@ -62,6 +62,9 @@ public:
         std::string_view rig;
     };
     std::optional<PortState> portState() const;
+    // Presses or releases the virtual machine's emergency button (its status line reads high
+    // while it is pressed); nothing on another back end. Whether a virtual port took it.
+    bool pressVirtualEmergency(bool pressed);
     // The program's own files, which the driver file's outputs may never write over: set before
     // the driver starts, so that it leaves such an output off and says why.
     void setProgramFiles(const std::string &settingsFile, const std::string &workingSequenceFile);

@@ -979,10 +979,31 @@ QJsonObject ControlServer::status() const
     answer.insert(QLatin1String("rate"), panel.currentRate());
     QJsonValue port;
     if (m_host) {
-        if (const auto state = m_host->virtualPortState())
+        if (const auto state = m_host->portState())
             port = QJsonObject{{"base", hexText(state->base)}, {"data", state->registers[0]}};
     }
     answer.insert(QLatin1String("port"), port);
+    // The switches of [Ingressi] and the position the panel keeps, when it has switches.
+    const motion::InputWatch &inputs = panel.inputs();
+    if (inputs.config().any()) {
+        using motion::InputSwitch;
+        const platform::InputConfig &config = inputs.config();
+        QJsonObject switches;
+        const auto line = [&](const char *name, const platform::InputConfig::Input &input,
+                              InputSwitch which) {
+            if (input.wired())
+                switches.insert(QLatin1String(name), inputs.active(which));
+        };
+        line("forward_limit", config.forwardLimit, InputSwitch::ForwardLimit);
+        line("backward_limit", config.backwardLimit, InputSwitch::BackwardLimit);
+        line("home", config.home, InputSwitch::Home);
+        line("emergency", config.emergency, InputSwitch::Emergency);
+        answer.insert(QLatin1String("inputs"),
+                      QJsonObject{{"switches", switches},
+                                  {"position", qint64(inputs.position())},
+                                  {"position_uncertain", inputs.positionUncertain()},
+                                  {"emergency_holds", inputs.emergencyHolds()}});
+    }
     answer.insert(QLatin1String("motor"), m_figures ? QJsonValue(m_figures()) : QJsonValue());
     const platform::OutputConfig &output = m_main.outputConfig();
     const platform::MotorConfig &motor = m_main.motorConfig();

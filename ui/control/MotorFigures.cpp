@@ -8,7 +8,7 @@
 
 QJsonObject MotorFigures(const VirtualMotorWindow &window, const platform::LinuxHost &host)
 {
-    const auto port = host.virtualPortState();
+    const auto port = host.portState();
     const std::uint64_t now = port ? port->now : 0;
     const motormodel::LostSteps &lost = window.lostSteps();
     const QJsonValue lostSteps = lost.limited() ? QJsonValue(qint64(lost.lost())) : QJsonValue();
