@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the panel's pictures: the motor picture (JPEG), the button glyphs and the icons (PNG).
-// Not part of the build; rerun by hand after a change and commit what it writes:
+// Draws the panel's pictures: the motor picture (JPEG), the button glyphs and the icons (PNG),
+// and writes the pixels of the PNG files as C++ arrays (glyphs/pixels.inc), which the main window
+// shows without reading an image file. Not part of the build; rerun by hand after a change and
+// commit what it writes:
 //   g++ -std=c++20 -fPIC make_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o make_images
 //   QT_QPA_PLATFORM=offscreen ./make_images <data folder>
+// With --pixels first, it draws nothing and writes only the arrays, from the PNG files there.
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -205,12 +211,61 @@ bool save(const QImage &image, const QString &path, const char *format, int qual
     return true;
 }
 
+// The pixels of each PNG file as Qt's own PNG reader gives them, in its format, row after row:
+// what QIcon would hold after reading the file from the program's resources.
+bool writePixels(const QString &dir)
+{
+    QStringList files = {QStringLiteral("moradel.png")};
+    const QStringList glyphs = QDir(dir + QStringLiteral("/glyphs"))
+                                   .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    for (const QString &glyph : glyphs)
+        files << QStringLiteral("glyphs/") + glyph;
+    QByteArray out = "// SPDX-License-Identifier: GPL-3.0-or-later\n"
+                     "// Written by data/make_images.cpp from the PNG files, which stay the\n"
+                     "// pictures of record: the pixels of each as Qt's PNG reader gives them,\n"
+                     "// 0xAARRGGBB (QImage::Format_ARGB32), row after row. Rerun it, never edit.\n"
+                     "// clang-format off\n";
+    QByteArray table = "constexpr Pixels AllPixels[] = {\n";
+    int index = 0;
+    for (const QString &file : files) {
+        const QImage image(dir + u'/' + file);
+        if (image.isNull() || image.format() != QImage::Format_ARGB32) {
+            qWarning("%s: no ARGB32 picture", qPrintable(file));
+            return false;
+        }
+        const QByteArray array = "pixels" + QByteArray::number(index++);
+        out += "constexpr unsigned int " + array + "[] = {\n";
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                out += QByteArray::number(row[x], 16).rightJustified(8, '0').prepend("0x");
+                out += (x + 1) % 8 == 0 || x + 1 == image.width() ? ",\n" : ", ";
+            }
+        }
+        out += "};\n";
+        table += "    {\":/" + file.toLatin1() + "\", " + QByteArray::number(image.width()) + ", " +
+                 QByteArray::number(image.height()) + ", " + array + "},\n";
+    }
+    out += table + "};\n// clang-format on\n";
+    QFile inc(dir + QStringLiteral("/glyphs/pixels.inc"));
+    if (!inc.open(QIODevice::WriteOnly | QIODevice::Truncate) || inc.write(out) != out.size()) {
+        qWarning("cannot write %s", qPrintable(inc.fileName()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const bool pixelsOnly = argc > 1 && QByteArray(argv[1]) == "--pixels";
+    const int folderArgument = pixelsOnly ? 2 : 1;
+    const QString dir =
+        argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : QStringLiteral(".");
+    if (pixelsOnly)
+        return writePixels(dir) ? 0 : 1;
     const QColor clear(0, 0, 0, 0);
     const QColor face(240, 240, 240);
     bool ok = true;
@@ -238,5 +293,5 @@ int main(int argc, char **argv)
     for (const auto &glyph : glyphs)
         ok &= save(render(16, 16, clear, glyph.paint),
                    dir + "/glyphs/" + QString::fromLatin1(glyph.name) + ".png", "PNG");
-    return ok ? 0 : 1;
+    return ok && writePixels(dir) ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "settings/StartSettings.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
+#include "ui/Glyphs.h"
 #include "ui/Help.h"
 #include "ui/HelpBrowser.h"
 #include "ui/JpegPicture.h"
@@ -37,6 +38,8 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -57,32 +60,49 @@ W *place(W *widget, const char *name, int x, int y, int w, int h)
     return widget;
 }
 
-// A label grows to the right when its text needs more room than the design gave it.
+// A label grows to the right when its text needs more room than the design gave it, as wide as its
+// size hint. For a plain one-line text with no frame, margin or indent, that is the width QLabel
+// measures in its 2000-pixel box: measured here once, where the size hint lays the text out thrice.
 QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
 {
     auto *label = place(new QLabel(text, parent), name, x, y, w, h);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (label->sizeHint().width() > w)
-        label->resize(label->sizeHint().width(), h);
+    int needed = 0;
+    if (Qt::mightBeRichText(text) || label->frameWidth() != 0 || label->margin() != 0 ||
+        label->indent() > 0) {
+        needed = label->sizeHint().width();
+    } else {
+        label->ensurePolished();
+        const Qt::Alignment align = QStyle::visualAlignment(
+            text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, label->alignment());
+        const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+        needed = label->fontMetrics().boundingRect(0, 0, 2000, 2000, flags, text).width();
+    }
+    if (needed > w)
+        label->resize(needed, h);
     return label;
 }
 
+// Made empty, and given its text once it is all set, so that the text is laid out once.
 QLineEdit *edit(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h)
 {
-    auto *edit = place(new QLineEdit(text, parent), name, x, y, w, h);
+    auto *edit = place(new QLineEdit(parent), name, x, y, w, h);
     edit->setMaxLength(32767);
+    edit->setText(text);
     return edit;
 }
 
-// The hexadecimal fields: fixed-pitch font on the inactive-caption-text background.
+// The hexadecimal fields: fixed-pitch font on the inactive-caption-text background. The text
+// comes once the font is set, to be laid out in that font alone.
 QLineEdit *hexEdit(QWidget *parent, const char *name, const QString &text, int x, int y, int w,
                    int h)
 {
-    QLineEdit *field = edit(parent, name, text, x, y, w, h);
+    QLineEdit *field = edit(parent, name, QString(), x, y, w, h);
     field->setFont(fonts::mono(11));
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, colours::InactiveCaptionText);
     field->setPalette(palette);
+    field->setText(text);
     return field;
 }
 
@@ -103,7 +123,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, int 
 {
     auto *button = place(new QPushButton(text, parent), name, x, y, w, h);
     if (glyph)
-        button->setIcon(QIcon(QStringLiteral(":/glyphs/%1.png").arg(QLatin1String(glyph))));
+        button->setIcon(glyphs::icon(QStringLiteral(":/glyphs/%1.png").arg(QLatin1String(glyph))));
     return button;
 }
 
@@ -225,7 +245,7 @@ TMain::Design *TMain::build(TMain *form)
     form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint);
-    form->setWindowIcon(QIcon(QStringLiteral(":/moradel.png")));
+    form->setWindowIcon(glyphs::icon(QStringLiteral(":/moradel.png")));
     form->setFixedSize(398, 410);
     form->setFont(fonts::sans(11));
 

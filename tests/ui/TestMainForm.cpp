@@ -3,6 +3,7 @@
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"
 #include "tests/ui/QtTestMain.h"
+#include "ui/Glyphs.h"
 #include "ui/Help.h"
 #include "ui/HelpBrowser.h"
 #include "ui/ShellOpen.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -57,6 +59,7 @@ private slots:
     void driverNotesReadAgainWhenTheTooltipShows();
     void startUpNeverWaitsForAFifo();
     void picture();
+    void glyphsAreTheirPictures();
 
     void saveAndExitWritesBothFilesAndEnds();
     void closeBoxWritesNothing();
@@ -376,6 +379,36 @@ void TestMainForm::picture()
                         m_program->filePath("motore.jpg")));
     start();
     QCOMPARE(widget<QLabel>("Image1")->pixmap().size(), QSize(41, 41));
+}
+
+// The pixels built into the program are those of the PNG files as Qt reads them, and the main
+// window's icon and glyphs are all built in: the window shows what reading the files would show.
+void TestMainForm::glyphsAreTheirPictures()
+{
+    start();
+    QStringList shown = {QStringLiteral(":/moradel.png")};
+    for (const char *name : {"retry", "no", "help", "exit", "cancel", "load", "yes", "salva"})
+        shown << QStringLiteral(":/glyphs/%1.png").arg(QLatin1String(name));
+    QStringList resources = shown;
+    for (const QString &file : QDir(QStringLiteral(":/glyphs")).entryList())
+        resources << QStringLiteral(":/glyphs/") + file;
+    for (const QString &resource : resources) {
+        const QImage built = glyphs::picture(resource);
+        if (built.isNull()) {
+            QVERIFY2(!shown.contains(resource), qPrintable(resource));
+            continue;
+        }
+        const QImage read(resource);
+        QCOMPARE(built.format(), read.format());
+        QCOMPARE(built.size(), read.size());
+        for (int y = 0; y < read.height(); ++y)
+            QVERIFY2(std::memcmp(built.constScanLine(y), read.constScanLine(y),
+                                 std::size_t(read.bytesPerLine())) == 0,
+                     qPrintable(resource + QStringLiteral(", row %1").arg(y)));
+        QCOMPARE(glyphs::icon(resource).availableSizes(), QIcon(resource).availableSizes());
+    }
+    QVERIFY(glyphs::picture(u":/glyphs/none.png").isNull());
+    QVERIFY(glyphs::icon(QStringLiteral(":/glyphs/none.png")).availableSizes().isEmpty());
 }
 
 void TestMainForm::saveAndExitWritesBothFilesAndEnds()
