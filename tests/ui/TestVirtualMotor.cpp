@@ -32,6 +32,7 @@
 #include "ui/motorview/VirtualMotorWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
@@ -94,6 +95,7 @@ private slots:
     void halfStepsFromTheSettingsFileWalkTheEightPatterns();
     void aWrongSectionIsShownOnceAndMovesNothing();
     void aLimitSwitchEndsAMoveWhereItTripsAndLetsTheMotorBackAway();
+    void theEmergencyButtonHoldsEveryMotionUntilReleasedAndAcknowledged();
     void lostStepsShownInPhasesAndStepDir();
     void limitsTakenAwayLeaveAPerfectMotor();
     void countsGroupedAlikeAndResetFromTheKeyboard();
@@ -1421,6 +1423,58 @@ void TestVirtualMotor::aLimitSwitchEndsAMoveWhereItTripsAndLetsTheMotorBackAway(
     const std::size_t backward = phasesOf(back);
     QVERIFY2(backward >= 199 && backward <= 202, qPrintable(QString::number(backward)));
     QCOMPARE(back.back().value, 0u);
+}
+
+void TestVirtualMotor::theEmergencyButtonHoldsEveryMotionUntilReleasedAndAcknowledged()
+{
+    PanelFromSettings panel(m_folder.path(), "[Ingressi]\r\nemergenza = S6\r\nhome = S3\r\n",
+                            "emergenza = S6\nhome = S3 0\n");
+    panel.motor->addSwitches(
+        panel.main->motorPanel(), panel.main->report(),
+        [&panel](bool pressed) { panel.host->pressVirtualEmergency(pressed); });
+    auto *switches = panel.motor->findChild<QWidget *>(QStringLiteral("switches"));
+    QVERIFY(switches);
+    auto *button = switches->findChild<QPushButton *>(QStringLiteral("emergency"));
+    QVERIFY(button);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).remove('&'),
+             QStringLiteral("Emergenza"));
+    for (const char *lamp : {"switch2", "switch3"}) {
+        auto *widget = switches->findChild<QWidget *>(QLatin1String(lamp));
+        QVERIFY(widget && !widget->accessibleName().isEmpty());
+    }
+    panel.main->Edit1.setText("01");
+    panel.main->Edit2.setText("02");
+    panel.main->Edit3.setText("04");
+    panel.main->Edit4.setText("08");
+    panel.main->Edit5.setText("1");
+    panel.main->Edit8.setText("20");
+    const QStatusBar *bar = panel.widget<QStatusBar>("sbBar");
+    const auto barSays = [bar](const QString &words) {
+        const QList<QLabel *> texts = bar->findChildren<QLabel *>();
+        return std::ranges::any_of(
+            texts, [&](const QLabel *text) { return text->text().contains(words); });
+    };
+
+    button->click(); // pressed: the status bar says so, and "+" moves nothing
+    QTRY_VERIFY(barSays(QStringLiteral("Emergenza")));
+    const std::size_t before = panel.trace().size();
+    panel.widget<QPushButton>("Button3")->click();
+    QTRY_COMPARE(panel.reports.size(), 1);
+    QVERIFY2(panel.reports[0].startsWith(QStringLiteral("Emergenza")),
+             qPrintable(panel.reports[0]));
+    QCOMPARE(panel.trace().size(), before);
+
+    button->click(); // released, but not yet acknowledged
+    QTest::qWait(100);
+    panel.widget<QPushButton>("Button3")->click();
+    QTRY_COMPARE(panel.reports.size(), 2);
+    QCOMPARE(panel.trace().size(), before);
+
+    panel.widget<QPushButton>("Button2")->click(); // "Azzera porta"
+    QTest::qWait(100);
+    panel.widget<QPushButton>("Button3")->click();
+    QTRY_VERIFY(panel.trace().size() >= before + 20);
+    QCOMPARE(panel.reports.size(), 2);
 }
 
 void TestVirtualMotor::lostStepsShownInPhasesAndStepDir()
