@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the settings window's pages, each with a rig a new user would set up: an
-// A4988 on D0 to D2 in step/dir mode, and a ramp. Nothing is applied: no file is written.
-// Not part of the default build; under an X server (Xvfb), or with -platform offscreen:
+// A4988 on D0 to D2 in step/dir mode, a ramp, and four switches. Nothing is applied: no file is
+// written. Not part of the default build; under an X server (Xvfb), or with -platform offscreen:
 //   cmake --build build --target make_rig_screenshots
 //   cd build/bin && QT_QPA_PLATFORM=offscreen ./make_rig_screenshots ../../docs
 #include "platform/linux/LinuxHost.h"
@@ -54,7 +54,11 @@ int main(int argc, char **argv)
         choose(window, "Motore", "accelerazione", "2000");
         choose(window, "Motore", "velocit\u00E0 iniziale", "100");
         choose(window, "Motore", "arresto", "rampa");
-        const char *const names[] = {"porta", "uscita", "motore", "prove"};
+        choose(window, "Ingressi", "finecorsa avanti", "S5");
+        choose(window, "Ingressi", "finecorsa indietro", "S4");
+        choose(window, "Ingressi", "home", "S3");
+        choose(window, "Ingressi", "emergenza", "S6");
+        const char *const names[] = {"porta", "uscita", "motore", "ingressi", "prove"};
         for (int page = 0; page < window.tabs()->count(); ++page) {
             window.tabs()->setCurrentIndex(page);
             QApplication::processEvents();

@@ -1728,6 +1728,23 @@ Accepted: %3</translation>
         <source>&amp;Non applicare</source>
         <translation>&amp;Don&apos;t apply</translation>
     </message>
+    <message>
+        <source>I&amp;ngressi</source>
+        <translation>&amp;Inputs</translation>
+    </message>
+    <message>
+        <source>non collegato</source>
+        <extracomment>The entry of a switch&apos;s status line that leaves the switch out.</extracomment>
+        <translation>not wired</translation>
+    </message>
+    <message>
+        <source>S7 (BUSY) è invertita dalla porta; il pannello la inverte di nuovo, così ogni linea si legge com&apos;è sul piedino.</source>
+        <translation>S7 (BUSY) is inverted by the port; the panel inverts it back, so every line reads as it stands on its pin.</translation>
+    </message>
+    <message>
+        <source>Un interruttore normalmente chiuso verso massa, con una resistenza di pull-up, legge alto quando scatta o quando il suo filo si rompe: con attivo alto un filo rotto ferma il motore.</source>
+        <translation>A normally-closed switch to ground, with a pull-up resistor, reads high when it trips or when its wire breaks: active high, a broken wire stops the motor.</translation>
+    </message>
 </context>
 <context>
     <name>SwitchesPanel</name>

@@ -617,12 +617,23 @@ void TMain::refuseMotionForRig(const char *section, const platform::Text &report
 }
 
 void TMain::takeRig(const platform::OutputConfig &output, const platform::MotorConfig &motor,
-                    bool restartDriver)
+                    const platform::InputConfig &inputs, bool restartDriver)
 {
     if (handlerRunning())
         return;
     m_motorPanel->setOutputConfig(output);
     m_motorPanel->setMotorConfig(motor);
+    m_motorPanel->setInputConfig(inputs);
+    // The reader knows which lines it reads: a new one for the new switches. Without switches the
+    // panel reads nothing, whatever reader it keeps.
+    if (inputs.any() && m_inputLines) {
+        auto lines = std::make_unique<PortInputLines>([this] { return ePort.text(); }, inputs);
+        m_motorPanel->setInputLines(lines.get());
+        m_inputLines = std::move(lines);
+    } else if (inputs.any()) {
+        // The first switches: the reader and its polling between motions.
+        loadInputSettings(settings::InputSettings{inputs, {}, false, {}});
+    }
     const int unit = output.unitMicroseconds;
     m_d->Edit7->setToolTip(unit != 1000
                                ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit)

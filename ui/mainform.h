@@ -3,6 +3,7 @@
 
 #include "motion/MotorPanel.h"
 #include "motion/TavrenioOutputPort.h"
+#include "platform/InputConfig.h"
 #include "platform/OutputConfig.h"
 #include "platform/Text.h"
 #include "platform/WinApi.h"
@@ -78,11 +79,12 @@ public:
     std::string settingsFilePath() const { return settingsPath(); }
     // A handler of the panel runs: a motion goes on inside its pauses.
     bool handlerRunning() const { return m_closing && m_closing->depth() > 0; }
-    // A new rig from the settings window, taken at once: the output and the ramps and, with
-    // `restartDriver`, the driver stopped, removed, installed and started again from its file,
-    // the status bar then telling its new state. Only while no handler runs.
+    // A new rig from the settings window, taken at once: the output, the ramps, the switches (read
+    // anew from the port with their new lines) and, with `restartDriver`, the driver stopped,
+    // removed, installed and started again from its file, the status bar then telling its new
+    // state. Only while no handler runs.
     void takeRig(const platform::OutputConfig &output, const platform::MotorConfig &motor,
-                 bool restartDriver);
+                 const platform::InputConfig &inputs, bool restartDriver);
     // The settings window "Impostazioni" (the status bar's gear button, Ctrl+,): one at a time.
     void openRigWindow();
     RigWindow *rigWindow() const { return m_rigWindow; }

@@ -4,6 +4,7 @@
 #include "platform/linux/driver/DriverFileEditor.h"
 #include "platform/test/TestHost.h"
 #include "port/tavrenio.h"
+#include "settings/InputSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
 #include "tests/ui/QtTestMain.h"
@@ -12,8 +13,8 @@
 #include "ui/rig/RigModel.h"
 #include "ui/rig/RigWindow.h"
 
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private slots:
     void driverFileWrittenByteForByte();
     void absentMeansUnchanged();
     void wrongFieldsKeepApplyOff();
+    void wrongInputsAreRedAndThePanelTakesTheSwitches();
     void presetTimesShownBelowThePreset();
     void panelTakesTheRigAtOnceOrAfterTheMotion();
     void newBackEndRestartsTheDriver();
@@ -194,12 +197,13 @@ void TestRigWindow::pagesLabelsAndNames()
 {
     RigWindow *window = openWindow();
     QTabWidget *tabs = window->tabs();
-    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->count(), 5);
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i).remove(QLatin1Char('&'));
     QCOMPARE(titles, (QStringList{QStringLiteral("Porta"), QStringLiteral("Uscita"),
-                                  QStringLiteral("Motore"), QStringLiteral("Prove")}));
+                                  QStringLiteral("Motore"), QStringLiteral("Ingressi"),
+                                  QStringLiteral("Prove")}));
 
     const struct
     {
@@ -211,7 +215,14 @@ void TestRigWindow::pagesLabelsAndNames()
                 {"Uscita", "unit\u00E0", "Unit\u00E0 (\u00B5s)"},
                 {"Uscita", "step attivo", "Step attivo"},
                 {"Motore", "accelerazione", "Accelerazione (passi/s\u00B2)"},
-                {"Motore", "velocit\u00E0 iniziale", "Velocit\u00E0 iniziale (passi/s)"}};
+                {"Motore", "velocit\u00E0 iniziale", "Velocit\u00E0 iniziale (passi/s)"},
+                {"Ingressi", "finecorsa avanti", "Finecorsa avanti"},
+                {"Ingressi", "finecorsa avanti attivo", "Finecorsa avanti attivo"},
+                {"Ingressi", "emergenza", "Emergenza"},
+                {"Ingressi", "antirimbalzo", "Antirimbalzo (ms)"},
+                {"Ingressi", "home verso", "Home verso"},
+                {"Ingressi", "velocit\u00E0 home", "Velocit\u00E0 home (passi/s)"},
+                {"Ingressi", "corsa home", "Corsa home (passi)"}};
     for (const auto &row : rows) {
         QWidget *field = window->field(QLatin1String(row.section), QString::fromUtf8(row.key));
         QVERIFY2(field, row.key);
@@ -250,6 +261,34 @@ void TestRigWindow::pagesLabelsAndNames()
     QVERIFY(wiring->text().contains(QStringLiteral("DB-25")));
     QVERIFY(wiring->text().contains(QStringLiteral("piedino 2")));
     QVERIFY(wiring->text().contains(QStringLiteral("18\u201325")));
+
+    // A switch's line: not wired, or one of the five status lines; each line's pin.
+    QComboBox *limit = combo("Ingressi", "finecorsa avanti");
+    QCOMPARE(limit->count(), 6);
+    QCOMPARE(limit->itemText(0), QStringLiteral("non collegato"));
+    QCOMPARE(limit->itemData(0).toString(), QString());
+    QCOMPARE(limit->itemText(5), QStringLiteral("S7"));
+    QCOMPARE(limit->currentIndex(), 0);
+    QVERIFY(qobject_cast<QCheckBox *>(window->field("Ingressi", "home attivo")));
+    const QString inputs = window->findChild<QLabel *>(QStringLiteral("inputWiring"))->text();
+    for (const char *pin :
+         {"S3</b></td><td>&rarr;</td><td>piedino 15", "S4</b></td><td>&rarr;</td><td>piedino 13",
+          "S5</b></td><td>&rarr;</td><td>piedino 12", "S6</b></td><td>&rarr;</td><td>piedino 10",
+          "S7</b></td><td>&rarr;</td><td>piedino 11", "BUSY", "pull-up"})
+        QVERIFY2(inputs.contains(QLatin1String(pin)), pin);
+    // Thirteen fields on one page, each with a letter of its own.
+    QSet<QChar> letters;
+    for (const settings::RigKey &key : settings::RigKeysOf(settings::InputSection)) {
+        QWidget *field = window->field(QLatin1String(key.section), QString::fromUtf8(key.key));
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->buddy() != field)
+                continue;
+            const qsizetype at = label->text().indexOf(QLatin1Char('&'));
+            QVERIFY2(at >= 0, qPrintable(label->text()));
+            letters.insert(label->text().at(at + 1).toLower());
+        }
+    }
+    QCOMPARE(letters.size(), qsizetype(settings::RigKeysOf(settings::InputSection).size()));
 }
 
 void TestRigWindow::settingsFileWrittenByteForByte_data()
@@ -318,6 +357,19 @@ void TestRigWindow::settingsFileWrittenByteForByte_data()
                              "Frequenza di avvio=9\r\n")
         << QStringList{"Motore", "frequenza di avvio", ""}
         << QByteArrayLiteral("[Motore]\r\naccelerazione=50\r\n");
+    QTest::newRow("switches, a new section at the end")
+        << QByteArrayLiteral("[Uscita]\r\nmodo=fasi\r\n")
+        << QStringList{"Ingressi", "finecorsa avanti", "S5",    "Ingressi", "emergenza",    "S6",
+                       "Ingressi", "emergenza attivo", "basso", "Ingressi", "antirimbalzo", "10"}
+        << QByteArrayLiteral("[Uscita]\r\nmodo=fasi\r\n[Ingressi]\r\nfinecorsa avanti=S5\r\n"
+                             "emergenza=S6\r\nemergenza attivo=basso\r\nantirimbalzo=10\r\n");
+    QTest::newRow("switches, the section already there")
+        << QByteArrayLiteral("[Ingressi]\r\nhome = S3 ; mine\r\nvelocita home = 50\r\n"
+                             "[Motore]\r\naccelerazione=50\r\n")
+        << QStringList{"Ingressi", "velocit\u00E0 home", "80",         "Ingressi", "home",
+                       "",         "Ingressi",           "home verso", "avanti"}
+        << QByteArrayLiteral("[Ingressi]\r\nvelocita home=80\r\nhome verso=avanti\r\n"
+                             "[Motore]\r\naccelerazione=50\r\n");
 }
 
 void TestRigWindow::settingsFileWrittenByteForByte()
@@ -337,6 +389,8 @@ void TestRigWindow::settingsFileWrittenByteForByte()
             const int index = box->findData(edits[i + 2]);
             QVERIFY2(index >= 0, qPrintable(edits[i + 2]));
             box->setCurrentIndex(index);
+        } else if (auto *check = qobject_cast<QCheckBox *>(field)) {
+            check->setChecked(edits[i + 2] == QLatin1String("basso"));
         }
     }
     QVERIFY(window->windowTitle().endsWith(QStringLiteral(" *")));
@@ -457,6 +511,24 @@ void TestRigWindow::absentMeansUnchanged()
     QCOMPARE(fileBytes(settingsFile()), settings);
     QCOMPARE(fileBytes(driverFile()), driver);
 
+    // [Ingressi] of any spelling, opened and closed: the same bytes, the same switches.
+    const QByteArray inputs =
+        QByteArrayLiteral("[Ingressi]\r\nFinecorsa Avanti = s5\r\nHOME ATTIVO=Basso\r\n"
+                          "home verso = Indietro\r\n");
+    writeFile(settingsFile(), inputs);
+    window = openWindow();
+    QVERIFY(!window->hasUnappliedChanges());
+    QCOMPARE(combo("Ingressi", "finecorsa avanti")->currentData().toString(), QStringLiteral("S5"));
+    QVERIFY(qobject_cast<QCheckBox *>(window->field("Ingressi", "home attivo"))->isChecked());
+    QComboBox *way = combo("Ingressi", "home verso");
+    way->setCurrentIndex(way->findData(QStringLiteral("avanti")));
+    QVERIFY(window->hasUnappliedChanges());
+    way->setCurrentIndex(way->findData(QStringLiteral("indietro")));
+    QVERIFY(!window->hasUnappliedChanges());
+    window->okButton()->click();
+    QCOMPARE(fileBytes(settingsFile()), inputs);
+    writeFile(settingsFile(), settings);
+
     // "Annulla" after a change writes nothing and drops it.
     window = openWindow();
     edit("Uscita", "steplen")->setText(QStringLiteral("3000"));
@@ -504,6 +576,63 @@ void TestRigWindow::wrongFieldsKeepApplyOff()
     QVERIFY(!window->applyButton()->isEnabled());
     auto *driverProblem = window->findChild<QLabel *>(QStringLiteral("driverProblem"));
     QVERIFY(driverProblem->text().contains(QStringLiteral("base")));
+}
+
+void TestRigWindow::wrongInputsAreRedAndThePanelTakesTheSwitches()
+{
+    // A line the port does not have, in the file: shown as it is, red, with the reader's reason.
+    const QByteArray wrong = QByteArrayLiteral("[Ingressi]\r\nhome=S9\r\n");
+    writeFile(settingsFile(), wrong);
+    RigWindow *window = openWindow();
+    QComboBox *home = combo("Ingressi", "home");
+    QCOMPARE(home->currentText(), QStringLiteral("S9"));
+    QVERIFY(home->palette().color(QPalette::Base) != QColor(Qt::white));
+    const settings::InputSettings fromFile =
+        settings::ParseInputSettings(settings::ProfileDocument(wrong.toStdString()));
+    QVERIFY(fromFile.refusesMotion);
+    auto *homeNote = window->findChild<QLabel *>(QStringLiteral("homeNote"));
+    QCOMPARE(homeNote->text(), QString::fromStdString(fromFile.lines.front().italian()));
+    QVERIFY(!homeNote->isHidden());
+    QVERIFY(!window->okButton()->isEnabled());
+
+    // A number with a unit: Apply stays off and nothing is written.
+    home->setCurrentIndex(home->findData(QStringLiteral("S3")));
+    QLineEdit *debounce = edit("Ingressi", "antirimbalzo");
+    QCOMPARE(debounce->placeholderText(), QStringLiteral("5"));
+    debounce->setText(QStringLiteral("5 ms"));
+    QVERIFY(window->hasUnappliedChanges());
+    QVERIFY(!window->applyButton()->isEnabled());
+    QVERIFY(!window->apply());
+    const settings::InputSettings unit = settings::ParseInputSettings(
+        settings::ProfileDocument("[Ingressi]\r\nantirimbalzo=5 ms\r\n"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("antirimbalzoNote"))->text(),
+             QString::fromStdString(unit.lines.front().italian()));
+    QVERIFY(debounce->palette().color(QPalette::Base) != QColor(Qt::white));
+    QCOMPARE(fileBytes(settingsFile()), wrong);
+
+    // Mended: the panel takes the switches at once, and reads them.
+    debounce->setText(QStringLiteral("20"));
+    combo("Ingressi", "finecorsa avanti")->setCurrentIndex(3); // S5
+    QVERIFY(window->applyButton()->isEnabled());
+    QVERIFY(window->apply());
+    QCOMPARE(fileBytes(settingsFile()),
+             QByteArrayLiteral("[Ingressi]\r\nhome=S3\r\nfinecorsa avanti=S5\r\n"
+                               "antirimbalzo=20\r\n"));
+    const platform::InputConfig &taken = m_main->motorPanel().inputs().config();
+    QCOMPARE(taken.forwardLimit.bit, 5);
+    QCOMPARE(taken.home.bit, 3);
+    QVERIFY(!taken.backwardLimit.wired());
+    QCOMPARE(taken.debounceMs, 20);
+    QVERIFY(m_main->motorPanel().inputs().listening());
+    // Other lines later: a reader of its own for them; none wired, nothing read.
+    combo("Ingressi", "home")->setCurrentIndex(0);
+    QVERIFY(window->apply());
+    QVERIFY(!m_main->motorPanel().inputs().config().home.wired());
+    QVERIFY(m_main->motorPanel().inputs().listening());
+    combo("Ingressi", "finecorsa avanti")->setCurrentIndex(0);
+    QVERIFY(window->apply());
+    QVERIFY(!m_main->motorPanel().inputs().listening());
+    QCOMPARE(fileBytes(settingsFile()), QByteArrayLiteral("[Ingressi]\r\nantirimbalzo=20\r\n"));
 }
 
 void TestRigWindow::presetTimesShownBelowThePreset()
@@ -764,7 +893,11 @@ void TestRigWindow::englishTeachesTheFile()
     for (int i = 0; i < window->tabs()->count(); ++i)
         titles << window->tabs()->tabText(i).remove(QLatin1Char('&'));
     QCOMPARE(titles, (QStringList{QStringLiteral("Port"), QStringLiteral("Output"),
-                                  QStringLiteral("Motor"), QStringLiteral("Tests")}));
+                                  QStringLiteral("Motor"), QStringLiteral("Inputs"),
+                                  QStringLiteral("Tests")}));
+    QCOMPARE(labelOf("Ingressi", "finecorsa avanti"),
+             QStringLiteral("Forward limit switch (finecorsa avanti)"));
+    QCOMPARE(combo("Ingressi", "home")->itemText(0), QStringLiteral("not wired"));
     auto *gear = m_main->findChild<QToolButton *>(QStringLiteral("sbSettings"));
     QCOMPARE(gear->accessibleName(), QStringLiteral("Settings"));
     language::Install(language::Language::Italian);

@@ -27,7 +27,8 @@ const RigKey &KeyNamed(const char *section, std::string_view name)
 RigValues ReadRigValues(const settings::ProfileDocument &document)
 {
     RigValues values(RigKeys().size());
-    for (const char *section : {settings::OutputSection, settings::MotorSection}) {
+    for (const char *section :
+         {settings::OutputSection, settings::MotorSection, settings::InputSection}) {
         const settings::RigSection read = settings::ReadRigSection(document, section);
         for (const auto &[key, found] : read.keys) {
             std::string &value = values[KeyIndex(*key)];
@@ -91,6 +92,11 @@ settings::OutputSettings OutputOf(const RigValues &values)
 settings::MotorSettings MotorOf(const RigValues &values)
 {
     return settings::ParseMotorSettings(lookupOf(values, settings::MotorSection));
+}
+
+settings::InputSettings InputOf(const RigValues &values)
+{
+    return settings::ParseInputSettings(lookupOf(values, settings::InputSection));
 }
 
 namespace {

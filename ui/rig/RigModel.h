@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/InputConfig.h"
 #include "platform/MotorConfig.h"
 #include "platform/OutputConfig.h"
 #include "platform/Text.h"
+#include "settings/InputSettings.h"
 #include "settings/MotorSettings.h"
 #include "settings/OutputSettings.h"
 #include "settings/ProfileDocument.h"
@@ -28,7 +30,7 @@ std::size_t KeyIndex(const settings::RigKey &key);
 // The table's key of `section` by its own spelling; it must be there.
 const settings::RigKey &KeyNamed(const char *section, std::string_view name);
 
-// The values of the document's [Uscita] and [Motore].
+// The values of the document's [Uscita], [Motore] and [Ingressi].
 RigValues ReadRigValues(const settings::ProfileDocument &document);
 
 // Why the text of one key is refused, in the words the file's problems use ("[Uscita] steplen:
@@ -39,6 +41,7 @@ std::optional<platform::Text> FieldProblem(const settings::RigKey &key, std::str
 // The sections as the panel would read them from a file with these values.
 settings::OutputSettings OutputOf(const RigValues &values);
 settings::MotorSettings MotorOf(const RigValues &values);
+settings::InputSettings InputOf(const RigValues &values);
 
 // Makes the document hold `after` where it differs from `before`: a changed key on its own line
 // (settings::WriteRigValue), a key emptied taken out with its line; every other byte kept.

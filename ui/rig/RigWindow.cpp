@@ -6,6 +6,7 @@
 #include "platform/FileRead.h"
 #include "platform/OutputConfig.h"
 #include "port/tavrenio.h"
+#include "settings/InputSettings.h"
 #include "settings/ProfileFile.h"
 #include "settings/SectionReader.h"
 #include "settings/Settings.h"
@@ -33,6 +34,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -278,6 +281,7 @@ RigWindow::RigWindow(TMain &main, std::unique_ptr<backends::DeviceScanner> scann
     m_tabs->addTab(buildPortPage(), tr("&Porta"));
     m_tabs->addTab(buildOutputPage(), tr("&Uscita"));
     m_tabs->addTab(buildMotorPage(), tr("&Motore"));
+    m_tabs->addTab(buildInputPage(), tr("I&ngressi"));
     QWidget *tests = makeRigTestsPage(m_main, m_tabs);
     tests->setObjectName(QStringLiteral("testsPage"));
     m_tabs->addTab(tests, tr("P&rove"));
@@ -439,7 +443,10 @@ RigWindow::RigField &RigWindow::addRigField(QFormLayout *form, const char *secti
     } else if (key.kind == RigKeyKind::Choice || key.kind == RigKeyKind::Line) {
         field->kind = key.kind == RigKeyKind::Choice ? RigField::Choice : RigField::Line;
         field->combo = new QComboBox(row);
-        if (key.kind == RigKeyKind::Line || !*key.defaultValue)
+        if (std::string_view(key.section) == settings::InputSection && !*key.defaultValue)
+            //: The entry of a switch's status line that leaves the switch out.
+            field->combo->addItem(tr("non collegato"), QString());
+        else if (key.kind == RigKeyKind::Line || !*key.defaultValue)
             field->combo->addItem(QStringLiteral("\u2014"), QString());
         if (key.kind == RigKeyKind::Line) {
             for (int line = 0; line < 8; ++line)
@@ -540,6 +547,53 @@ QWidget *RigWindow::buildMotorPage()
     return page;
 }
 
+QWidget *RigWindow::buildInputPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("inputPage"));
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (const RigKey &key : settings::RigKeysOf(settings::InputSection))
+        addRigField(form, settings::InputSection, key.key);
+    left->addLayout(form);
+    m_inputProblem = new QLabel(page);
+    m_inputProblem->setObjectName(QStringLiteral("inputProblem"));
+    m_inputProblem->setWordWrap(true);
+    left->addWidget(m_inputProblem);
+    left->addStretch(1);
+    layout->addLayout(left, 3);
+
+    auto *wiring = new QGroupBox(tr("Collegamenti"), page);
+    auto *wiringLayout = new QVBoxLayout(wiring);
+    QString rows;
+    static constexpr int StatusPins[5] = {15, 13, 12, 10, 11};
+    for (int line = 0; line < 5; ++line)
+        rows += QStringLiteral("<tr><td><b>S%1</b></td><td>&rarr;</td><td>%2</td></tr>")
+                    .arg(line + 3)
+                    .arg(tr("piedino %1").arg(StatusPins[line]).toHtmlEscaped());
+    auto *inputWiring = new QLabel(wiring);
+    inputWiring->setObjectName(QStringLiteral("inputWiring"));
+    inputWiring->setTextFormat(Qt::RichText);
+    inputWiring->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    inputWiring->setWordWrap(true);
+    inputWiring->setText(
+        QStringLiteral("<p>%1</p><table cellspacing=\"2\">%2</table><p>%3</p><p>%4</p>")
+            .arg(tr("Connettore DB-25 della porta parallela").toHtmlEscaped(), rows,
+                 tr("S7 (BUSY) è invertita dalla porta; il pannello la inverte di nuovo, così "
+                    "ogni linea si legge com'è sul piedino.")
+                     .toHtmlEscaped(),
+                 tr("Un interruttore normalmente chiuso verso massa, con una resistenza di "
+                    "pull-up, legge alto quando scatta o quando il suo filo si rompe: con "
+                    "attivo alto un filo rotto ferma il motore.")
+                     .toHtmlEscaped()));
+    wiringLayout->addWidget(inputWiring);
+    wiringLayout->addStretch(1);
+    layout->addWidget(wiring, 2);
+    return page;
+}
+
 // Every field's label gets a mnemonic of its page's own: the first letter that neither the tabs
 // nor the buttons nor an earlier label of the page use.
 void RigWindow::giveMnemonics()
@@ -560,22 +614,14 @@ void RigWindow::giveMnemonics()
             used.insert(take(button->text()));
         for (QLabel *label : page->findChildren<QLabel *>())
             used.insert(take(label->text()));
-        const auto give = [&used](QLabel *label, QWidget *field) {
-            QString text = label->text();
-            const QString name = withoutMnemonic(text);
-            field->setAccessibleName(name);
+        // The first free letter of each label in turn; a label left without one takes a letter
+        // from an earlier label that can move to another of its own.
+        std::vector<QLabel *> labels;
+        const auto give = [&labels](QLabel *label, QWidget *field) {
+            field->setAccessibleName(withoutMnemonic(label->text()));
             label->setBuddy(field);
-            if (text.contains(QLatin1Char('&')))
-                return;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const QChar c = text.at(i).toLower();
-                if (c.isLetter() && !used.contains(c)) {
-                    used.insert(c);
-                    text.insert(i, QLatin1Char('&'));
-                    label->setText(text);
-                    return;
-                }
-            }
+            if (!label->text().contains(QLatin1Char('&')))
+                labels.push_back(label);
         };
         for (const auto &field : m_driverFields) {
             if (page->isAncestorOf(field->label))
@@ -584,6 +630,48 @@ void RigWindow::giveMnemonics()
         for (const auto &field : m_rigFields) {
             if (page->isAncestorOf(field->label))
                 give(field->label, field->editor);
+        }
+        std::vector<qsizetype> at(labels.size(), -1);
+        std::map<QChar, std::size_t> owner;
+        const auto letterAt = [&labels](std::size_t label, qsizetype i) {
+            const QChar c = labels[label]->text().at(i).toLower();
+            return c.isLetter() ? c : QChar();
+        };
+        std::function<bool(std::size_t, QSet<QChar> &, bool)> place =
+            [&](std::size_t label, QSet<QChar> &seen, bool steal) {
+                const QString text = labels[label]->text();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const QChar c = letterAt(label, i);
+                    if (c.isNull() || used.contains(c) || seen.contains(c))
+                        continue;
+                    const auto taken = owner.find(c);
+                    if (taken == owner.end()) {
+                        owner[c] = label;
+                        at[label] = i;
+                        return true;
+                    }
+                    if (!steal)
+                        continue;
+                    seen.insert(c);
+                    const std::size_t other = taken->second;
+                    owner.erase(taken);
+                    if (place(other, seen, true)) {
+                        owner[c] = label;
+                        at[label] = i;
+                        return true;
+                    }
+                    owner[c] = other;
+                }
+                return false;
+            };
+        for (std::size_t label = 0; label < labels.size(); ++label) {
+            QSet<QChar> seen;
+            if (!place(label, seen, false))
+                place(label, seen, true);
+        }
+        for (std::size_t label = 0; label < labels.size(); ++label) {
+            if (at[label] >= 0)
+                labels[label]->setText(labels[label]->text().insert(at[label], QLatin1Char('&')));
         }
     }
     const std::map<std::string, QString> help = {
@@ -627,9 +715,11 @@ void RigWindow::reload()
     m_loaded = rig::ReadRigValues(document);
     m_fileProblems[0] = settings::BrokenHeaderProblems(document);
     m_fileProblems[1].clear();
-    for (int i = 0; i < 2; ++i) {
-        const settings::RigSection section = settings::ReadRigSection(
-            document, i == 0 ? settings::OutputSection : settings::MotorSection);
+    m_fileProblems[2].clear();
+    const char *const sections[] = {settings::OutputSection, settings::MotorSection,
+                                    settings::InputSection};
+    for (int i = 0; i < 3; ++i) {
+        const settings::RigSection section = settings::ReadRigSection(document, sections[i]);
         m_fileProblems[i].insert(m_fileProblems[i].end(), section.problems.begin(),
                                  section.problems.end());
     }
@@ -818,7 +908,8 @@ bool RigWindow::acceptable() const
             return false;
     }
     if (rigChanged() &&
-        (!rig::OutputOf(values).lines.empty() || !rig::MotorOf(values).lines.empty()))
+        (!rig::OutputOf(values).lines.empty() || !rig::MotorOf(values).lines.empty() ||
+         !rig::InputOf(values).lines.empty()))
         return false;
     if (driverChanged()) {
         backends::DriverFileEditor editor(m_driverText);
@@ -872,12 +963,16 @@ void RigWindow::refresh()
     // fields' values make wrong.
     std::vector<platform::Text> output = m_fileProblems[0];
     std::vector<platform::Text> motor = m_fileProblems[1];
+    std::vector<platform::Text> inputs = m_fileProblems[2];
     for (const platform::Text &line : rig::OutputOf(values).lines)
         output.push_back(line);
     for (const platform::Text &line : rig::MotorOf(values).lines)
         motor.push_back(line);
+    for (const platform::Text &line : rig::InputOf(values).lines)
+        inputs.push_back(line);
     sectionNote(m_outputProblem, output);
     sectionNote(m_motorProblem, motor);
+    sectionNote(m_inputProblem, inputs);
 
     // The driver file as it would be written.
     const std::map<std::string, std::string> driver = currentDriverValues();
@@ -1044,6 +1139,7 @@ bool RigWindow::apply()
     // The panel takes the rig as the file now says it.
     m_pendingOutput = settings::ParseOutputSettings(document).config;
     m_pendingMotor = settings::ParseMotorSettings(document).config;
+    m_pendingInputs = settings::ParseInputSettings(document).config;
     m_pendingDriverRestart = m_pendingDriverRestart || driver;
     reload();
     if (m_main.handlerRunning()) {
@@ -1063,7 +1159,7 @@ void RigWindow::takeRigWhenIdle()
         return;
     m_waitForIdle->stop();
     const bool waited = m_note->isVisible();
-    m_main.takeRig(m_pendingOutput, m_pendingMotor, m_pendingDriverRestart);
+    m_main.takeRig(m_pendingOutput, m_pendingMotor, m_pendingInputs, m_pendingDriverRestart);
     m_pendingDriverRestart = false;
     if (waited)
         m_note->setText(tr("Il moto è finito: il pannello ha preso le nuove impostazioni."));

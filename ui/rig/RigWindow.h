@@ -35,10 +35,10 @@ struct DriverFiles
 };
 DriverFiles DriverFilesFor(const std::string &executablePath, bool raised);
 
-// The window "Impostazioni": the rig's port (the driver file), output and motor (the settings
-// file's [Uscita] and [Motore]) on pages, each field a key of the files, and the tests of the rig.
-// Not modal; the files stay the truth: each opening reads them again, and "Applica" writes only
-// the keys the user changed, every other byte of the files as it was.
+// The window "Impostazioni": the rig's port (the driver file), output, motor and inputs (the
+// settings file's [Uscita], [Motore] and [Ingressi]) on pages, each field a key of the files, and
+// the tests of the rig. Not modal; the files stay the truth: each opening reads them again, and
+// "Applica" writes only the keys the user changed, every other byte of the files as it was.
 class RigWindow : public QDialog
 {
     Q_OBJECT
@@ -59,7 +59,8 @@ public:
     // ends. False when a field is wrong or a write failed (the report shows why).
     bool apply();
 
-    // The field of a key of [Uscita], [Motore] or the driver file (a "port", "device", ... key).
+    // The field of a key of [Uscita], [Motore], [Ingressi] or the driver file (a "port", "device",
+    // ... key).
     QWidget *field(const QString &section, const QString &key) const;
     QTabWidget *tabs() const { return m_tabs; }
     QPushButton *okButton() const { return m_ok; }
@@ -86,6 +87,7 @@ private:
     QWidget *buildPortPage();
     QWidget *buildOutputPage();
     QWidget *buildMotorPage();
+    QWidget *buildInputPage();
     RigField &addRigField(QFormLayout *form, const char *section, const char *key);
     void addDriverField(QFormLayout *form, const char *key, const QString &label, bool check);
     void giveMnemonics();
@@ -112,9 +114,9 @@ private:
     bool m_raised = false;
 
     rig::RigValues m_loaded;
-    // The problems of the file's [Uscita] and [Motore] that no field shows: broken headers, keys
-    // the table does not know or given twice.
-    std::array<std::vector<platform::Text>, 2> m_fileProblems;
+    // The problems of the file's [Uscita], [Motore] and [Ingressi] that no field shows: broken
+    // headers, keys the table does not know or given twice.
+    std::array<std::vector<platform::Text>, 3> m_fileProblems;
     std::map<std::string, std::string> m_loadedDriver;
     std::string m_driverText;
     // The fields take the files' values (or are still being made): their changes are not the
@@ -130,6 +132,7 @@ private:
     QLabel *m_driverProblem = nullptr;
     QLabel *m_outputProblem = nullptr;
     QLabel *m_motorProblem = nullptr;
+    QLabel *m_inputProblem = nullptr;
     QLabel *m_wiring = nullptr;
     QLabel *m_figures = nullptr;
     QLabel *m_note = nullptr;
@@ -142,4 +145,5 @@ private:
     bool m_pendingDriverRestart = false;
     platform::OutputConfig m_pendingOutput;
     platform::MotorConfig m_pendingMotor;
+    platform::InputConfig m_pendingInputs;
 };
