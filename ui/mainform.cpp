@@ -549,14 +549,7 @@ void TMain::FormCreate()
     coDataType.setTag(2);
     m_driverOpened = tavrenio::DriverOpened();
     m_motorPanel->writeRestAtStart();
-    m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
-                                        : tr("Non è possibile avviare il driver. "
-                                             "Qualcosa è sbagliato !"));
-    // While the rig's sections are wrong, the bar says that nothing moves.
-    if (!m_refusedSections.isEmpty())
-        m_d->sbText->setText(m_d->sbText->text() + QLatin1Char(' ') +
-                             tr("Fermo: %1 da correggere").arg(m_refusedSections.join(", ")));
-    showDriverNotes();
+    showDriverState();
 }
 
 void TMain::loadOutputSettings(const settings::OutputSettings &output)
@@ -638,15 +631,32 @@ void TMain::takeRig(const platform::OutputConfig &output, const platform::MotorC
     m_d->Edit7->setToolTip(unit != 1000
                                ? tr("Tempo di ritardo corrente in unità di %1 µs").arg(unit)
                                : tr("Tempo di ritardo corrente in ms"));
+    // The window applies only sections that read without a problem: a refusal for a wrong
+    // section of the file ends with the rig that mends it.
+    if (!m_refusedSections.isEmpty()) {
+        m_refusedSections.clear();
+        m_refusalReports.clear();
+        m_motorPanel->allowMotion();
+        showDriverState();
+    }
     emit rigTaken();
     if (!restartDriver)
         return;
     tavrenio::StopAndRemoveDriver();
     tavrenio::initialization(m_api);
     m_driverOpened = tavrenio::DriverOpened();
+    showDriverState();
+}
+
+void TMain::showDriverState()
+{
     m_d->sbText->setText(m_driverOpened ? tr("Driver avviato con successo !")
                                         : tr("Non è possibile avviare il driver. "
                                              "Qualcosa è sbagliato !"));
+    // While the rig's sections are wrong, the bar says that nothing moves.
+    if (!m_refusedSections.isEmpty())
+        m_d->sbText->setText(m_d->sbText->text() + QLatin1Char(' ') +
+                             tr("Fermo: %1 da correggere").arg(m_refusedSections.join(", ")));
     showDriverNotes();
 }
 

@@ -183,6 +183,8 @@ private:
     void loadMotorSettings(const settings::MotorSettings &motor);
     // A rig section present but wrong: no motion until it is mended, said in its box and the bar.
     void refuseMotionForRig(const char *section, const platform::Text &report);
+    // The status bar's text: the driver's state, and a rig refused while it lasts.
+    void showDriverState();
     QStringList m_refusedSections;
     std::vector<platform::Text> m_refusalReports;
     // [Ingressi]: the switches; a wrong section refuses motion. The switches are read between

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -90,6 +91,7 @@ private slots:
     void wrongInputsAreRedAndThePanelTakesTheSwitches();
     void presetTimesShownBelowThePreset();
     void panelTakesTheRigAtOnceOrAfterTheMotion();
+    void aRigThatMendsTheFileEndsItsRefusal();
     void newBackEndRestartsTheDriver();
     void handEditShowsAtTheNextOpening();
     void misspeltKeysOfTheFileAreSaid();
@@ -683,6 +685,26 @@ void TestRigWindow::panelTakesTheRigAtOnceOrAfterTheMotion()
     QCOMPARE(m_main->outputConfig().mode, platform::OutputMode::HalfSteps);
 }
 
+void TestRigWindow::aRigThatMendsTheFileEndsItsRefusal()
+{
+    writeFile(settingsFile(), "[Motore]\r\naccelerazione = abc\r\n");
+    start();
+    QVERIFY(m_main->motorPanel().motionRefusal().has_value());
+    const auto barSays = [this](const QString &words) {
+        const QList<QLabel *> texts =
+            m_main->findChild<QStatusBar *>(QStringLiteral("sbBar"))->findChildren<QLabel *>();
+        return std::ranges::any_of(
+            texts, [&](const QLabel *text) { return text->text().contains(words); });
+    };
+    QVERIFY(barSays(QStringLiteral("Fermo: [Motore]")));
+    RigWindow *window = openWindow();
+    edit("Motore", "accelerazione")->setText(QStringLiteral("1000"));
+    QVERIFY(window->apply());
+    QCOMPARE(m_main->motorConfig().acceleration, 1000.0);
+    QVERIFY(!m_main->motorPanel().motionRefusal().has_value());
+    QVERIFY(!barSays(QStringLiteral("Fermo")));
+}
+
 void TestRigWindow::newBackEndRestartsTheDriver()
 {
     writeFile(driverFile(), "port = virtual\n");
@@ -892,9 +914,9 @@ void TestRigWindow::englishTeachesTheFile()
     QStringList titles;
     for (int i = 0; i < window->tabs()->count(); ++i)
         titles << window->tabs()->tabText(i).remove(QLatin1Char('&'));
-    QCOMPARE(titles, (QStringList{QStringLiteral("Port"), QStringLiteral("Output"),
-                                  QStringLiteral("Motor"), QStringLiteral("Inputs"),
-                                  QStringLiteral("Tests")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("Port"), QStringLiteral("Output"), QStringLiteral("Motor"),
+                          QStringLiteral("Inputs"), QStringLiteral("Tests")}));
     QCOMPARE(labelOf("Ingressi", "finecorsa avanti"),
              QStringLiteral("Forward limit switch (finecorsa avanti)"));
     QCOMPARE(combo("Ingressi", "home")->itemText(0), QStringLiteral("not wired"));
