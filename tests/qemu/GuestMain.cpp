@@ -1022,11 +1022,7 @@ void stepdir()
         }
         RecordingPort port;
         stepDirOnGpio(port);
-        pacedRuns(
-            "gpio", port,
-            [](const std::function<void()> &run, std::vector<outputtiming::LineWrite> &writes) {
-                return tracedWrites(run, writes);
-            });
+        pacedRuns("gpio", port, tracedWrites);
         tavrenio::finalization();
     });
     // No trace of the parallel port's register: the times at which the writes were called.

@@ -609,10 +609,12 @@ TEST(KernelBackends, StepDirKeepsTheDriversTimesOnAGpioChip)
 // STEP/DIR runs of the panel's own step motion ("+") on the guest's real clock: gpio-sim's pull
 // trips it at a known moment of each run, a different point of a unit each time. The motion
 // stops there: at most the STEP pulse under way when the line changed is begun after it, the
-// run's last write is the rest, and the panel reports the switch. From the pull's change to the
-// rest, as the kernel's trace times the rest's line sets on the clock that timed the change, the
-// figures are reported beside the bound of one unit (p50) and two (p99) and the period error of
-// the steps before the trips, from the same trace; under emulation they are figures, not a test.
+// run's last write is the rest, and the panel reports the switch. The latency runs from the start
+// of the write to the pull (the change lies within it) to the rest's line sets as the kernel's
+// trace times them, on the same monotonic clock; it is reported beside the bound of one unit
+// (p50) and two (p99), and beside the period error of the steps before the trips, from the same
+// trace. Figures, not a test: the p99 of 30 trips is their slowest, and under emulation one late
+// wake-up of the host is enough to move it.
 // The emulated parallel port cannot take part: QEMU offers no way to set its status lines from
 // outside, so its inputs never change.
 TEST(KernelBackends, LimitSwitchOnAGpioChipStopsAStepDirRun)
