@@ -16,23 +16,38 @@
 //   moradel-guest stepdir  STEP/DIR pulses on the simulated GPIO chip as the kernel's trace times
 //                          them, to the nanosecond, for an A4988 and for the default times; the
 //                          periods of paced runs in every mode there and on the parallel port
+//   moradel-guest limit    STEP/DIR runs of the panel's step motion on the simulated chip, each
+//                          ended by a forward limit switch on one of its lines that gpio-sim's
+//                          pull trips; the steps, the rest and its latency as the kernel traced
+//                          them
 
 #include "bench/OutputTiming.h"
+#include "motion/Inputs.h"
+#include "motion/MotorPanel.h"
 #include "motion/PhaseOutput.h"
 #include "motion/TavrenioOutputPort.h"
+#include "platform/InputConfig.h"
+#include "platform/PauseGrid.h"
+#include "platform/Text.h"
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/Privileges.h"
 #include "port/ddkint.h"
 #include "port/tavrenio.h"
 #include "tests/qemu/GuestRuns.h"
+#include "tests/sim/FakeControls.h"
+#include "tests/sim/SimLoop.h"
+#include "ui/PortInputLines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -41,6 +56,7 @@
 #include <linux/capability.h>
 #include <linux/gpio.h>
 #include <linux/ppdev.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -749,6 +765,7 @@ struct LineSet
     std::int64_t ns; // the trace clock "mono": the monotonic clock
     unsigned gpio;
     int value;
+    bool get; // a read of the line
 };
 
 std::uint64_t readUnsigned(const unsigned char *at, std::size_t size)
@@ -771,9 +788,10 @@ bool readLineSets(std::vector<LineSet> &sets)
     const auto data = fieldOf(page, "data");
     const auto type = fieldOf(format, "common_type");
     const auto gpio = fieldOf(format, "gpio");
+    const auto get = fieldOf(format, "get");
     const auto value = fieldOf(format, "value");
     const int id = std::atoi(readText(Tracing + "/events/gpio/gpio_value/id").c_str());
-    if (!stamp || !commit || !data || !type || !gpio || !value || id <= 0) {
+    if (!stamp || !commit || !data || !type || !gpio || !get || !value || id <= 0) {
         say("@error the trace's formats: %s %s", page.c_str(), format.c_str());
         return false;
     }
@@ -825,7 +843,8 @@ bool readLineSets(std::vector<LineSet> &sets)
                 continue;
             sets.push_back({std::int64_t(time),
                             unsigned(readUnsigned(bytes + record + gpio->offset, gpio->size)),
-                            int(readUnsigned(bytes + record + value->offset, value->size))});
+                            int(readUnsigned(bytes + record + value->offset, value->size)),
+                            readUnsigned(bytes + record + get->offset, get->size) != 0});
         }
     }
     ::close(fd);
@@ -835,7 +854,8 @@ bool readLineSets(std::vector<LineSet> &sets)
 // The writes that `run` makes, as the kernel's trace of the chip's lines shows them: each write
 // sets every requested line once, the data lines D0, D1, ... in the order of GpioLines; its time
 // is that of its last line set, the nearest to the moment the chip takes them. Written over, in
-// `writes`; false (with the reason said) when the trace does not read as that.
+// `writes`; false (with the reason said) when the trace does not read as that. Reads of the lines
+// (the inputs') are left out.
 bool tracedWrites(const std::function<void()> &run, std::vector<outputtiming::LineWrite> &writes)
 {
     if (!writeText(Tracing + "/trace", "") || !writeText(Tracing + "/tracing_on", "1")) {
@@ -850,6 +870,7 @@ bool tracedWrites(const std::function<void()> &run, std::vector<outputtiming::Li
         say("@error the trace lost events");
         return false;
     }
+    std::erase_if(sets, [](const LineSet &set) { return set.get; });
     const int base = simulatedBase();
     constexpr std::size_t Lines = std::size(guest::GpioLines);
     writes.clear();
@@ -975,16 +996,22 @@ void pacedRuns(const char *backend, RecordingPort &port,
     }
 }
 
-void stepdir()
+// The kernel's trace of the chip's lines, on the monotonic clock, ready and off.
+bool traceLineValues()
 {
     const bool traced = writeText(Tracing + "/buffer_size_kb", "8192") &&
                         writeText(Tracing + "/trace_clock", "mono") &&
                         writeText(Tracing + "/tracing_on", "0") &&
                         writeText(Tracing + "/events/gpio/gpio_value/enable", "1");
-    if (!traced) {
+    if (!traced)
         say("@error tracefs: %s", std::strerror(errno));
+    return traced;
+}
+
+void stepdir()
+{
+    if (!traceLineValues())
         return;
-    }
     inChild("stepdir-gpio", [] {
         writeDriverFile(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()));
         platform::LinuxHost host;
@@ -1034,6 +1061,300 @@ void stepdir()
     });
 }
 
+// limit ---------------------------------------------------------------------------------------
+
+// The pauses of the panel's routines on the guest's clock, with no window to deliver to: each
+// unit sleeps to the next millisecond of a grid, a wake-up late by less than a unit made up by
+// the next, a longer gap (between runs) starting the grid afresh.
+class GridPump final : public motion::MessagePump
+{
+public:
+    void sleepUnit() override
+    {
+        const std::int64_t now = platform::monotonicNs();
+        if (now - m_grid > platform::PauseGrid::UnitNs)
+            m_grid = now;
+        m_grid += platform::PauseGrid::UnitNs;
+        platform::sleepUntilNs(m_grid);
+    }
+    void deliverPending() override {}
+    void keepResponsive() override {}
+
+private:
+    std::int64_t m_grid = 0;
+};
+
+// The motor panel's own handlers on the real port layer: the controls as the window's design
+// starts them (the simulated loop only owns the timers, which nothing starts), the guest's clock
+// and the port's writes recorded.
+struct GuestPanel
+{
+    GuestPanel(platform::WinApi &host, RecordingPort &port)
+        : panel{.ePort = ePort,
+                .Edit1 = Edit1,
+                .Edit2 = Edit2,
+                .Edit3 = Edit3,
+                .Edit4 = Edit4,
+                .Edit5 = Edit5,
+                .Edit6 = Edit6,
+                .Edit7 = Edit7,
+                .Edit8 = Edit8,
+                .Edit9 = Edit9,
+                .coDataType = coDataType,
+                .cbDirect = cbDirect,
+                .CheckBox1 = CheckBox1,
+                .CheckBox2 = CheckBox2,
+                .CheckBox3 = CheckBox3,
+                .CheckBox4 = CheckBox4,
+                .abil = abil,
+                .TrackBar1 = TrackBar1,
+                .BitBtn1 = BitBtn1,
+                .BitBtn3 = BitBtn3,
+                .BitBtn4 = BitBtn4,
+                .BitBtn5 = BitBtn5,
+                .BitBtn7 = BitBtn7,
+                .BitBtn8 = BitBtn8,
+                .BitBtn9 = BitBtn9,
+                .Button2 = Button2,
+                .Button3 = Button3,
+                .Button4 = Button4,
+                .Memo1 = Memo1,
+                .Timer1 = Timer1,
+                .Timer2 = Timer2,
+                .Shape1 = Shape1,
+                .OpenDialog1 = OpenDialog1,
+                .SaveDialog1 = SaveDialog1,
+                .pump = pump,
+                .output = port}
+        , motor(panel, host)
+    {}
+
+    sim::SimLoop loop;
+    GridPump pump;
+    sim::FakeTextField ePort{"378", 4};
+    sim::FakeTextField Edit1{"00"};
+    sim::FakeTextField Edit2{"00"};
+    sim::FakeTextField Edit3{"00"};
+    sim::FakeTextField Edit4{"00"};
+    sim::FakeTextField Edit5{"1"};
+    sim::FakeTextField Edit6{"2"};
+    sim::FakeTextField Edit7{"100"};
+    sim::FakeTextField Edit8{"1"};
+    sim::FakeTextField Edit9{"0", 0, false};
+    sim::FakeWidthSelector coDataType;
+    sim::FakeCheckBox cbDirect;
+    sim::FakeCheckBox CheckBox1;
+    sim::FakeCheckBox CheckBox2;
+    sim::FakeCheckBox CheckBox3;
+    sim::FakeCheckBox CheckBox4;
+    sim::FakeCheckBox abil;
+    sim::FakeSlider TrackBar1{50, 0};
+    sim::FakeButton BitBtn1{false};
+    sim::FakeButton BitBtn3;
+    sim::FakeButton BitBtn4{false};
+    sim::FakeButton BitBtn5;
+    sim::FakeButton BitBtn7{false};
+    sim::FakeButton BitBtn8{false};
+    sim::FakeButton BitBtn9;
+    sim::FakeButton Button2;
+    sim::FakeButton Button3;
+    sim::FakeButton Button4;
+    sim::FakeMemo Memo1{"\r\n"};
+    sim::FakeTimer Timer1{loop, 1000};
+    sim::FakeTimer Timer2{loop, 500};
+    sim::FakeIndicator Shape1;
+    sim::FakeFileDialog OpenDialog1;
+    sim::FakeFileDialog SaveDialog1;
+
+    motion::Panel panel;
+    motion::MotorPanel motor;
+};
+
+// The last value written, for the rest that the output stage writes.
+class LastWritePort final : public motion::OutputPort
+{
+public:
+    void write(std::int32_t, std::int32_t, std::int32_t value) override { last = value; }
+    std::int64_t now() override { return platform::monotonicNs(); }
+    void waitUntil(std::int64_t) override {}
+    std::int32_t last = -1;
+};
+
+// The chip's lines as the rig's: STEP/DIR/EN on D0-D2 as the stepdir run has them, a forward
+// limit switch on S5, wired to line 4 beside the other free lines.
+const std::string LimitInputs = "ingressi = 1 3 4 - 6\n";
+constexpr unsigned LimitLine = 4;
+constexpr int LimitTrips = 30;
+constexpr int LimitStepUnits = 2; // Edit5: a step every 2 ms
+constexpr int LimitSteps = 200;   // Edit8: far more than a run takes before its trip
+
+struct Trip
+{
+    std::int64_t before = 0, after = 0; // the write to the line's pull, on the monotonic clock
+    std::size_t first = 0, end = 0;     // the run's writes
+    bool halted = false;
+    std::string reason;
+};
+
+// "+" of LimitSteps through the panel's step motion, the switch tripped by gpio-sim's pull from
+// another thread at a known moment of the run, LimitTrips times, each at a different point of a
+// unit; the chip's lines traced by the kernel. Per trip, from the trace: the steps taken, the
+// STEP pulses begun after the pull changed, whether the run's last write is the rest, and the
+// time from the pull's change to the rest; then the spread of those times and the step periods
+// before the trips, against their nominal.
+//   "@trip <i> steps <n> after <n> rest <0|1> last <data> halted <0|1> latency <ns> pull <ns>
+//    reason [<text>]"
+//   "@limit-latency min <ns> p50 <ns> p99 <ns> max <ns> count <n> unit <ns>"
+//   "@limit-period mean <%> min <ns> p50 <ns> p99 <ns> max <ns> count <n> nominal <ns>"
+void limitTrips()
+{
+    const std::string pull = GpioSim + "/" + entryStartingWith(GpioSim, "gpiochip") + "/sim_gpio" +
+                             std::to_string(LimitLine) + "/pull";
+    pullLine(LimitLine, false);
+    writeDriverFile(gpioDriverFile(guest::GpioChipLabel, gpioRunLines()) + LimitInputs);
+    platform::LinuxHost host;
+    tavrenio::initialization(host);
+    if (!tavrenio::DriverOpened()) {
+        say("@error limit: %s", host.driverFailure().italian().c_str());
+        return;
+    }
+    RecordingPort port;
+    GuestPanel p(host, port);
+    const platform::OutputConfig config = outputtiming::stepDirRig("a4988");
+    p.motor.setOutputConfig(config);
+    platform::InputConfig inputs;
+    inputs.forwardLimit.bit = 5;
+    p.motor.setInputConfig(inputs);
+    PortInputLines lines([&p] { return p.ePort.text(); }, inputs);
+    p.motor.setInputLines(&lines);
+    p.Edit5.setText(std::to_string(LimitStepUnits));
+    p.Edit8.setText(std::to_string(LimitSteps));
+    LastWritePort restPort;
+    motion::PhaseOutput(config, restPort).writeRest(0x378, 0);
+    const auto rest = std::uint8_t(restPort.last);
+    p.motor.writeRestAtStart();
+    port.clear(); // before the trace
+
+    std::vector<Trip> trips(LimitTrips);
+    std::vector<outputtiming::LineWrite> traced;
+    const bool recorded = tracedWrites(
+        [&] {
+            for (int i = 0; i < LimitTrips; ++i) {
+                Trip &trip = trips[std::size_t(i)];
+                trip.first = port.writes().size();
+                // 20 ms into the run, and each trip 0.37 ms further into a unit than the last.
+                const std::int64_t at =
+                    platform::monotonicNs() + 20'000'000 + (i * 370'000) % 1'000'000;
+                std::thread puller([&trip, &pull, at] {
+                    platform::sleepUntilNs(at);
+                    const int fd = ::open(pull.c_str(), O_WRONLY);
+                    trip.before = platform::monotonicNs();
+                    const bool pulled = ::write(fd, "pull-up", 7) == 7;
+                    trip.after = platform::monotonicNs();
+                    ::close(fd);
+                    if (!pulled)
+                        say("@error pull-up: %s", std::strerror(errno));
+                });
+                const std::uint64_t halts = p.motor.halts();
+                try {
+                    p.motor.steps().btnnextClick();
+                } catch (const platform::TextError &error) {
+                    trip.reason = error.text().italian();
+                } catch (const std::exception &error) {
+                    trip.reason = error.what();
+                }
+                puller.join();
+                trip.end = port.writes().size();
+                trip.halted = p.motor.halts() > halts;
+                // Released, and read inactive for longer than the debounce, as between motions.
+                pullLine(LimitLine, false);
+                p.motor.pollInputs();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3 * inputs.debounceMs));
+                p.motor.pollInputs();
+                if (p.motor.inputs().active(motion::InputSwitch::ForwardLimit))
+                    say("@error the limit switch stays active after trip %d", i);
+            }
+        },
+        traced);
+    tavrenio::finalization();
+    if (!recorded)
+        return;
+    const std::vector<RecordingPort::Write> &made = port.writes();
+    bool same = made.size() == traced.size();
+    for (std::size_t i = 0; same && i < made.size(); ++i)
+        same = made[i].data == traced[i].data;
+    if (!same) {
+        say("@error the trace is not the run's: %zu writes, %zu traced", made.size(),
+            traced.size());
+        return;
+    }
+    const auto rising = [&config, &traced](std::size_t i, std::size_t first) {
+        const bool before = i > first && (traced[i - 1].data >> config.lines.step & 1) != 0;
+        return !before && (traced[i].data >> config.lines.step & 1) != 0;
+    };
+    const std::int64_t nominal = LimitStepUnits * platform::PauseGrid::UnitNs;
+    std::vector<std::int64_t> latencies, deviations;
+    std::int64_t periodSum = 0;
+    for (int n = 0; n < LimitTrips; ++n) {
+        const Trip &trip = trips[std::size_t(n)];
+        unsigned steps = 0, after = 0;
+        std::int64_t lastRise = -1;
+        for (std::size_t i = trip.first; i < trip.end; ++i) {
+            if (!rising(i, trip.first))
+                continue;
+            ++steps;
+            if (traced[i].ns > trip.before) {
+                ++after;
+            } else {
+                // The first period ends the driver's wake-up: left out.
+                if (lastRise >= 0 && steps > 2) {
+                    const std::int64_t period = traced[i].ns - lastRise;
+                    periodSum += period;
+                    deviations.push_back(std::abs(period - nominal));
+                }
+                lastRise = traced[i].ns;
+            }
+        }
+        // The rest keeps DIR as it was.
+        const auto restLike = [&config, rest](std::uint8_t data) {
+            const unsigned dir = config.lines.dir >= 0 ? 1u << config.lines.dir : 0u;
+            return ((data ^ rest) & ~dir) == 0;
+        };
+        const bool restLast = trip.end > trip.first && restLike(traced[trip.end - 1].data) &&
+                              traced[trip.end - 1].ns > trip.before;
+        const std::int64_t latency =
+            trip.end > trip.first ? traced[trip.end - 1].ns - trip.before : -1;
+        if (restLast)
+            latencies.push_back(latency);
+        say("@trip %d steps %u after %u rest %d last %02X halted %d latency %lld pull %lld "
+            "reason [%s]",
+            n, steps, after, restLast ? 1 : 0,
+            trip.end > trip.first ? traced[trip.end - 1].data : 0, trip.halted ? 1 : 0,
+            static_cast<long long>(latency), static_cast<long long>(trip.after - trip.before),
+            trip.reason.c_str());
+    }
+    const outputtiming::Spread latency = outputtiming::spread(latencies);
+    say("@limit-latency min %lld p50 %lld p99 %lld max %lld count %zu unit %lld",
+        static_cast<long long>(latency.min), static_cast<long long>(latency.p50),
+        static_cast<long long>(latency.p99), static_cast<long long>(latency.max), latency.count,
+        static_cast<long long>(platform::PauseGrid::UnitNs));
+    const outputtiming::Spread deviation = outputtiming::spread(deviations);
+    const double mean = deviations.empty()
+                            ? 0
+                            : (double(periodSum) / double(deviations.size()) - double(nominal)) /
+                                  double(nominal) * 100.0;
+    say("@limit-period mean %.4f min %lld p50 %lld p99 %lld max %lld count %zu nominal %lld", mean,
+        static_cast<long long>(deviation.min), static_cast<long long>(deviation.p50),
+        static_cast<long long>(deviation.p99), static_cast<long long>(deviation.max),
+        deviation.count, static_cast<long long>(nominal));
+}
+
+void limit()
+{
+    if (traceLineValues())
+        inChild("limit", [] { limitTrips(); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1049,6 +1370,8 @@ int main(int argc, char **argv)
         ftdi();
     else if (mode == "stepdir")
         stepdir();
+    else if (mode == "limit")
+        limit();
     else
         say("@error unknown mode '%s'", mode.c_str());
     say("@done");

@@ -605,4 +605,92 @@ TEST(KernelBackends, StepDirKeepsTheDriversTimesOnAGpioChip)
         std::cout << "[ period   ] " << line << "\n";
 }
 
+// A forward limit switch on the simulated chip's line 4, wired as S5 by the driver file, ends
+// STEP/DIR runs of the panel's own step motion ("+") on the guest's real clock: gpio-sim's pull
+// trips it at a known moment of each run, a different point of a unit each time. The motion
+// stops there: at most the STEP pulse under way when the line changed is begun after it, the
+// run's last write is the rest, and the panel reports the switch. The latency runs from the start
+// of the write to the pull (the change lies within it) to the rest's line sets as the kernel's
+// trace times them, on the same monotonic clock; it is reported beside the bound of one unit
+// (p50) and two (p99), and beside the period error of the steps before the trips, from the same
+// trace. Figures, not a test: the p99 of 30 trips is their slowest, and under emulation one late
+// wake-up of the host is enough to move it.
+// The emulated parallel port cannot take part: QEMU offers no way to set its status lines from
+// outside, so its inputs never change.
+TEST(KernelBackends, LimitSwitchOnAGpioChipStopsAStepDirRun)
+{
+    support::TempDir work;
+    GuestMachine machine("limit", work.path());
+    const GuestMachine::Result result = machine.boot(TimeLimitSeconds);
+    report("limit", result);
+    expectCleanRun(result);
+    if (HasFatalFailure())
+        return;
+
+    const std::vector<std::string> trips = linesAfter(result, "@trip");
+    ASSERT_THAT(trips, ::testing::SizeIs(30)) << consoleText(result);
+    std::vector<long long> pulls; // how long the write to the pull took: the change lies within
+    for (const std::string &line : trips) {
+        SCOPED_TRACE(line);
+        int number = 0, rest = 0, halted = 0, consumed = 0;
+        unsigned steps = 0, after = 0;
+        long long latency = 0, pull = 0;
+        unsigned last = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "%d steps %u after %u rest %d last %x halted %d latency %lld "
+                              "pull %lld reason [%n",
+                              &number, &steps, &after, &rest, &last, &halted, &latency, &pull,
+                              &consumed),
+                  8);
+        EXPECT_EQ(halted, 1);
+        EXPECT_EQ(rest, 1);
+        EXPECT_LE(after, 1u);
+        // Stepping for a while before the trip, and nowhere near the end of the move.
+        EXPECT_GE(steps, 3u);
+        EXPECT_LT(steps, 200u);
+        EXPECT_GT(latency, 0);
+        pulls.push_back(pull);
+        EXPECT_EQ(line.substr(std::size_t(consumed)), "Finecorsa avanti: motore fermato]");
+    }
+
+    const std::vector<std::string> latency = linesAfter(result, "@limit-latency");
+    const std::vector<std::string> period = linesAfter(result, "@limit-period");
+    ASSERT_THAT(latency, ::testing::SizeIs(1)) << consoleText(result);
+    ASSERT_THAT(period, ::testing::SizeIs(1)) << consoleText(result);
+    long long min = 0, p50 = 0, p99 = 0, max = 0, unit = 0;
+    std::size_t count = 0;
+    ASSERT_EQ(std::sscanf(latency[0].c_str(),
+                          "min %lld p50 %lld p99 %lld max %lld count %zu unit %lld", &min, &p50,
+                          &p99, &max, &count, &unit),
+              6)
+        << latency[0];
+    EXPECT_EQ(count, trips.size());
+    double mean = 0;
+    long long pMin = 0, pP50 = 0, pP99 = 0, pMax = 0, nominal = 0;
+    std::size_t periods = 0;
+    ASSERT_EQ(std::sscanf(period[0].c_str(),
+                          "mean %lf min %lld p50 %lld p99 %lld max %lld count %zu nominal %lld",
+                          &mean, &pMin, &pP50, &pP99, &pMax, &periods, &nominal),
+              7)
+        << period[0];
+    EXPECT_GT(periods, 0u);
+    std::cout << "[ limit    ] pull change to rest: p50 " << p50 / 1000 << " us ("
+              << double(p50) / double(unit) << " of a unit, bound 1), p99 " << p99 / 1000 << " us ("
+              << double(p99) / double(unit) << " of a unit, bound 2), min " << min / 1000
+              << " us, max " << max / 1000 << " us, over " << count << " trips\n";
+    std::cout << "[ limit    ] the same runs' step period (nominal " << nominal / 1000
+              << " us): mean error " << mean << " %, |deviation| p50 " << pP50 / 1000 << " us, p99 "
+              << pP99 / 1000 << " us, max " << pMax / 1000 << " us, over " << periods
+              << " periods\n";
+    std::sort(pulls.begin(), pulls.end());
+    std::cout
+        << "[ limit    ] timed from the start of the write to gpio-sim's pull, which took p50 "
+        << pulls[pulls.size() / 2] / 1000 << " us, max " << pulls.back() / 1000 << " us\n";
+    for (const std::string &line : trips)
+        std::cout << "[ limit    ] trip " << line << "\n";
+    ::testing::Test::RecordProperty("limit_latency_p50_ns", std::to_string(p50));
+    ::testing::Test::RecordProperty("limit_latency_p99_ns", std::to_string(p99));
+    ::testing::Test::RecordProperty("limit_period_mean_error_percent", std::to_string(mean));
+}
+
 } // namespace

@@ -19,7 +19,7 @@ ppdev | gpio | ftdi | stepdir)
     ;;
 esac
 case $moradel in
-gpio | stepdir)
+gpio | stepdir | limit)
     for module in configfs irq_sim gpio-sim; do load $module; done
     $bb mount -t configfs configfs /sys/kernel/config
     $bb mount -t tracefs tracefs /sys/kernel/tracing
