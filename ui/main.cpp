@@ -332,9 +332,10 @@ int main(int argc, char **argv)
         // and a third window that shows what the port drives, through a view of it, while the
         // rig ramps with the rate the panel's run heads for: beside the panel on the virtual
         // port, on a real rig once the status bar's double click asks for it.
+        // The view outlives the window that looks through it.
+        platform::HostPortView motorPort(host, Main.outputConfig());
         std::unique_ptr<TForm1> Form1;
         std::unique_ptr<VirtualMotorWindow> motor;
-        platform::HostPortView motorPort(host, Main.outputConfig());
         const auto afterShown = [&] {
             Form1 = std::make_unique<TForm1>(Main.report(), &Main);
             Main.setAboutWindow(Form1.get());
@@ -414,6 +415,7 @@ int main(int argc, char **argv)
             afterFirstFrame.emplace(Main, afterShown);
         }
         result = line.headless && !listening ? 1 : QApplication::exec();
+        RigTestsPage::setLostStepSource({});
     }
 
     tavrenio::finalization();
