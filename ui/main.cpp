@@ -227,6 +227,16 @@ int answer(const std::string &text)
     return 0;
 }
 
+// The motor's limits from [Motore] for the motor window's lost-step model; 0 where the section
+// gives none.
+void takeMotorLimits(VirtualMotorWindow &window, const platform::MotorConfig &limits)
+{
+    const auto given = [](double value) {
+        return value > 0 ? std::optional<double>(value) : std::nullopt;
+    };
+    window.setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -349,12 +359,7 @@ int main(int argc, char **argv)
                 VirtualMotorWindow *shown = motor.get();
                 QObject::connect(&Main, &TMain::statusBarDoubleClicked, shown,
                                  [shown, &Main] { shown->showBeside(Main); });
-                // The motor's limits from [Motore], 0 where the section gives none.
-                const platform::MotorConfig &limits = Main.motorConfig();
-                const auto given = [](double value) {
-                    return value > 0 ? std::optional<double>(value) : std::nullopt;
-                };
-                motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+                takeMotorLimits(*motor, Main.motorConfig());
                 // The switches of [Ingressi], with the virtual machine's emergency button; a
                 // step the virtual motor loses leaves the position uncertain.
                 std::function<void(bool)> emergency;
@@ -401,11 +406,7 @@ int main(int argc, char **argv)
             if (!motor)
                 return;
             motor->setOutputConfig(Main.outputConfig());
-            const platform::MotorConfig &limits = Main.motorConfig();
-            const auto given = [](double value) {
-                return value > 0 ? std::optional<double>(value) : std::nullopt;
-            };
-            motor->setMotorLimits(given(limits.pullInRate), given(limits.maxAcceleration));
+            takeMotorLimits(*motor, Main.motorConfig());
         });
         std::optional<AfterFirstFrame> afterFirstFrame;
         if (line.headless) {

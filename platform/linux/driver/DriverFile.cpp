@@ -423,6 +423,22 @@ private:
         target = {line, *steps};
     }
 
+    // The decimal line offset that starts at `i`, which it passes; nothing when there is none
+    // or it is beyond any chip's.
+    static std::optional<std::uint32_t> lineOffset(std::string_view value, std::size_t &i)
+    {
+        std::uint32_t offset = 0;
+        std::size_t digits = 0;
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, ++digits) {
+            offset = offset * 10 + std::uint32_t(value[i] - '0');
+            if (offset > MaxGpioOffset)
+                return std::nullopt;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        return offset;
+    }
+
     // The offsets or pins of S3, S4, ... in this order, "-" for a line not wired; blanks or
     // commas between them.
     void parseInputs(std::size_t number, std::string_view value)
@@ -453,19 +469,12 @@ private:
                 inputs.push_back(std::nullopt);
                 continue;
             }
-            std::uint32_t offset = 0;
-            std::size_t digits = 0;
-            for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, ++digits) {
-                offset = offset * 10 + std::uint32_t(value[i] - '0');
-                if (offset > MaxGpioOffset) {
-                    fail(number, usage);
-                    return;
-                }
-            }
-            if (digits == 0) {
+            const std::optional<std::uint32_t> read = lineOffset(value, i);
+            if (!read) {
                 fail(number, usage);
                 return;
             }
+            const std::uint32_t offset = *read;
             if (std::find(inputs.begin(), inputs.end(), std::optional(offset)) != inputs.end()) {
                 fail(number,
                      platform::Text(MORADEL_TEXT("CoreTexts", "%1 compare due volte in ingressi: "
@@ -509,19 +518,12 @@ private:
                 ++i;
                 continue;
             }
-            std::uint32_t offset = 0;
-            std::size_t digits = 0;
-            for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i, ++digits) {
-                offset = offset * 10 + std::uint32_t(value[i] - '0');
-                if (offset > MaxGpioOffset) {
-                    fail(number, usage);
-                    return;
-                }
-            }
-            if (digits == 0 || lines.size() == MaxGpioLines) {
+            const std::optional<std::uint32_t> read = lineOffset(value, i);
+            if (!read || lines.size() == MaxGpioLines) {
                 fail(number, usage);
                 return;
             }
+            const std::uint32_t offset = *read;
             if (std::find(lines.begin(), lines.end(), offset) != lines.end()) {
                 fail(number, platform::Text(MORADEL_TEXT("CoreTexts",
                                                          "la linea %1 compare due volte in lines: "
