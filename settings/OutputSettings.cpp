@@ -46,13 +46,15 @@ std::optional<int> line(SectionReader &reader, const char *name)
     return std::nullopt;
 }
 
+// The modes in the order of the words of modo in the key table.
+constexpr OutputMode Modes[] = {OutputMode::Phases, OutputMode::HalfSteps, OutputMode::StepDir};
+
 OutputSettings parse(const KeySource &source, std::vector<platform::Text> leading,
                      std::vector<platform::Text> names)
 {
     SectionReader reader(source, OutputSection);
     platform::OutputConfig config;
 
-    constexpr OutputMode Modes[] = {OutputMode::Phases, OutputMode::HalfSteps, OutputMode::StepDir};
     if (const auto mode = reader.choice("modo"))
         config.mode = Modes[*mode];
 
@@ -130,6 +132,16 @@ platform::Text OutputSettings::report(bool motionRefused) const
 std::span<const DriverPreset> DriverPresets()
 {
     return Presets;
+}
+
+const char *ModeWord(platform::OutputMode mode)
+{
+    const RigKey *key = FindRigKey(OutputSection, "modo");
+    for (std::size_t i = 0; i < std::size(Modes); ++i) {
+        if (Modes[i] == mode)
+            return key->choices[i];
+    }
+    return "";
 }
 
 OutputSettings ParseOutputSettings(const SectionLookup &lookup)

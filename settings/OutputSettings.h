@@ -46,6 +46,8 @@ std::span<const DriverPreset> DriverPresets();
 
 // The keys through a lookup (a map of keys, for the callers that have no file).
 OutputSettings ParseOutputSettings(const SectionLookup &lookup);
+// The word of modo for a mode, as the file spells it ("mezzi passi").
+const char *ModeWord(platform::OutputMode mode);
 // [Uscita] of a settings document, with the problems of its keys' names (unknown, given twice)
 // and of the document's broken section headers, which may have hidden it.
 OutputSettings ParseOutputSettings(const ProfileDocument &document);

@@ -3,6 +3,7 @@
 
 #include "motion/MemoFile.h"
 #include "platform/linux/LinuxHost.h"
+#include "settings/OutputSettings.h"
 #include "ui/QtMessagePump.h"
 #include "ui/TextTranslation.h"
 #include "ui/mainform.h"
@@ -171,19 +172,6 @@ NamedControl findControl(TMain &main, const QString &asked)
 QString hexText(unsigned value)
 {
     return QString::number(value, 16).toUpper();
-}
-
-const char *outputModeWord(platform::OutputMode mode)
-{
-    switch (mode) {
-    case platform::OutputMode::Phases:
-        return "fasi";
-    case platform::OutputMode::HalfSteps:
-        return "mezzi passi";
-    case platform::OutputMode::StepDir:
-        return "step/dir";
-    }
-    return "";
 }
 
 } // namespace
@@ -1008,7 +996,7 @@ QJsonObject ControlServer::status() const
     const platform::OutputConfig &output = m_main.outputConfig();
     const platform::MotorConfig &motor = m_main.motorConfig();
     answer.insert(QLatin1String("rig"),
-                  QJsonObject{{"output", outputModeWord(output.mode)},
+                  QJsonObject{{"output", settings::ModeWord(output.mode)},
                               {"steps_per_turn", output.stepsPerTurn},
                               {"unit_us", output.unitMicroseconds},
                               {"acceleration", motor.acceleration},
