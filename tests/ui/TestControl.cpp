@@ -136,6 +136,7 @@ class TestControl : public QObject
 private slots:
     void init();
     void cleanup();
+    void thePanelEndsWithClientsStillConnected();
 
     void phasesSetAndMoveCountedInTheWrites();
     void aRunStartedAndStopped();
@@ -210,6 +211,25 @@ bool TestControl::drive(const std::function<void()> &script, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     thread.join();
     return waited.elapsed() < ms;
+}
+
+// A quit answered before its client has hung up: the server goes with clients still connected.
+void TestControl::thePanelEndsWithClientsStillConnected()
+{
+    std::vector<std::unique_ptr<ControlScript>> scripts;
+    std::vector<QJsonObject> replies;
+    QVERIFY(drive([&] {
+        for (int i = 0; i < 3; ++i) {
+            scripts.push_back(std::make_unique<ControlScript>(socketPath()));
+            replies.push_back(scripts.back()->ask(QJsonObject{{"command", "status"}}));
+        }
+    }));
+    for (const QJsonObject &reply : replies)
+        QVERIFY(answered(reply));
+    m_server.reset();
+    // Each client is hung up on, with nothing more said.
+    for (const auto &script : scripts)
+        QVERIFY(!script->line(2000));
 }
 
 void TestControl::phasesSetAndMoveCountedInTheWrites()

@@ -244,9 +244,13 @@ ControlServer::ControlServer(TMain &main, const platform::LinuxHost *host, QObje
 
 ControlServer::~ControlServer()
 {
+    // An abort tells of the disconnection at once, and that would drop the client from the map
+    // this loop walks: the sockets go quietly.
     for (auto &[key, client] : m_clients) {
-        if (client->socket)
+        if (client->socket) {
+            client->socket->disconnect(this);
             client->socket->abort();
+        }
     }
     m_socket.close();
 }
