@@ -6,6 +6,7 @@
 #include "settings/OutputSettings.h"
 #include "ui/QtMessagePump.h"
 #include "ui/TextTranslation.h"
+#include "ui/control/ClientConnection.h"
 #include "ui/mainform.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSocketNotifier>
@@ -180,7 +180,7 @@ QString hexText(unsigned value)
 
 struct ControlServer::Client
 {
-    QPointer<QLocalSocket> socket;
+    QPointer<control::ClientConnection> socket;
     QByteArray line; // the line being read
     bool overlong = false;
     std::deque<std::optional<QByteArray>> queue; // nothing: a line that was too long
@@ -296,23 +296,15 @@ void ControlServer::accept()
             continue;
         }
         auto client = std::make_shared<Client>();
-        auto *socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(fd)) {
-            ::close(fd);
-            delete socket;
-            continue;
-        }
-        // Qt stops reading from the socket once this much waits: a client that sends more than
-        // it lets us answer is held back by its own socket.
-        socket->setReadBufferSize(MaxLine);
+        auto *socket = new control::ClientConnection(fd, MaxLine, this);
         client->socket = socket;
         m_clients[client.get()] = client;
         const ClientRef ref = client;
-        connect(socket, &QLocalSocket::readyRead, this, [this, ref] {
+        connect(socket, &control::ClientConnection::readyRead, this, [this, ref] {
             if (auto c = ref.lock())
                 readFrom(c);
         });
-        connect(socket, &QLocalSocket::disconnected, this, [this, ref] {
+        connect(socket, &control::ClientConnection::disconnected, this, [this, ref] {
             if (auto c = ref.lock())
                 drop(c);
         });
@@ -334,7 +326,7 @@ void ControlServer::drop(const std::shared_ptr<Client> &client)
 
 void ControlServer::readFrom(const std::shared_ptr<Client> &client)
 {
-    QLocalSocket *socket = client->socket;
+    control::ClientConnection *socket = client->socket;
     if (!socket)
         return;
     if (client->streaming) {
@@ -342,8 +334,8 @@ void ControlServer::readFrom(const std::shared_ptr<Client> &client)
         return;
     }
     while (client->queue.size() < MaxQueued && socket->bytesAvailable() > 0) {
-        const qint64 room = client->overlong ? MaxLine : MaxLine + 1 - client->line.size();
-        QByteArray piece = socket->readLine(room + 1);
+        const qsizetype room = client->overlong ? MaxLine : MaxLine + 1 - client->line.size();
+        QByteArray piece = socket->readLine(room);
         if (piece.isEmpty())
             break;
         const bool ends = piece.endsWith('\n');

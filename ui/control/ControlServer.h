@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
-class QLocalSocket;
 class QSlider;
 class QSocketNotifier;
 class TMain;
 
+namespace control {
+class ClientConnection;
+}
 namespace platform {
 class LinuxHost;
 }
@@ -46,7 +48,7 @@ public:
     // The requests one client may have waiting; more stay unread in its socket.
     static constexpr std::size_t MaxQueued = 16;
     // The most bytes waiting to go out to a client that does not read; beyond it, it is dropped.
-    static constexpr qint64 MaxUnsent = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxUnsent = 4 * 1024 * 1024;
     // How often waits and event streams look at the panel, while any is open.
     static constexpr int LookIntervalMs = 5;
 
