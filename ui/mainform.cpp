@@ -52,6 +52,25 @@ namespace {
 
 const char *const PictureFile = "motore.jpg";
 
+// While the form is built, the application's font is the form's own: a field's line control
+// lays its first, empty text out in the application's font before the field hands it its own,
+// and the desktop's font would be loaded for that alone.
+class FormFontWhileBuilding
+{
+public:
+    explicit FormFontWhileBuilding(const QFont &font)
+        : m_saved(QGuiApplication::font())
+    {
+        QGuiApplication::setFont(font);
+    }
+    ~FormFontWhileBuilding() { QGuiApplication::setFont(m_saved); }
+    FormFontWhileBuilding(const FormFontWhileBuilding &) = delete;
+    FormFontWhileBuilding &operator=(const FormFontWhileBuilding &) = delete;
+
+private:
+    QFont m_saved;
+};
+
 template<typename W>
 W *place(W *widget, const char *name, int x, int y, int w, int h)
 {
@@ -248,6 +267,7 @@ TMain::Design *TMain::build(TMain *form)
     form->setWindowIcon(glyphs::icon(QStringLiteral(":/moradel.png")));
     form->setFixedSize(398, 410);
     form->setFont(fonts::sans(11));
+    const FormFontWhileBuilding formFont(form->font());
 
     d->Shape2 = place(new Shape(Shape::Kind::Rectangle, form), "Shape2", 0, 0, 401, 17);
     d->Shape2->setBrush(Qt::white);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,7 +160,12 @@ void TestMainForm::countPresses()
 
 void TestMainForm::initialState()
 {
+    const QFont applicationFont = QGuiApplication::font();
     start();
+    // The form lends the application its font only while it is built: the boxes and windows
+    // that come later keep the desktop's.
+    QCOMPARE(QGuiApplication::font(), applicationFont);
+    QCOMPARE(m_main->font().family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(m_main->windowTitle(), QStringLiteral("Moradel - v.2.0b"));
     QCOMPARE(m_main->size(), QSize(398, 410));
     QCOMPARE(m_main->minimumSize(), m_main->maximumSize());
