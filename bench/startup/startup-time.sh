@@ -38,5 +38,8 @@ cd "$work"
 # the time that takes varies far more than what is measured.
 session=""
 command -v dbus-run-session >/dev/null && session="dbus-run-session --"
+# A runtime folder, as a desktop session has: the panel opens its control socket there.
+mkdir -m 700 "$work/run"
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=:$number \
+    XDG_RUNTIME_DIR="$work/run" \
     $session "$build/bin/bench_startup_time" "$rounds" "$@"
