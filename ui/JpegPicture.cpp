@@ -31,6 +31,9 @@ struct JpegFunctions
     decltype(&::jpeg_finish_decompress) finish_decompress = nullptr;
 };
 
+// The structures of the headers are those of the library loaded.
+static_assert(JPEG_LIB_VERSION == 62, "libjpeg.so.62 is loaded: its headers are needed");
+
 // Null when the library or one of its functions is missing: no picture then.
 const JpegFunctions *jpegLibrary()
 {
