@@ -23,12 +23,15 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/FileLocations.cpp APPEND PROP
                                  MORADEL_INSTALLED_CONFIG="${CMAKE_INSTALL_FULL_SYSCONFDIR}/moradel")
 target_compile_definitions(moradel_platform PUBLIC MORADEL_VERSION="${PROJECT_VERSION}")
 # platform/linux/: the host the program runs on. Its system calls sit behind one seam.
-# FTDI adapters through libftdi1 (Debian: libftdi1-dev). Its libusb needs libudev, which Debian
-# ships shared only: whatever links the Linux host links dynamically.
+# FTDI adapters through libftdi1 (Debian: libftdi1-dev), loaded with dlopen when an adapter is
+# first opened or looked for: only its headers (and libusb's) are used here, not its library.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBFTDI1 REQUIRED IMPORTED_TARGET libftdi1)
-moradel_core_library(moradel_linuxsystem SOURCES platform/linux/LinuxSystem.cpp
-                     LINKS moradel_platform PkgConfig::LIBFTDI1)
+pkg_check_modules(LIBFTDI1 REQUIRED libftdi1)
+moradel_core_library(moradel_linuxsystem
+                     SOURCES platform/linux/LinuxSystem.cpp platform/linux/SharedLibrary.cpp
+                             platform/linux/FtdiLibrary.cpp
+                     LINKS moradel_platform ${CMAKE_DL_LIBS})
+target_include_directories(moradel_linuxsystem SYSTEM PUBLIC ${LIBFTDI1_INCLUDE_DIRS})
 # platform/linux/driver/: the emulated kernel driver, its driver file and its port back ends.
 moradel_core_library(moradel_driver SOURCES platform/linux/driver/*.cpp
                      LINKS moradel_linuxsystem)

@@ -2,13 +2,13 @@
 #include "platform/linux/LinuxSystem.h"
 
 #include "platform/FileIO.h"
+#include "platform/linux/FtdiLibrary.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftdi.h>
 #include <linux/gpio.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
@@ -67,6 +67,10 @@ constexpr int FtdiTimeoutMilliseconds = 100;
 class RealLinuxSystem final : public LinuxSystem
 {
 public:
+    explicit RealLinuxSystem(FtdiLibrary &ftdiLibrary)
+        : m_ftdiLibrary(ftdiLibrary)
+    {}
+
     int readFile(const std::string &path, std::size_t maxBytes, std::string &contents) override
     {
         contents.clear();
@@ -278,15 +282,21 @@ public:
 
     int ftdiOpen(const std::string &description, int &handle, std::string &detail) override
     {
-        ftdi_context *context = ::ftdi_new();
+        // Closing needs the functions that opened: they stay once an adapter has been opened.
+        if (!m_f) {
+            m_f = m_ftdiLibrary.functions(detail);
+            if (!m_f)
+                return ELIBACC;
+        }
+        ftdi_context *context = m_f->ftdi_new();
         if (!context) {
             detail = "ftdi_new() failed";
             return ENOMEM;
         }
-        const int result = ::ftdi_usb_open_string(context, description.c_str());
+        const int result = m_f->ftdi_usb_open_string(context, description.c_str());
         if (result < 0) {
-            detail = ::ftdi_get_error_string(context);
-            ::ftdi_free(context);
+            detail = m_f->ftdi_get_error_string(context);
+            m_f->ftdi_free(context);
             return ftdiOpenErrno(result, detail);
         }
         context->usb_write_timeout = FtdiTimeoutMilliseconds;
@@ -305,8 +315,8 @@ public:
         ftdi_context *context = ftdi(handle);
         if (!context)
             return EBADF;
-        if (::ftdi_set_bitmode(context, outputs, BITMODE_BITBANG) < 0) {
-            detail = ::ftdi_get_error_string(context);
+        if (m_f->ftdi_set_bitmode(context, outputs, BITMODE_BITBANG) < 0) {
+            detail = m_f->ftdi_get_error_string(context);
             return EIO;
         }
         return 0;
@@ -318,7 +328,7 @@ public:
         if (!context)
             return EBADF;
         unsigned char byte = value;
-        return ::ftdi_write_data(context, &byte, 1) == 1 ? 0 : EIO;
+        return m_f->ftdi_write_data(context, &byte, 1) == 1 ? 0 : EIO;
     }
 
     int ftdiReadPins(int handle, BYTE &pins) noexcept override
@@ -327,7 +337,7 @@ public:
         if (!context)
             return EBADF;
         unsigned char byte = 0;
-        if (::ftdi_read_pins(context, &byte) < 0)
+        if (m_f->ftdi_read_pins(context, &byte) < 0)
             return EIO;
         pins = byte;
         return 0;
@@ -339,8 +349,8 @@ public:
         if (!context)
             return;
         // The pins keep the last byte: the chip stays in bit-bang mode until it is reset.
-        ::ftdi_usb_close(context);
-        ::ftdi_free(context);
+        m_f->ftdi_usb_close(context);
+        m_f->ftdi_free(context);
         m_ftdi[std::size_t(handle)] = nullptr;
     }
 
@@ -491,6 +501,8 @@ private:
                                                                   : nullptr;
     }
 
+    FtdiLibrary &m_ftdiLibrary;
+    const FtdiFunctions *m_f = nullptr; // once an adapter has been opened
     std::vector<ftdi_context *> m_ftdi; // by handle; null where closed
     // The offsets of each request with inputs, in the order of its bits.
     std::map<int, std::vector<std::uint32_t>> m_gpioOffsets;
@@ -534,8 +546,13 @@ int FillGpioLineRequest(const LinuxSystem::GpioLineRequest &lines, gpio_v2_line_
 
 LinuxSystem &realLinuxSystem()
 {
-    static RealLinuxSystem system;
+    static RealLinuxSystem system(systemFtdiLibrary());
     return system;
+}
+
+std::unique_ptr<LinuxSystem> LinuxSystemWith(FtdiLibrary &ftdi)
+{
+    return std::make_unique<RealLinuxSystem>(ftdi);
 }
 
 } // namespace platform

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct gpio_v2_line_request;
 
 namespace platform {
+
+class FtdiLibrary;
 
 // The Linux calls that the host and its port driver make, behind one seam so that tests can
 // stand in for the ones that reach hardware or the scheduler: port devices, GPIO chips, FTDI
@@ -89,11 +92,12 @@ public:
     // one: changed gets the bit of each line that had one.
     virtual int gpioTakeEdges(int linesFd, std::uint64_t &changed) noexcept = 0;
 
-    // --- FTDI USB adapters (libftdi1) ---
+    // --- FTDI USB adapters (libftdi1, loaded at the first open) ---
     // Opens the adapter that libftdi's description names (i:0x0403:0x6001, s:VID:PID:SERIAL,
     // d:BUS/DEVICE). Errors: ENOENT none answers, EACCES its USB device may not be opened,
-    // EBUSY another program has claimed it, EINVAL a description libftdi does not read, EIO
-    // otherwise; detail then holds libftdi's own words.
+    // EBUSY another program has claimed it, EINVAL a description libftdi does not read,
+    // ELIBACC libftdi1 cannot be loaded (or lacks a function), EIO otherwise; detail then holds
+    // libftdi's or the loader's own words.
     virtual int ftdiOpen(const std::string &description, int &handle, std::string &detail) = 0;
     // Asynchronous bit-bang: the pins in outputs driven by the bytes written.
     virtual int ftdiBitbang(int handle, BYTE outputs, std::string &detail) = 0;
@@ -127,6 +131,8 @@ public:
 
 // The system itself.
 LinuxSystem &realLinuxSystem();
+// The system itself, with FTDI adapters through that library rather than the program's one.
+std::unique_ptr<LinuxSystem> LinuxSystemWith(FtdiLibrary &ftdi);
 
 // The kernel's request for gpioRequestLines; 0, or EINVAL when it cannot hold the lines.
 int FillGpioLineRequest(const LinuxSystem::GpioLineRequest &lines, gpio_v2_line_request &request);

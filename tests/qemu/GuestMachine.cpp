@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/qemu/GuestMachine.h"
 
+#include "platform/linux/FtdiLibrary.h"
 #include "tests/qemu/Initramfs.h"
 #include "tests/support/TempDir.h"
 
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -48,6 +51,37 @@ std::vector<std::string> sharedLibraries(const std::string &program)
         libraries.emplace_back(path, std::strcspn(path, " \n"));
     }
     ::pclose(ldd);
+    return libraries;
+}
+
+// Where this machine's loader finds a library that a program opens with dlopen, which ldd does
+// not see.
+std::string libraryPath(const char *soname)
+{
+    void *handle = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        throw std::runtime_error(std::string("cannot load ") + soname);
+    link_map *map = nullptr;
+    std::string path;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+        path = map->l_name;
+    ::dlclose(handle);
+    if (path.empty() || path[0] != '/')
+        throw std::runtime_error(std::string("no path for ") + soname);
+    return path;
+}
+
+// The guest program's libraries with libftdi1 and those it loads, each once.
+std::vector<std::string> guestLibraries()
+{
+    std::vector<std::string> libraries = sharedLibraries(MORADEL_GUEST_PROGRAM);
+    const std::string ftdi = libraryPath(platform::FtdiLibrary::Soname);
+    std::vector<std::string> more = sharedLibraries(ftdi);
+    more.push_back(ftdi);
+    for (std::string &library : more) {
+        if (std::find(libraries.begin(), libraries.end(), library) == libraries.end())
+            libraries.push_back(std::move(library));
+    }
     return libraries;
 }
 
@@ -94,10 +128,10 @@ GuestMachine::Result GuestMachine::boot(double timeLimitSeconds)
                           0644);
     initramfs.addFile("moradel/moradel-guest", MORADEL_GUEST_PROGRAM, 0755);
     initramfs.addFile("moradel/moradel-ftdi-model", MORADEL_FTDI_MODEL, 0755);
-    // The guest program links libftdi1, whose libudev Debian ships only shared: it runs on the
+    // The guest program loads libftdi1, whose libudev Debian ships only shared: it runs on the
     // host's own libraries, at their own paths.
     std::vector<std::string> folders;
-    for (const std::string &library : sharedLibraries(MORADEL_GUEST_PROGRAM)) {
+    for (const std::string &library : guestLibraries()) {
         for (std::size_t slash = library.find('/', 1); slash != std::string::npos;
              slash = library.find('/', slash + 1)) {
             const std::string folder = library.substr(1, slash - 1);

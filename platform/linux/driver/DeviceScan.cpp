@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/driver/DeviceScan.h"
 
+#include "platform/linux/FtdiLibrary.h"
 #include "platform/linux/driver/DriverFile.h"
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftdi.h>
 #include <grp.h>
-#include <libusb.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -125,25 +124,28 @@ GpioChipFound gpioChip(const std::string &path)
 
 void ftdiAdapters(DevicesFound &found)
 {
-    ftdi_context *context = ::ftdi_new();
+    const platform::FtdiFunctions *f = platform::systemFtdiLibrary().functions(found.ftdiProblem);
+    if (!f)
+        return;
+    ftdi_context *context = f->ftdi_new();
     if (!context) {
         found.ftdiProblem = "ftdi_new() failed";
         return;
     }
     ftdi_device_list *list = nullptr;
     // Vendor and product 0: every adapter of FTDI's own identifiers.
-    const int count = ::ftdi_usb_find_all(context, &list, 0, 0);
+    const int count = f->ftdi_usb_find_all(context, &list, 0, 0);
     if (count < 0) {
-        found.ftdiProblem = ::ftdi_get_error_string(context);
+        found.ftdiProblem = f->ftdi_get_error_string(context);
     } else {
         for (ftdi_device_list *item = list; item; item = item->next) {
             libusb_device_descriptor descriptor{};
-            if (::libusb_get_device_descriptor(item->dev, &descriptor) != 0)
+            if (f->libusb_get_device_descriptor(item->dev, &descriptor) != 0)
                 continue;
             std::array<char, 128> product{};
             std::array<char, 128> serial{};
-            ::ftdi_usb_get_strings(context, item->dev, nullptr, 0, product.data(),
-                                   int(product.size()), serial.data(), int(serial.size()));
+            f->ftdi_usb_get_strings(context, item->dev, nullptr, 0, product.data(),
+                                    int(product.size()), serial.data(), int(serial.size()));
             FtdiAdapterFound adapter;
             adapter.product = product.data();
             adapter.serial = serial.data();
@@ -157,9 +159,9 @@ void ftdiAdapters(DevicesFound &found)
             adapter.description = description + adapter.serial;
             found.ftdiAdapters.push_back(std::move(adapter));
         }
-        ::ftdi_list_free(&list);
+        f->ftdi_list_free(&list);
     }
-    ::ftdi_free(context);
+    f->ftdi_free(context);
 }
 
 class SystemScanner final : public DeviceScanner
