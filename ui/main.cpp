@@ -321,8 +321,12 @@ int main(int argc, char **argv)
         Main.setDriverNotesSource(driverNotes);
         QObject::connect(&Main, &TMain::closed, &application, [] { QApplication::exit(0); });
 
-        // Scripts drive the panel through its control socket; without a window, only so.
+        // Scripts drive the panel through its control socket; without a window, only so. With
+        // one, it listens once the window is on its way to the screen: requests are served by the
+        // event loop, which runs only after that anyway.
         ControlServer control(Main, &host);
+        if (!line.headless)
+            Main.show();
         std::string why = "no control socket while the program runs with raised privileges";
         const bool listening = !raised && control.listen(std::getenv("XDG_RUNTIME_DIR"), why);
         if (!listening)
@@ -334,8 +338,6 @@ int main(int argc, char **argv)
             terminations.emplace();
             QObject::connect(&*terminations, &TerminationSignals::received, &control,
                              [&control] { control.terminate(); });
-        } else {
-            Main.show();
         }
         // Made once the main window has painted its first frame, so that they do not hold it
         // back: the About window, hidden, which nothing can ask for before the window is seen;
