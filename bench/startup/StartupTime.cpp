@@ -129,8 +129,11 @@ int main(int argc, char **argv)
     // One run of each first, uncounted: the page cache, the font cache.
     for (const Program &program : programs)
         timeOnce(connection, program);
+    // Each round begins with the next program: none always runs right after the same one, whose
+    // ending (its unmapping, its memory given back) would weigh on its start alone.
     for (int round = 0; round < rounds; ++round) {
-        for (Program &program : programs) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            Program &program = programs[(std::size_t(round) + i) % programs.size()];
             const double taken = timeOnce(connection, program);
             if (taken < 0) {
                 std::fprintf(stderr, "%s: no window\n", program.label.c_str());
