@@ -79,8 +79,7 @@ void ClientConnection::flush()
         m_out.remove(0, m_sent);
         m_sent = 0;
     }
-    if (m_writing)
-        m_writing->setEnabled(m_fd >= 0 && !m_lost && !m_out.isEmpty());
+    m_writing->setEnabled(m_fd >= 0 && !m_lost && !m_out.isEmpty());
 }
 
 void ClientConnection::abort()
